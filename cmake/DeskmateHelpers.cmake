@@ -1,0 +1,61 @@
+# Shared helpers for tests and benchmarks.
+include_guard(GLOBAL)
+
+# deskmate_add_test(<name> LABEL unit|integration|gui SOURCES ... LIBS ... [ENV ...])
+# One GoogleTest program; each test case becomes one CTest test carrying the label.
+function(deskmate_add_test name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT ARG_LABEL)
+    message(FATAL_ERROR "deskmate_add_test(${name}): LABEL is required")
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  find_package(GTest REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE DESKMATE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                             DESKMATE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(env ${ARG_ENV})
+  if(ARG_LABEL STREQUAL "gui")
+    list(APPEND env QT_QPA_PLATFORM=offscreen)
+  endif()
+  include(GoogleTest)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
+
+# deskmate_add_benchmark(<name> SOURCES ... LIBS ...)
+function(deskmate_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+endfunction()
+
+# Adds every sub-folder of <dir> that holds a CMakeLists.txt: the immediate ones, and one level
+# deeper below a folder that has none of its own (tests/unit/app/settings).
+function(deskmate_add_subfolders dir)
+  file(GLOB children LIST_DIRECTORIES true ${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(NOT IS_DIRECTORY ${child})
+      continue()
+    endif()
+    if(EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    else()
+      file(GLOB grandchildren LIST_DIRECTORIES true ${child}/*)
+      list(SORT grandchildren)
+      foreach(grandchild IN LISTS grandchildren)
+        if(IS_DIRECTORY ${grandchild} AND EXISTS ${grandchild}/CMakeLists.txt)
+          add_subdirectory(${grandchild})
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,89 @@
+#include "protocol/ImageReceiver.h"
+
+#include <cstring>
+
+#include "protocol/Codes.h"
+#include "protocol/Packet.h"
+
+namespace deskmate::protocol {
+
+void BuildImageHeader(std::uint16_t height, std::uint16_t width, std::uint8_t colorFlag,
+                      std::span<const std::uint8_t> image, std::uint8_t out[kImageHeaderSize]) {
+    WriteLe32(out, static_cast<std::uint32_t>(image.size() + 6));
+    out[4] = 0;
+    out[5] = ToByte(Code::SendImage);
+    WriteLe16(out + 6, height);
+    WriteLe16(out + 8, width);
+    out[10] = colorFlag;
+    const std::uint8_t headerSum =
+        SumBytes(std::span<const std::uint8_t>(out + 5, kImageHeaderSize - 5),
+                 SumBytes(std::span<const std::uint8_t>(out, 4)));
+    out[4] = SumBytes(image, headerSum);
+}
+
+ImageReceiver::Status ImageReceiver::Begin(std::span<const std::uint8_t> transfer) {
+    Reset();
+    if (transfer.size() < kImageHeaderSize || transfer[5] != ToByte(Code::SendImage) ||
+        ReadLe32(transfer.data()) < 6) {
+        return m_status = Status::BadHeader;
+    }
+    m_header.length = ReadLe32(transfer.data());
+    m_header.checksum = transfer[4];
+    m_header.height = ReadLe16(transfer.data() + 6);
+    m_header.width = ReadLe16(transfer.data() + 8);
+    m_header.colorFlag = transfer[10];
+    if (m_header.ImageBytes() > m_buffer.size()) return m_status = Status::TooLarge;
+
+    m_runningSum = SumBytes(transfer.subspan(5, kImageHeaderSize - 5), SumBytes(transfer.first(4)));
+    m_status = Status::Receiving;
+    if (transfer.size() > kImageHeaderSize) return Append(transfer.subspan(kImageHeaderSize));
+    if (m_header.ImageBytes() == 0) return Finish();
+    return m_status;
+}
+
+ImageReceiver::Status ImageReceiver::Append(std::span<const std::uint8_t> transfer) {
+    if (m_status != Status::Receiving) return m_status;
+    if (transfer.size() > BytesMissing()) {
+        // A board never sends past the announced length; keep nothing of a packet that does.
+        m_received = 0;
+        return m_status = Status::Overrun;
+    }
+    std::memcpy(m_buffer.data() + m_received, transfer.data(), transfer.size());
+    m_runningSum = SumBytes(transfer, m_runningSum);
+    m_received += static_cast<std::uint32_t>(transfer.size());
+    if (BytesMissing() == 0) return Finish();
+    return m_status;
+}
+
+ImageReceiver::Status ImageReceiver::Finish() {
+    m_status = m_runningSum == m_header.checksum ? Status::Complete : Status::BadChecksum;
+    return m_status;
+}
+
+void ImageReceiver::Reset() {
+    m_header = {};
+    m_received = 0;
+    m_runningSum = 0;
+    m_status = Status::Idle;
+}
+
+int ImageReceiver::ProgressPercent() const {
+    if (m_status == Status::Complete) return 100;
+    if (m_header.length == 0) return 0;
+    return static_cast<int>(std::uint64_t{m_received} * 100 / m_header.length);
+}
+
+const char* ImageStatusName(ImageReceiver::Status status) {
+    switch (status) {
+        case ImageReceiver::Status::Receiving: return "receiving";
+        case ImageReceiver::Status::Complete: return "complete";
+        case ImageReceiver::Status::BadChecksum: return "bad checksum";
+        case ImageReceiver::Status::BadHeader: return "bad header";
+        case ImageReceiver::Status::TooLarge: return "image larger than the buffer";
+        case ImageReceiver::Status::Overrun: return "more bytes than announced";
+        case ImageReceiver::Status::Idle: return "idle";
+    }
+    return "?";
+}
+
+}  // namespace deskmate::protocol

@@ -1,0 +1,99 @@
+#include "protocol/Packet.h"
+
+#include <algorithm>
+
+namespace deskmate::protocol {
+
+std::uint8_t SumBytes(std::span<const std::uint8_t> bytes, std::uint8_t running) {
+    // A wide accumulator lets the compiler vectorise; the sum of 2^24 bytes cannot overflow it,
+    // so fold per block to stay correct for any size.
+    constexpr std::size_t kBlock = std::size_t{1} << 24;
+    std::uint32_t total = running;
+    const std::uint8_t* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const std::size_t n = left < kBlock ? left : kBlock;
+        std::uint32_t block = 0;
+        for (std::size_t i = 0; i < n; ++i) block += p[i];
+        total = (total + block) & 0xFFu;
+        p += n;
+        left -= n;
+    }
+    return static_cast<std::uint8_t>(total);
+}
+
+std::uint8_t PacketChecksum(std::span<const std::uint8_t> packet) {
+    if (packet.size() <= 4) return SumBytes(packet);
+    return SumBytes(packet.subspan(5), SumBytes(packet.first(4)));
+}
+
+std::uint32_t ReadLe32(const std::uint8_t* b) {
+    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
+           std::uint32_t{b[3]} << 24;
+}
+
+std::uint16_t ReadLe16(const std::uint8_t* b) {
+    return static_cast<std::uint16_t>(b[0] | b[1] << 8);
+}
+
+void WriteLe32(std::uint8_t* b, std::uint32_t v) {
+    b[0] = static_cast<std::uint8_t>(v);
+    b[1] = static_cast<std::uint8_t>(v >> 8);
+    b[2] = static_cast<std::uint8_t>(v >> 16);
+    b[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+void WriteLe16(std::uint8_t* b, std::uint16_t v) {
+    b[0] = static_cast<std::uint8_t>(v);
+    b[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+std::vector<std::uint8_t> BuildPacket(std::uint8_t code, std::span<const std::uint8_t> params) {
+    std::vector<std::uint8_t> packet(kFrameOverhead + 1 + params.size());
+    WriteLe32(packet.data(), static_cast<std::uint32_t>(params.size() + 1));
+    packet[5] = code;
+    std::copy(params.begin(), params.end(), packet.begin() + 6);
+    packet[4] = PacketChecksum(packet);
+    return packet;
+}
+
+std::vector<std::uint8_t> BuildPacket(Code code, std::initializer_list<std::uint8_t> params) {
+    return BuildPacket(ToByte(code), std::span<const std::uint8_t>(params.begin(), params.size()));
+}
+
+std::vector<std::uint8_t> BuildDateTimeCommand(int year, int month, int day, int hour,
+                                                int minute) {
+    std::uint8_t params[6];
+    WriteLe16(params, static_cast<std::uint16_t>(year));
+    params[2] = static_cast<std::uint8_t>(month);
+    params[3] = static_cast<std::uint8_t>(day);
+    params[4] = static_cast<std::uint8_t>(hour);
+    params[5] = static_cast<std::uint8_t>(minute);
+    return BuildPacket(ToByte(Code::DateTime), params);
+}
+
+PacketCheck CheckPacket(std::span<const std::uint8_t> transfer, PacketView* view) {
+    if (transfer.size() < kFrameOverhead + 1) return PacketCheck::TooShort;
+    const std::uint32_t n = ReadLe32(transfer.data());
+    // Compare in 64 bits: a hostile N near 2^32 must not wrap around to the transfer size.
+    if (std::uint64_t{n} + kFrameOverhead != transfer.size()) return PacketCheck::LengthMismatch;
+    if (PacketChecksum(transfer) != transfer[4]) return PacketCheck::BadChecksum;
+    if (view) {
+        view->length = n;
+        view->code = transfer[5];
+        view->params = transfer.subspan(6);
+    }
+    return PacketCheck::Good;
+}
+
+const char* PacketCheckName(PacketCheck check) {
+    switch (check) {
+        case PacketCheck::Good: return "good";
+        case PacketCheck::TooShort: return "too short";
+        case PacketCheck::LengthMismatch: return "length field disagrees with transfer";
+        case PacketCheck::BadChecksum: return "bad checksum";
+    }
+    return "?";
+}
+
+}  // namespace deskmate::protocol
