@@ -1,0 +1,20 @@
+#pragma once
+// Dialogs shown with Qt's standard message boxes and file dialogs.
+
+#include "platform/Dialogs.h"
+
+namespace deskmate::platform {
+
+class QtDialogs final : public Dialogs {
+public:
+    void Message(const QString& text, const QString& caption, Icon icon,
+                 QWidget* parent) override;
+    Answer Question(const QString& text, const QString& caption, Buttons buttons,
+                    QWidget* parent) override;
+    QString OpenFileName(const QString& caption, const QString& directory, const QString& filter,
+                         QWidget* parent) override;
+    QString SaveFileName(const QString& caption, const QString& fileName, const QString& filter,
+                         QWidget* parent) override;
+};
+
+}  // namespace deskmate::platform

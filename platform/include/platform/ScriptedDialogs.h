@@ -1,0 +1,52 @@
+#pragma once
+// Dialogs for tests: nothing is shown; every call is recorded with its exact text and caption,
+// and questions and file dialogs are answered from a script.
+
+#include <QString>
+#include <deque>
+#include <vector>
+
+#include "platform/Dialogs.h"
+
+namespace deskmate::platform {
+
+class ScriptedDialogs final : public Dialogs {
+public:
+    enum class Kind { Message, Question, OpenFile, SaveFile };
+
+    struct Shown {
+        Kind kind = Kind::Message;
+        QString text;
+        QString caption;
+    };
+
+    // Answers for the next questions, in order; when none is left, `DefaultAnswer` is given.
+    void QueueAnswer(Answer answer) { m_answers.push_back(answer); }
+    void SetDefaultAnswer(Answer answer) { m_defaultAnswer = answer; }
+    // File names for the next file dialogs, in order; an empty string when none is left.
+    void QueueFileName(QString name) { m_fileNames.push_back(std::move(name)); }
+
+    const std::vector<Shown>& Record() const { return m_record; }
+    // Texts of the messages and questions shown, in order.
+    std::vector<QString> Texts() const;
+    void Clear() { m_record.clear(); }
+
+    void Message(const QString& text, const QString& caption, Icon icon,
+                 QWidget* parent) override;
+    Answer Question(const QString& text, const QString& caption, Buttons buttons,
+                    QWidget* parent) override;
+    QString OpenFileName(const QString& caption, const QString& directory, const QString& filter,
+                         QWidget* parent) override;
+    QString SaveFileName(const QString& caption, const QString& fileName, const QString& filter,
+                         QWidget* parent) override;
+
+private:
+    QString NextFileName();
+
+    std::vector<Shown> m_record;
+    std::deque<Answer> m_answers;
+    std::deque<QString> m_fileNames;
+    Answer m_defaultAnswer = Answer::Yes;
+};
+
+}  // namespace deskmate::platform

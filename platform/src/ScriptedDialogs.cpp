@@ -1,0 +1,44 @@
+#include "platform/ScriptedDialogs.h"
+
+namespace deskmate::platform {
+
+std::vector<QString> ScriptedDialogs::Texts() const {
+    std::vector<QString> texts;
+    for (const Shown& shown : m_record) {
+        if (shown.kind == Kind::Message || shown.kind == Kind::Question) texts.push_back(shown.text);
+    }
+    return texts;
+}
+
+void ScriptedDialogs::Message(const QString& text, const QString& caption, Icon, QWidget*) {
+    m_record.push_back({Kind::Message, text, caption});
+}
+
+Answer ScriptedDialogs::Question(const QString& text, const QString& caption, Buttons, QWidget*) {
+    m_record.push_back({Kind::Question, text, caption});
+    if (m_answers.empty()) return m_defaultAnswer;
+    const Answer answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
+}
+
+QString ScriptedDialogs::OpenFileName(const QString& caption, const QString&, const QString&,
+                                      QWidget*) {
+    m_record.push_back({Kind::OpenFile, QString(), caption});
+    return NextFileName();
+}
+
+QString ScriptedDialogs::SaveFileName(const QString& caption, const QString& fileName,
+                                      const QString&, QWidget*) {
+    m_record.push_back({Kind::SaveFile, fileName, caption});
+    return NextFileName();
+}
+
+QString ScriptedDialogs::NextFileName() {
+    if (m_fileNames.empty()) return QString();
+    QString name = std::move(m_fileNames.front());
+    m_fileNames.pop_front();
+    return name;
+}
+
+}  // namespace deskmate::platform
