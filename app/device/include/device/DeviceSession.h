@@ -1,0 +1,132 @@
+#pragma once
+// The device session: opens the transport, reacts to the board's arrival and removal, listens
+// for packets, identifies the model, mirrors the board's settings, sends every command through
+// one routine and polls the board while the panel is shown.
+//
+// Threads: the object lives on the GUI thread. The transport's notification thread and its
+// listening thread only write atomics of the record and post events to the main window (the
+// `target` object), whose event() hands them back to Dispatch() on the GUI thread, in order.
+// One session per process (the transport calls back through plain function pointers).
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "device/SessionHost.h"
+#include "device/SessionRecord.h"
+#include "device/SessionTexts.h"
+#include "device/TransportApi.h"
+#include "platform/Dialogs.h"
+
+class QEvent;
+
+namespace deskmate::device {
+
+enum class RetryKind { None = 0, Settings = 1, Identification = 2 };
+
+inline constexpr std::uint32_t kWriteTimeoutMs = 500;  // per 64-byte chunk
+
+class DeviceSession : public QObject {
+    Q_OBJECT
+public:
+    // `target` receives the application events (the main window); `host` carries out what the
+    // session needs of the windows; `dialogs` shows its messages. All must outlive the session.
+    DeviceSession(TransportApi transport, SessionTexts texts, QObject* target, SessionHost& host,
+                  platform::Dialogs& dialogs, QObject* parent = nullptr);
+    ~DeviceSession() override;
+
+    SessionRecord& Record() { return m_record; }
+    const SessionRecord& Record() const { return m_record; }
+    bool Connected() const { return m_record.connected.load() != 0; }
+
+    // tovelInit with the attach and detach handlers, then tovelOpen for the board's identity.
+    // 0 on success, otherwise the first non-zero result.
+    int OpenLink();
+    // Clears connected, stops a running listener, closes and un-initialises the transport.
+    void CloseLink();
+
+    // The only way the application writes to the board. True when the packet was written, and
+    // also (without writing) when not connected. A failure arms the retry of `kind` once per
+    // attach; any other failure ends the connection (with MsgWriteErr while the board is still
+    // there). GUI thread.
+    bool Send(std::span<const std::uint8_t> packet, RetryKind kind);
+    // A query (N = 1) for `code`.
+    bool Query(std::uint8_t code, RetryKind kind);
+
+    // Handles an application message or a private session event; false for any other event.
+    bool Dispatch(QEvent* event);
+
+    // Runs identification from the model name in the record (also set by the model selection).
+    bool IdentifyModel();
+    // Before the settings window opens: the queries it shows (nothing for the V-8).
+    void SettingsRefresh();
+    // The certification query of the service page.
+    void QueryCertification();
+
+    // The system is about to sleep / has woken.
+    void Suspend();
+    void Resume();
+
+    // How often the start tries to show the tray icon, 50 ms apart, before it goes on without
+    // one (101 by default; a desktop's tray may come up after the application).
+    void SetTrayAttempts(int attempts);
+
+    // The five timers. Poll: not for the V-8; screen keeper: T-30 only.
+    void StartPanelPoll();
+    void StopPanelPoll();
+    void StartScreenKeeper();
+    void StopScreenKeeper();
+    void StartClock() { m_clock.start(); }
+    void StopClock() { m_clock.stop(); }
+    bool PanelPollActive() const { return m_panelPoll.isActive(); }
+    bool ScreenKeeperActive() const { return m_screenKeeper.isActive(); }
+    bool IdentificationRetryActive() const { return m_identificationRetry.isActive(); }
+    bool SettingsRetryActive() const { return m_settingsRetry.isActive(); }
+    void StopSettingsRetry() { m_settingsRetry.stop(); }
+
+    // Transport callbacks (static trampolines call these). Notification / listening thread.
+    void OnAttach();
+    void OnDetach();
+    void OnPacket(std::span<const std::uint8_t> transfer);
+
+private:
+    void HandleStart();
+    void HandleAttach();
+    void FirstQueries();
+    void SettingsQueries();
+    void HandleBoardGone();
+    void HandleShowPanel();
+    void HandlePageStatus();
+    void HandleColourProhibition(int value);
+    void HandleBadPacket();
+    void HandleReplyUi(std::uint8_t code, const std::vector<std::uint8_t>& params);
+    void PanelPollTick();
+    void OnProgress(int percent);
+    void Message(const QString& text);
+    void Post(int type, std::int64_t wParam = 0, std::vector<std::uint8_t> payload = {});
+    void PostReplyUi(std::uint8_t code, std::span<const std::uint8_t> params);
+
+    static void AttachThunk();
+    static void DetachThunk();
+    static void DataThunk(unsigned char* data, uint32_t count);
+    static void ProgressThunk(int32_t percent);
+
+    TransportApi m_transport;
+    SessionTexts m_texts;
+    QObject* m_target = nullptr;
+    SessionHost& m_host;
+    platform::Dialogs& m_dialogs;
+    SessionRecord m_record;
+    bool m_listening = false;
+    int m_trayAttempts = 101;
+
+    QTimer m_clock;                // Timer1: the settings window's clock
+    QTimer m_settingsRetry;        // one shot: the settings page's Set again
+    QTimer m_identificationRetry;  // one shot: the first queries again
+    QTimer m_screenKeeper;         // T-30 panel keeper
+    QTimer m_panelPoll;            // colour, density, prohibition while the panel is shown
+};
+
+}  // namespace deskmate::device
