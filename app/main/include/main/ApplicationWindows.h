@@ -1,0 +1,54 @@
+#pragma once
+// Every window of the application, created once in the start-up order and kept until the end:
+// the main panel, the settings window (whose creation posts UM_START), the
+// control panels, the model selection, the full-screen window, the marker manager, the compose
+// question, the image window, the PDF progress dialog, the header/footer designer and its text
+// dialog.
+
+#include <memory>
+
+#include "device/TransportApi.h"
+#include "main/PlaceholderWindows.h"
+#include "main/TFormMain.h"
+#include "main/TFormModelSelect.h"
+#include "main/TfrmMsg.h"
+#include "settings/TFormSettings.h"
+
+namespace deskmate::platform {
+class Dialogs;
+}
+
+namespace deskmate::main {
+
+class ApplicationWindows {
+public:
+    // Reads nothing itself: the configuration record must be loaded before.
+    ApplicationWindows(device::TransportApi transport, platform::Dialogs& dialogs);
+    ~ApplicationWindows();
+
+    TFormMain& Main() { return *m_main; }
+    settings::TFormSettings& Settings() { return *m_settings; }
+    TFormModelSelect& ModelSelect() { return *m_modelSelect; }
+    TfrmMsg& FrmMsg() { return *m_frmMsg; }
+    PlaceholderImageWindow& Image() { return *m_image; }
+    PlaceholderDesigner& Designer() { return *m_designer; }
+    PlaceholderMarkerManager& Markers() { return *m_markers; }
+    PlaceholderControlPanel& R30Panel() { return *m_r30Panel; }
+    PlaceholderControlPanel& R35Panel() { return *m_r35Panel; }
+
+private:
+    std::unique_ptr<TFormMain> m_main;
+    std::unique_ptr<settings::TFormSettings> m_settings;
+    std::unique_ptr<PlaceholderControlPanel> m_r30Panel;
+    std::unique_ptr<PlaceholderControlPanel> m_r35Panel;
+    std::unique_ptr<TFormModelSelect> m_modelSelect;
+    std::unique_ptr<PlaceholderWindow> m_fullScreen;
+    std::unique_ptr<PlaceholderMarkerManager> m_markers;
+    std::unique_ptr<TfrmMsg> m_frmMsg;
+    std::unique_ptr<PlaceholderImageWindow> m_image;
+    std::unique_ptr<PlaceholderWindow> m_pdfProgress;
+    std::unique_ptr<PlaceholderDesigner> m_designer;
+    std::unique_ptr<PlaceholderWindow> m_textDialog;
+};
+
+}  // namespace deskmate::main

@@ -1,0 +1,208 @@
+#pragma once
+// The main panel: a 210 x 82 borderless window near the top-right corner of the screen with the
+// big buttons (scan, feed, control panel, mark, settings) and the small ones (help, minimise,
+// close), the tray icon with its menu, and the device session it owns.
+//
+// Threads: GUI thread only. The session posts the application's messages (1024 to 1154) to this
+// window; event() hands them to the session.
+
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "device/DeviceSession.h"
+#include "device/SessionHost.h"
+#include "main/WindowInterfaces.h"
+#include "settings/TFormSettings.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+class QToolButton;
+
+namespace deskmate::platform {
+class Dialogs;
+}
+
+namespace deskmate::main {
+
+class TFormModelSelect;
+class TfrmMsg;
+
+// Where the panel goes on a screen of `screen` size: 5 % in from the right edge and down from
+// the top (truncated, as every conversion of this application).
+QPoint PanelPosition(QSize screen, int panelWidth);
+// "V" and the file version up to its second dot: "2.2.0.0" gives "V2.2".
+QString VersionTitle(const QString& fileVersion);
+// The session's texts from the configuration record.
+device::SessionTexts SessionTextsFromConfig();
+
+// The windows created after the main window, in the start-up order.
+struct AppWindowSet {
+    settings::TFormSettings* settings = nullptr;
+    ControlPanel* r30Panel = nullptr;
+    ControlPanel* r35Panel = nullptr;
+    TFormModelSelect* modelSelect = nullptr;
+    QWidget* fullScreen = nullptr;
+    MarkerManager* markers = nullptr;
+    TfrmMsg* frmMsg = nullptr;
+    ImageWindow* image = nullptr;
+    QWidget* pdfProgress = nullptr;
+    DesignerWindow* designer = nullptr;
+    QWidget* textDialog = nullptr;
+};
+
+class TFormMain : public QWidget, public device::SessionHost {
+    Q_OBJECT
+public:
+    inline static const QString kCaption = QStringLiteral("VANTOR Lumaslate SoftWare");
+    static constexpr int kWidth = 210;
+    static constexpr int kHeight = 82;
+    static constexpr int kTitleRows = 23;
+
+    TFormMain(device::TransportApi transport, platform::Dialogs& dialogs,
+              QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    void SetWindows(const AppWindowSet& windows);
+    device::DeviceSession& Session() { return *m_session; }
+    // How the application ends for good (tray exit); the program quits its event loop.
+    void SetExitHandler(std::function<void(int)> handler) { m_exit = std::move(handler); }
+
+    // --- buttons and menu items
+    void SpBtColorScanClick();
+    void SpBtFeedClick();
+    void SpBtCtrlPanelClick();
+    void SpBtSettingClick();
+    void SpBtHelpClick();
+    void SpBtMinimumClick();
+    void SpBtCloseClick();
+    void SpBtMarkClick();
+    void PopList1Click();  // show
+    void PopList2Click();  // exit
+    void PopList3Click();  // settings
+    void TrayIconClick();
+    void PopupMenuOpening();
+
+    // --- panel
+    void PanelShowEvent();
+    void MinimiseToTray();
+    void RestoreTray();
+    void ShowPanel();
+    void MarkerToggle();
+    void SetMarkerColourIndex(int index);
+    int MarkerColourIndex() const { return m_markerColourIndex; }
+    bool MarkersShown() const { return m_markersShown; }
+    void SetMarkerToggleAllowed(bool allowed) { m_markerToggleAllowed = allowed; }
+    void SetTopmost(bool topmost);
+    bool Topmost() const;
+    bool ButtonsOn() const { return m_buttonsOn; }
+    bool WithoutTray() const { return m_noTray; }
+    // A changed screen: new size and colour depth; a shown panel is re-shown.
+    void DisplayChanged(QSize screen, int colourDepth);
+    // The desktop session is ending.
+    void QueryEndSession();
+    // The folder the image window saves to by default.
+    QString DocumentsFolder() const { return m_documents; }
+    // Replaces the scan sequence run by the scan button (its own part of the application).
+    void SetScanSequence(std::function<void()> sequence) { m_scanSequence = std::move(sequence); }
+
+    // --- device::SessionHost
+    void OnStart() override;
+    bool ShowTrayIcon() override;
+    void UseWithoutTray() override;
+    void CloseMainWindow() override;
+    void PanelButtons(bool on) override;
+    void ApplyLayout(device::Model model) override;
+    void SetDeviceLabel(const QString& label) override;
+    void ShowPanelIdentified() override;
+    void ShowPanelRequested(bool connected) override;
+    void MarkersOff() override;
+    void ColourChanged(int value) override;
+    void DensityChanged(int value) override;
+    void ColourProhibition(int value) override;
+    void ShowPage(int current, int destination, bool moving) override;
+    void BoardGoneSettings() override;
+    void HidePanelIfAlone() override;
+    void SettingsCloseEnabled() override;
+    void RefreshFirmwarePage() override;
+    void ShowUpdateMode() override;
+    void HeaderFooterTransferButton(bool ready) override;
+    void BoardDateTime(int year, int month, int day, int hour, int minute) override;
+    void FirmwareProgress(int step, int percent) override;
+    void FirmwareBar(int percent) override;
+    void HeaderFooterBar(int percent) override;
+    void ShippingValue(int value) override;
+    void CertificationStatus(bool enabled) override;
+    void FactoryFlag(bool set) override;
+    bool ConfirmationRunActive() override;
+    void EnableCloseUpdateExit() override;
+    void BlockResult(int result) override;
+    void RunSettingsApply() override;
+    void ClockTick() override;
+    void PanelKeeperTick() override;
+
+    // Controls
+    QLabel* ImBackGround = nullptr;
+    QToolButton* SpBtColorScan = nullptr;
+    QToolButton* SpBtFeed = nullptr;
+    QToolButton* SpBtCtrlPanel = nullptr;
+    QToolButton* SpBtMark = nullptr;
+    QToolButton* SpBtSetting = nullptr;
+    QToolButton* SpBtHelp = nullptr;
+    QToolButton* SpBtMinimum = nullptr;
+    QToolButton* SpBtClose = nullptr;
+    QLabel* ImLogo = nullptr;
+    QLabel* ImMiniIcon = nullptr;
+    QLabel* LabelVerTitle = nullptr;
+    QLabel* LabelDevice = nullptr;
+    QLabel* AttatchLamp = nullptr;
+    QLabel* Image3 = nullptr;
+    QSystemTrayIcon* TrayIconDeskmate = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* PopList3 = nullptr;
+    QAction* PopList1 = nullptr;
+    QAction* PopList2 = nullptr;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void CreateControls();
+    void ApplyPanelLayout(const settings::PanelLayout& layout);
+    void ShowScanGlyph();
+    void NotConnectedMessage();
+    bool RequireConnected();
+    void SendKey(std::uint8_t key);
+    void StopBoardIfBusy();
+    bool AnyWorkWindowVisible() const;
+    device::SessionRecord& Rec() { return m_session->Record(); }
+
+    platform::Dialogs& m_dialogs;
+    std::unique_ptr<device::DeviceSession> m_session;
+    AppWindowSet m_windows;
+    std::function<void(int)> m_exit;
+    std::function<void()> m_scanSequence;
+    QString m_documents;
+    QSize m_screen;
+    int m_colourDepth = 0;
+    QColor m_background;
+    bool m_buttonsOn = true;
+    bool m_noTray = false;
+    bool m_markersOff = true;
+    bool m_markersShown = false;
+    bool m_markerToggleAllowed = true;
+    QColor m_markerColour;
+    int m_markerColourIndex = 0;
+    int m_monitorIndex = 0;
+};
+
+}  // namespace deskmate::main

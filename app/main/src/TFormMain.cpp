@@ -1,0 +1,785 @@
+#include "main/TFormMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+#include <QUrl>
+#include <QWindow>
+#include <cmath>
+
+#include "device/AppEvent.h"
+#include "main/Glyphs.h"
+#include "main/TFormModelSelect.h"
+#include "main/TfrmMsg.h"
+#include "platform/Dialogs.h"
+#include "platform/WaitPumping.h"
+#include "protocol/Packet.h"
+#include "settings/AppConfig.h"
+#include "settings/ConfigText.h"
+#include "settings/RadioGroup.h"
+
+namespace deskmate::main {
+
+using device::Model;
+using settings::Config;
+using settings::Text;
+
+namespace {
+
+constexpr int kBigButton = 40;
+constexpr int kCtrlPanelHeight = 44;
+constexpr int kSmallButton = 16;
+constexpr int kBusyWaitSteps = 50;
+constexpr std::uint8_t kKeyStop = 0;
+constexpr std::uint8_t kKeyFeedV8 = 3;
+constexpr std::uint8_t kKeyFeedT30 = 6;
+constexpr int kR35LastPage = 5;
+
+QToolButton* MakeButton(const char* name, QWidget* parent, QSize size) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoRaise(true);
+    button->setFixedSize(size);
+    button->setIconSize(size - QSize(4, 4));
+    return button;
+}
+
+QLabel* MakeLabel(const char* name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+}  // namespace
+
+QPoint PanelPosition(QSize screen, int panelWidth) {
+    const int left = screen.width() - static_cast<int>(panelWidth + 0.05 * screen.width());
+    const int top = static_cast<int>(0.05 * screen.height());
+    return {left, top};
+}
+
+QString VersionTitle(const QString& fileVersion) {
+    const QStringList parts = fileVersion.split(QLatin1Char('.'));
+    return QLatin1Char('V') + QStringList(parts.mid(0, 2)).join(QLatin1Char('.'));
+}
+
+device::SessionTexts SessionTextsFromConfig() {
+    const settings::AppConfig& c = Config();
+    device::SessionTexts texts;
+    texts.msgConfirmation = Text(c.MsgConfirmation);
+    texts.msgUsbOpenErr = Text(c.MsgUsbOpenErr);
+    texts.msgDetatchErr = Text(c.MsgDetatchErr);
+    texts.msgWriteErr = Text(c.MsgWriteErr);
+    texts.msgCmdErr = Text(c.MsgCmdErr);
+    texts.msgModeErr = Text(c.MsgModeErr);
+    texts.labels = {Text(c.LabelV8), Text(c.LabelR30), Text(c.LabelT30)};
+    texts.serviceMode = c.ServiceMode != 0;
+    return texts;
+}
+
+TFormMain::TFormMain(device::TransportApi transport, platform::Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      m_dialogs(dialogs),
+      m_exit([](int code) { QCoreApplication::exit(code); }) {
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(kCaption);
+    setFixedSize(kWidth, kHeight);
+    m_session = std::make_unique<device::DeviceSession>(transport, SessionTextsFromConfig(), this,
+                                                        *this, dialogs, this);
+    CreateControls();
+    LabelVerTitle->setText(VersionTitle(QCoreApplication::applicationVersion()));
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        m_screen = screen->geometry().size();
+        m_colourDepth = screen->depth();
+        connect(screen, &QScreen::geometryChanged, this,
+                [this, screen](const QRect& rect) { DisplayChanged(rect.size(), screen->depth()); });
+    }
+
+    // Creation event.
+    const settings::AppConfig& c = Config();
+    setFont(settings::ConfigFont());
+    LabelDevice->setFont(settings::ConfigFont());
+    SpBtFeed->setToolTip(Text(c.SpBtFeedHint));
+    SpBtSetting->setToolTip(Text(c.SpBtSetting));
+    SpBtHelp->setToolTip(Text(c.SpBtHelpHint));
+    SpBtMinimum->setToolTip(Text(c.SpBtMinimumHint));
+    SpBtClose->setToolTip(Text(c.SpBtCloseHint));
+    SpBtCtrlPanel->setToolTip(Text(c.SpBtCtrlPanelHint));
+    SpBtMark->setToolTip(Text(c.HintMark));
+    PopList1->setText(Text(c.PopList1Caption));
+    PopList2->setText(Text(c.PopList2Caption));
+    PopList3->setText(Text(c.PopList3Caption));
+    m_documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    move(PanelPosition(m_screen, kWidth));
+    m_background = ImBackGround->pixmap().toImage().pixelColor(0, 0);
+
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { QueryEndSession(); });
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::CreateControls() {
+    ImBackGround = MakeLabel("ImBackGround", this);
+    ImBackGround->setGeometry(0, 0, kWidth, kHeight);
+    ImBackGround->setPixmap(BackgroundPicture(kWidth, kHeight));
+
+    SpBtColorScan = MakeButton("SpBtColorScan", this, {kBigButton, kBigButton});
+    SpBtFeed = MakeButton("SpBtFeed", this, {kBigButton, kBigButton});
+    SpBtCtrlPanel = MakeButton("SpBtCtrlPanel", this, {kBigButton, kCtrlPanelHeight});
+    SpBtMark = MakeButton("SpBtMark", this, {kBigButton, kBigButton});
+    SpBtSetting = MakeButton("SpBtSetting", this, {kBigButton, kBigButton});
+    SpBtHelp = MakeButton("SpBtHelp", this, {kSmallButton, kSmallButton});
+    SpBtMinimum = MakeButton("SpBtMinimum", this, {kSmallButton, kSmallButton});
+    SpBtClose = MakeButton("SpBtClose", this, {kSmallButton, kSmallButton});
+    SpBtColorScan->setIcon(ScanGlyph(1));
+    SpBtFeed->setIcon(FeedGlyph(0));
+    SpBtCtrlPanel->setIcon(ControlPanelGlyph());
+    SpBtMark->setIcon(MarkGlyph(0));
+    SpBtSetting->setIcon(SettingsGlyph());
+    SpBtHelp->setIcon(HelpGlyph());
+    SpBtMinimum->setIcon(MinimiseGlyph());
+    SpBtClose->setIcon(CloseGlyph());
+    SpBtHelp->move(157, 3);
+    SpBtMinimum->move(175, 3);
+    SpBtClose->move(193, 3);
+
+    ImMiniIcon = MakeLabel("ImMiniIcon", this);
+    ImMiniIcon->setPixmap(MiniIconPicture(16));
+    ImMiniIcon->setGeometry(3, 4, 16, 16);
+    ImLogo = MakeLabel("ImLogo", this);
+    ImLogo->setPixmap(LogoPicture(14));
+    ImLogo->setGeometry(22, 5, 96, 14);
+    LabelVerTitle = MakeLabel("LabelVerTitle", this);
+    LabelVerTitle->move(123, 5);
+    LabelDevice = MakeLabel("LabelDevice", this);
+    LabelDevice->setGeometry(5, 67, 150, 14);
+    AttatchLamp = MakeLabel("AttatchLamp", this);
+    AttatchLamp->setGeometry(0, 0, 5, 5);
+    AttatchLamp->hide();
+    Image3 = MakeLabel("Image3", this);
+    Image3->hide();
+
+    // Default layout until a model is known.
+    SpBtColorScan->move(15, 21);
+    SpBtFeed->move(85, 23);
+    SpBtSetting->move(155, 23);
+    SpBtCtrlPanel->move(85, 23);
+    SpBtCtrlPanel->hide();
+    SpBtMark->hide();
+
+    for (QWidget* title : {static_cast<QWidget*>(LabelVerTitle), static_cast<QWidget*>(LabelDevice),
+                           static_cast<QWidget*>(ImMiniIcon), static_cast<QWidget*>(ImLogo),
+                           static_cast<QWidget*>(ImBackGround)}) {
+        title->installEventFilter(this);
+    }
+
+    connect(SpBtColorScan, &QToolButton::clicked, this, [this] { if (m_buttonsOn) SpBtColorScanClick(); });
+    connect(SpBtFeed, &QToolButton::clicked, this, [this] { if (m_buttonsOn) SpBtFeedClick(); });
+    connect(SpBtCtrlPanel, &QToolButton::clicked, this, [this] { if (m_buttonsOn) SpBtCtrlPanelClick(); });
+    connect(SpBtSetting, &QToolButton::clicked, this, [this] { if (m_buttonsOn) SpBtSettingClick(); });
+    connect(SpBtClose, &QToolButton::clicked, this, [this] { if (m_buttonsOn) SpBtCloseClick(); });
+    connect(SpBtMark, &QToolButton::clicked, this, [this] { if (m_buttonsOn) SpBtMarkClick(); });
+    connect(SpBtHelp, &QToolButton::clicked, this, &TFormMain::SpBtHelpClick);
+    connect(SpBtMinimum, &QToolButton::clicked, this, &TFormMain::SpBtMinimumClick);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopList3 = PopupMenu1->addAction(QString());
+    PopList3->setObjectName(QStringLiteral("PopList3"));
+    PopList1 = PopupMenu1->addAction(QString());
+    PopList1->setObjectName(QStringLiteral("PopList1"));
+    PopupMenu1->addSeparator();
+    PopList2 = PopupMenu1->addAction(QString());
+    PopList2->setObjectName(QStringLiteral("PopList2"));
+    connect(PopList1, &QAction::triggered, this, &TFormMain::PopList1Click);
+    connect(PopList2, &QAction::triggered, this, &TFormMain::PopList2Click);
+    connect(PopList3, &QAction::triggered, this, &TFormMain::PopList3Click);
+    connect(PopupMenu1, &QMenu::aboutToShow, this, &TFormMain::PopupMenuOpening);
+
+    TrayIconDeskmate = new QSystemTrayIcon(TrayGlyph(0), this);
+    TrayIconDeskmate->setObjectName(QStringLiteral("TrayIconDeskmate"));
+    TrayIconDeskmate->setToolTip(QStringLiteral("DESKMATE"));
+    TrayIconDeskmate->setContextMenu(PopupMenu1);
+    connect(TrayIconDeskmate, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger) TrayIconClick();
+            });
+}
+
+void TFormMain::SetWindows(const AppWindowSet& windows) {
+    m_windows = windows;
+    if (m_windows.settings) {
+        connect(m_windows.settings, &settings::TFormSettings::PanelLayoutChanged, this,
+                &TFormMain::ApplyPanelLayout);
+        connect(m_windows.settings, &settings::TFormSettings::Closed, this, [this] {
+            if (m_windows.settings->CurrentLayout() == Model::T30) m_windows.settings->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            if (!isVisible() && !AnyWorkWindowVisible()) MinimiseToTray();
+        });
+    }
+}
+
+// ---------------------------------------------------------------- events
+
+bool TFormMain::event(QEvent* event) {
+    if (m_session && m_session->Dispatch(event)) return true;
+    return QWidget::event(event);
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool titleArea = watched != ImBackGround || mouse->position().y() < kTitleRows;
+        if (mouse->button() == Qt::LeftButton && titleArea && windowHandle()) {
+            windowHandle()->startSystemMove();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    PanelShowEvent();
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    if (Rec().closing) {
+        event->accept();
+        return;
+    }
+    // Closing any other way only hides the panel.
+    event->ignore();
+    hide();
+    MinimiseToTray();
+}
+
+void TFormMain::changeEvent(QEvent* event) {
+    // A minimise from the window manager goes to the tray like the minimise button.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && !m_noTray) {
+        QMetaObject::invokeMethod(this, [this] { SpBtMinimumClick(); }, Qt::QueuedConnection);
+    }
+    QWidget::changeEvent(event);
+}
+
+// ---------------------------------------------------------------- panel
+
+void TFormMain::ShowScanGlyph() {
+    const settings::AppConfig& c = Config();
+    const bool colour = Rec().colourMode != 0;
+    SpBtColorScan->setToolTip(Text(colour ? c.SpBtColorScanHint : c.SpBtMonoScanHint));
+    SpBtColorScan->setIcon(ScanGlyph(colour ? 1 : 0));
+}
+
+void TFormMain::PanelShowEvent() {
+    ShowScanGlyph();
+    SpBtFeed->setIcon(FeedGlyph(Rec().installation == 1 ? 1 : 0));
+    if (m_windows.image) m_windows.image->SetFilePath(m_documents);
+    m_session->StartClock();
+    const Model model = Rec().CurrentModel();
+    if (model == Model::T30) {
+        if (m_windows.image) m_windows.image->RefreshMonitors();
+        SpBtMark->setIcon(MarkGlyph(m_markerColourIndex));
+        if (!m_markersShown) MarkerToggle();
+        SetTopmost(true);
+        m_session->StartScreenKeeper();
+    } else {
+        raise();
+        activateWindow();
+    }
+    // The colour controls follow the prohibition value whenever the panel appears.
+    if (model == Model::R30 || model == Model::R35 || model == Model::T30) {
+        device::PostAppEvent(this, device::UM_COLOUR_PROHIBITION, Rec().colourProhibition);
+    }
+}
+
+void TFormMain::ApplyPanelLayout(const settings::PanelLayout& layout) {
+    SpBtColorScan->setVisible(layout.scan);
+    SpBtFeed->setVisible(layout.feed);
+    SpBtSetting->setVisible(layout.settings);
+    SpBtCtrlPanel->setVisible(layout.controlPanel);
+    SpBtMark->setVisible(layout.mark);
+    switch (layout.model) {
+        case Model::V8:
+            SpBtColorScan->move(15, 23);
+            SpBtFeed->move(85, 23);
+            SpBtSetting->move(155, 21);
+            break;
+        case Model::R30:
+        case Model::R35:
+            SpBtColorScan->move(15, 23);
+            SpBtCtrlPanel->move(85, 23);
+            SpBtSetting->move(155, 23);
+            break;
+        case Model::T30:
+            SpBtColorScan->move(4, 23);
+            SpBtMark->move(58, 23);
+            SpBtFeed->move(112, 23);
+            SpBtSetting->move(166, 23);
+            break;
+        case Model::None: break;
+    }
+}
+
+void TFormMain::ShowPanel() {
+    if (isVisible()) {
+        PanelShowEvent();
+    } else {
+        show();
+    }
+}
+
+void TFormMain::MinimiseToTray() {
+    m_session->StopPanelPoll();
+    m_session->StopScreenKeeper();
+    if (m_noTray) {
+        showMinimized();
+    } else {
+        hide();
+    }
+}
+
+void TFormMain::RestoreTray() {
+    if (!m_noTray && TrayIconDeskmate) TrayIconDeskmate->show();
+    if (isMinimized()) showNormal();
+}
+
+bool TFormMain::Topmost() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+
+void TFormMain::SetTopmost(bool topmost) {
+    if (Topmost() != topmost) {
+        const bool visible = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+        // Changing the flags hides a window; only bring back one that was shown.
+        if (visible) QWidget::setVisible(true);
+    }
+    if (topmost) raise();
+}
+
+void TFormMain::SetMarkerColourIndex(int index) {
+    m_markerColourIndex = index;
+    SpBtMark->setIcon(MarkGlyph(index));
+}
+
+void TFormMain::MarkerToggle() {
+    if (!m_markerToggleAllowed) return;
+    QColor colour;
+    if (m_markersOff) {
+        colour = MarkerColour(m_markerColourIndex);
+        m_markersShown = colour.isValid();
+        m_markerColour = colour;
+        m_markersOff = false;
+    } else {
+        m_markersShown = false;
+        m_markersOff = true;
+        colour = m_markerColour;
+    }
+    if (m_windows.markers) m_windows.markers->ShowMarkers(m_markersShown, colour);
+    SetTopmost(true);
+}
+
+void TFormMain::MarkersOff() {
+    if (m_markersShown) MarkerToggle();
+}
+
+void TFormMain::DisplayChanged(QSize screen, int colourDepth) {
+    m_screen = screen;
+    m_colourDepth = colourDepth;
+    if (m_session->Connected() && isVisible()) {
+        hide();
+        MarkerToggle();
+        show();
+    }
+}
+
+void TFormMain::QueryEndSession() {
+    m_session->StopClock();
+    m_session->CloseLink();
+    Rec().closing = true;
+}
+
+bool TFormMain::AnyWorkWindowVisible() const {
+    const bool settingsShown = m_windows.settings && m_windows.settings->isVisible();
+    const bool designerShown = m_windows.designer && m_windows.designer->Widget()->isVisible();
+    const bool imageShown = m_windows.image && m_windows.image->Widget()->isVisible();
+    return settingsShown || designerShown || imageShown;
+}
+
+// ---------------------------------------------------------------- buttons
+
+void TFormMain::NotConnectedMessage() {
+    const settings::AppConfig& c = Config();
+    m_dialogs.Message(Text(c.MsgNotUsbConnect), Text(c.MsgConfirmation), platform::Icon::None, this);
+}
+
+bool TFormMain::RequireConnected() {
+    if (m_session->Connected()) return true;
+    NotConnectedMessage();
+    return false;
+}
+
+void TFormMain::SendKey(std::uint8_t key) {
+    m_session->Send(protocol::BuildPacket(protocol::Code::Key, {key}), device::RetryKind::None);
+}
+
+void TFormMain::StopBoardIfBusy() {
+    if (Rec().busy) SendKey(kKeyStop);
+}
+
+void TFormMain::SpBtColorScanClick() {
+    if (!RequireConnected()) return;
+    const Model model = Rec().CurrentModel();
+    if (model == Model::T30) {
+        if (m_windows.image) {
+            m_windows.image->SetScanOptions(Rec().resolution, Rec().headerFooterPrinting != 0);
+        }
+        if (!m_session->Query(protocol::ToByte(protocol::Code::CaptureBands), device::RetryKind::None)) return;
+    }
+    if (model == Model::R35 && Rec().currentPage == kR35LastPage) return;
+    if (m_scanSequence) m_scanSequence();
+}
+
+void TFormMain::SpBtFeedClick() {
+    if (!RequireConnected()) return;
+    if (Rec().busy) {
+        SendKey(kKeyStop);
+        // The listening thread clears busy; nothing else needs to run meanwhile.
+        platform::WaitPolling(kBusyWaitSteps, [this] { return Rec().busy == 0; });
+    }
+    if (Rec().isT30) {
+        SendKey(Rec().operationInProgress ? kKeyStop : kKeyFeedT30);
+    } else {
+        SendKey(kKeyFeedV8);
+    }
+}
+
+void TFormMain::SpBtCtrlPanelClick() {
+    if (!RequireConnected()) return;
+    StopBoardIfBusy();
+    const Model model = Rec().CurrentModel();
+    ControlPanel* panel = model == Model::R30   ? m_windows.r30Panel
+                          : model == Model::R35 ? m_windows.r35Panel
+                                                : nullptr;
+    if (panel) panel->ShowModal();
+    PanelShowEvent();
+}
+
+void TFormMain::SpBtSettingClick() {
+    settings::TFormSettings* settingsWindow = m_windows.settings;
+    if (!settingsWindow) return;
+    if (settingsWindow->isVisible()) {
+        settingsWindow->btCloseClick();
+        return;
+    }
+    m_session->SettingsRefresh();
+    platform::PumpEvents();
+    settingsWindow->exec();
+    PanelShowEvent();
+}
+
+static QString HelpIndexPath() {
+    return QDir(QCoreApplication::applicationDirPath())
+        .absoluteFilePath(QStringLiteral("../share/deskmate/help/index.htm"));
+}
+
+void TFormMain::SpBtHelpClick() {
+    const QString index = HelpIndexPath();
+    if (!QFileInfo::exists(index)) return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(index).canonicalFilePath()));
+}
+
+void TFormMain::SpBtMinimumClick() { MinimiseToTray(); }
+
+void TFormMain::SpBtCloseClick() {
+    const settings::AppConfig& c = Config();
+    if (ImageWindow* image = m_windows.image) {
+        if (image->Widget()->isVisible() && image->HasUnsavedImage()) {
+            if (m_dialogs.Question(Text(c.MsgFileNotSaveApp), Text(c.MsgConfirmation),
+                                   platform::Buttons::YesNo, this) != platform::Answer::Yes) {
+                return;
+            }
+            image->SkipSaveQuestion();
+        }
+        image->Widget()->close();
+    }
+    if (DesignerWindow* designer = m_windows.designer) {
+        if (designer->Widget()->isVisible() && !designer->CloseQuery()) return;
+        designer->Widget()->close();
+    }
+    if (m_windows.markers) m_windows.markers->ShowMarkers(false, m_markerColour);
+    m_markersShown = false;
+    m_markersOff = true;
+    hide();
+    MinimiseToTray();
+}
+
+void TFormMain::SpBtMarkClick() { MarkerToggle(); }
+
+void TFormMain::TrayIconClick() {
+    if (Rec().isT30) return;
+    raise();
+    activateWindow();
+}
+
+void TFormMain::PopupMenuOpening() {
+    PopList1->setEnabled(m_session->Connected());
+    PopList3->setEnabled(!m_windows.settings || !m_windows.settings->isVisible());
+}
+
+void TFormMain::PopList1Click() {
+    if (!Rec().isV8) m_session->StartPanelPoll();
+    m_session->StartScreenKeeper();
+    RestoreTray();
+    platform::PumpEvents();
+    ShowPanel();
+}
+
+void TFormMain::PopList3Click() {
+    if (m_session->Connected()) {
+        if (!isVisible()) {
+            RestoreTray();
+            ShowPanel();
+        }
+        m_session->SettingsRefresh();
+        if (Rec().isT30) MarkersOff();
+        RestoreTray();
+        SpBtSettingClick();
+    } else {
+        RestoreTray();
+        if (m_windows.modelSelect) m_windows.modelSelect->ShowByUser();
+    }
+}
+
+void TFormMain::PopList2Click() {
+    const settings::AppConfig& c = Config();
+    if (ImageWindow* image = m_windows.image) {
+        if (image->Widget()->isVisible() && image->HasUnsavedImage() &&
+            m_dialogs.Question(Text(c.MsgFileNotSaveApp), Text(c.MsgConfirmation),
+                               platform::Buttons::YesNo, this) != platform::Answer::Yes) {
+            return;
+        }
+    }
+    m_session->StopClock();
+    m_session->StopScreenKeeper();
+    m_session->StopPanelPoll();
+    Rec().connected = 0;
+    m_session->CloseLink();
+    Rec().closing = true;
+    m_exit(0);
+}
+
+// ---------------------------------------------------------------- SessionHost
+
+void TFormMain::OnStart() {
+    if (m_windows.settings) m_windows.settings->SetPageVisible(m_windows.settings->TabSetting, false);
+}
+
+bool TFormMain::ShowTrayIcon() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+    TrayIconDeskmate->show();
+    return true;
+}
+
+void TFormMain::UseWithoutTray() {
+    // No tray to come back from: the panel becomes an ordinary framed window that stays up.
+    m_noTray = true;
+    setWindowFlag(Qt::FramelessWindowHint, false);
+    show();
+}
+
+void TFormMain::CloseMainWindow() {
+    Rec().closing = true;
+    close();
+    m_exit(0);
+}
+
+void TFormMain::PanelButtons(bool on) {
+    m_buttonsOn = on;
+    PopList2->setEnabled(on);
+}
+
+void TFormMain::ApplyLayout(Model model) {
+    settings::TFormSettings* s = m_windows.settings;
+    if (!s) return;
+    s->ClearSettingItems();
+    switch (model) {
+        case Model::V8: s->LayoutV8(); break;
+        case Model::R30:
+        case Model::R35: s->LayoutR30(); break;
+        case Model::T30: s->LayoutT30(); break;
+        case Model::None: break;
+    }
+}
+
+void TFormMain::SetDeviceLabel(const QString& label) { LabelDevice->setText(label); }
+
+void TFormMain::ShowPanelIdentified() {
+    PopList1->setEnabled(true);
+    TrayIconDeskmate->setIcon(TrayGlyph(1));
+    if (m_windows.settings) m_windows.settings->ShowDevicePage();
+    RestoreTray();
+    platform::PumpEvents();
+    ShowPanel();
+}
+
+void TFormMain::ShowPanelRequested(bool connected) {
+    RestoreTray();
+    platform::PumpEvents();
+    if (connected || m_noTray) ShowPanel();
+}
+
+void TFormMain::ColourChanged(int value) {
+    ShowScanGlyph();
+    for (ControlPanel* panel : {m_windows.r30Panel, m_windows.r35Panel}) {
+        if (panel) panel->ColourIndicator(value);
+    }
+}
+
+void TFormMain::DensityChanged(int value) {
+    for (ControlPanel* panel : {m_windows.r30Panel, m_windows.r35Panel}) {
+        if (panel) panel->DensityIndicator(value);
+    }
+}
+
+void TFormMain::ColourProhibition(int value) {
+    const bool allowed = value == 0;
+    const Model model = Rec().CurrentModel();
+    if (model == Model::T30 && m_windows.settings) m_windows.settings->rgColor->setEnabled(allowed);
+    if (model == Model::R30 && m_windows.r30Panel) m_windows.r30Panel->ColourAllowed(allowed);
+    if (model == Model::R35 && m_windows.r35Panel) m_windows.r35Panel->ColourAllowed(allowed);
+    if (!allowed) ShowScanGlyph();
+}
+
+void TFormMain::ShowPage(int current, int destination, bool moving) {
+    if (m_windows.r35Panel) m_windows.r35Panel->ShowPage(current, destination, moving);
+}
+
+void TFormMain::BoardGoneSettings() {
+    TrayIconDeskmate->setIcon(TrayGlyph(0));
+    if (m_windows.settings) m_windows.settings->LeaveDevicePage();
+    PopList2->setEnabled(true);
+}
+
+void TFormMain::HidePanelIfAlone() {
+    if (!AnyWorkWindowVisible()) {
+        for (ControlPanel* panel : {m_windows.r30Panel, m_windows.r35Panel}) {
+            if (panel) panel->Widget()->hide();
+        }
+        hide();
+        MinimiseToTray();
+    }
+    SetTopmost(false);
+}
+
+void TFormMain::SettingsCloseEnabled() {
+    if (m_windows.settings) m_windows.settings->btClose->setEnabled(true);
+}
+
+void TFormMain::RefreshFirmwarePage() {
+    if (m_windows.settings) m_windows.settings->RefreshFirmwarePage();
+}
+
+void TFormMain::ShowUpdateMode() {
+    PopList1->setEnabled(false);
+    PopList2->setEnabled(true);
+    if (!m_windows.settings) return;
+    m_windows.settings->ShowUpdateModePages();
+    RestoreTray();
+    platform::PumpEvents();
+    m_windows.settings->show();
+}
+
+void TFormMain::HeaderFooterTransferButton(bool ready) {
+    if (m_windows.settings) m_windows.settings->SetHeaderFooterTransferButton(ready);
+}
+
+void TFormMain::BoardDateTime(int year, int month, int day, int hour, int minute) {
+    if (m_windows.settings) m_windows.settings->SetBoardDateTime(year, month, day, hour, minute);
+}
+
+void TFormMain::FirmwareProgress(int step, int percent) {
+    if (m_windows.settings) m_windows.settings->SetFirmwareProgress(step, percent);
+    if (step == 3 && percent == 100) PopList2->setEnabled(true);
+}
+
+void TFormMain::FirmwareBar(int percent) {
+    if (m_windows.settings) m_windows.settings->SetFirmwareBar(percent);
+}
+
+void TFormMain::HeaderFooterBar(int percent) {
+    if (m_windows.settings) m_windows.settings->SetHeaderFooterBar(percent);
+}
+
+void TFormMain::ShippingValue(int value) {
+    if (m_windows.settings) m_windows.settings->SetShippingValue(value);
+}
+
+void TFormMain::CertificationStatus(bool enabled) {
+    if (m_windows.settings) m_windows.settings->SetCertificationStatus(enabled);
+}
+
+void TFormMain::FactoryFlag(bool set) {
+    if (m_windows.settings) m_windows.settings->SetFactoryFlag(set);
+}
+
+bool TFormMain::ConfirmationRunActive() {
+    return m_windows.settings && m_windows.settings->ConfirmationRunActive();
+}
+
+void TFormMain::EnableCloseUpdateExit() {
+    if (m_windows.settings) m_windows.settings->EnableCloseAndUpdate();
+    PopList2->setEnabled(true);
+}
+
+void TFormMain::BlockResult(int result) {
+    if (m_windows.settings) m_windows.settings->SetBlockResult(result);
+}
+
+void TFormMain::RunSettingsApply() {
+    if (m_windows.settings) m_windows.settings->btSettingClick();
+}
+
+void TFormMain::ClockTick() {
+    if (m_windows.settings) m_windows.settings->AdvanceClock();
+}
+
+void TFormMain::PanelKeeperTick() {
+    const bool foreground = QApplication::activeWindow() == this;
+    const bool others = AnyWorkWindowVisible() || (m_windows.frmMsg && m_windows.frmMsg->isVisible());
+    if (!foreground && !others) {
+        if (m_windows.markers) m_windows.markers->RaiseMarkers();
+        SetTopmost(true);
+    }
+    if (!m_windows.image) return;
+    const QPoint corner = pos();
+    for (const MonitorEntry& monitor : m_windows.image->Monitors()) {
+        // Left and top inclusive, right and bottom exclusive.
+        if (corner.x() < monitor.rect.left() || corner.y() < monitor.rect.top() ||
+            corner.x() >= monitor.rect.left() + monitor.rect.width() ||
+            corner.y() >= monitor.rect.top() + monitor.rect.height()) {
+            continue;
+        }
+        QScreen* screen = QGuiApplication::screenAt(corner);
+        if (!screen) return;
+        const QPoint local = corner - screen->geometry().topLeft();
+        const QPixmap grab = screen->grabWindow(0, local.x(), local.y(), 1, 1);
+        Image3->setPixmap(grab);
+        // Something covers the panel's corner: paint it again.
+        if (!grab.isNull() && grab.toImage().pixelColor(0, 0) != m_background) update();
+        return;
+    }
+}
+
+}  // namespace deskmate::main

@@ -1,0 +1,71 @@
+// Vantor_dm: the tray application. One instance per user session; a second start asks the first
+// to show its panel and ends.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <exception>
+
+#include "device/AppEvent.h"
+#include "main/ApplicationWindows.h"
+#include "main/TovelTransport.h"
+#include "platform/QtDialogs.h"
+#include "platform/SingleInstanceChannel.h"
+#include "platform/SleepWatcher.h"
+#include "settings/AppConfig.h"
+
+namespace {
+
+const QString kInstanceName = QStringLiteral("VANTOR DESKMATE Program");
+
+void ShowError(const QString& text) {
+    QMessageBox::critical(nullptr, QCoreApplication::applicationName(), text);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    using namespace deskmate;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VANTOR DESKMATE"));
+    QApplication::setApplicationDisplayName(QStringLiteral("VANTOR DESKMATE"));
+    QApplication::setApplicationVersion(QStringLiteral(DESKMATE_VERSION));
+    // The panel lives in the tray: hiding every window must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    platform::SingleInstanceChannel channel(kInstanceName);
+    switch (channel.ClaimOrNotify(device::UM_SHOW_PANEL)) {
+        case platform::SingleInstanceChannel::Claim::AlreadyRuns: return 0;
+        case platform::SingleInstanceChannel::Claim::Failed:
+            std::fprintf(stderr, "Vantor_dm: cannot create the instance channel; running alone\n");
+            break;
+        case platform::SingleInstanceChannel::Claim::First: break;
+    }
+
+    try {
+        settings::LoadAppConfig();
+        platform::QtDialogs dialogs;
+        main::ApplicationWindows windows(main::TovelTransport(), dialogs);
+        main::TFormMain& panel = windows.Main();
+
+        QObject::connect(&channel, &platform::SingleInstanceChannel::MessageReceived, &panel,
+                         [&panel](std::uint32_t message) {
+                             // Only the two messages other programs of the family send.
+                             if (message == device::UM_SHOW_PANEL ||
+                                 message == device::UM_RELEASE_DEVICE) {
+                                 device::PostAppEvent(&panel, static_cast<int>(message));
+                             }
+                         });
+        platform::SleepWatcher sleep;
+        QObject::connect(&sleep, &platform::SleepWatcher::AboutToSleep, &panel,
+                         [&panel] { panel.Session().Suspend(); });
+        QObject::connect(&sleep, &platform::SleepWatcher::Resumed, &panel,
+                         [&panel] { panel.Session().Resume(); });
+        return QApplication::exec();
+    } catch (const std::exception& error) {
+        ShowError(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        ShowError(QString());
+    }
+    return 1;
+}

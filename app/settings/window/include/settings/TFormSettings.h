@@ -1,0 +1,194 @@
+#pragma once
+// The settings window: a fixed-size dialog of tabbed pages with a Close button below. Created
+// once at start (hidden), laid out per model at every identification, shown from the main panel
+// or the tray. Its creation posts UM_START to the main window.
+//
+// This holds the window as a whole and the controls the device session and the main panel reach;
+// the pages' own actions (Set, firmware update, header/footer transfer, security, service) are
+// separate pieces that fill the slots declared here.
+
+#include <QDialog>
+
+#include "device/SessionRecord.h"
+
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTimeEdit;
+
+namespace deskmate::device {
+class DeviceSession;
+}
+
+namespace deskmate::settings {
+
+class RadioGroup;
+
+// The big buttons of the main panel a layout shows.
+struct PanelLayout {
+    device::Model model = device::Model::None;
+    bool scan = true;
+    bool feed = false;
+    bool settings = true;
+    bool controlPanel = false;
+    bool mark = false;
+};
+
+class TFormSettings : public QDialog {
+    Q_OBJECT
+public:
+    // `mainWindow` receives UM_START once the window exists. GUI thread.
+    TFormSettings(device::DeviceSession& session, QObject* mainWindow, QWidget* parent = nullptr);
+
+    // --- layouts (run by the identification, each after ClearSettingItems)
+    void ClearSettingItems();
+    void LayoutV8();
+    void LayoutR30();
+    void LayoutT30();
+    device::Model CurrentLayout() const { return m_layout; }
+
+    // --- pages
+    void SetPageVisible(QWidget* page, bool visible);
+    bool PageVisible(QWidget* page) const;
+    void SetActivePage(QWidget* page);
+    QWidget* ActivePage() const;
+    // The board left: step off the device page if it is shown, hide it, enable Close.
+    void LeaveDevicePage();
+    // Identification: the device page visible and active.
+    void ShowDevicePage();
+    // The board is in firmware-update mode: only the firmware page and the always-there pages.
+    void ShowUpdateModePages();
+
+    // --- the session's reports
+    void SetBoardDateTime(int year, int month, int day, int hour, int minute);
+    // One second on the time picker, carrying into the date at midnight.
+    void AdvanceClock();
+    void RefreshFirmwarePage();
+    void SetFirmwareProgress(int step, int percent);
+    void SetFirmwareBar(int percent);
+    void SetHeaderFooterBar(int percent);
+    void SetHeaderFooterTransferButton(bool boardReady);
+    void SetShippingValue(int value);
+    void SetCertificationStatus(bool enabled);
+    void SetFactoryFlag(bool set) { m_factoryFlag = set; }
+    bool FactoryFlag() const { return m_factoryFlag; }
+    int ShippingValue() const { return m_shippingValue; }
+    bool ShippingConfirmed() const { return m_shippingConfirmed; }
+    void SetBlockResult(int result) { m_blockResult = result; }
+    int BlockResult() const { return m_blockResult; }
+    bool ConfirmationRunActive() const { return m_confirmationRunActive; }
+    void EnableCloseAndUpdate();
+
+    // The firmware step texts, fixed in the application.
+    static QString StepText(int step);
+    static QString CompletionText();
+
+    // --- actions
+    // Set: sends every changed setting (a separate piece; run again by the settings retry).
+    void btSettingClick();
+    // Close: empties the firmware and header/footer pages and hides the window.
+    void btCloseClick();
+
+    // Device page
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSetting = nullptr;
+    QWidget* TabFirmUpdate = nullptr;
+    QWidget* TabHeaderEdit = nullptr;
+    QWidget* TabSecurity = nullptr;
+    QWidget* TabCapSetting = nullptr;
+    QWidget* TabService = nullptr;
+    QWidget* TabFactory = nullptr;
+    QWidget* TabQC = nullptr;
+
+    QGroupBox* GrBxOutput = nullptr;
+    QGroupBox* GrBxPrint = nullptr;
+    QGroupBox* GrBxData = nullptr;
+    QGroupBox* GrBxDateTime = nullptr;
+    RadioGroup* rgColor = nullptr;
+    RadioGroup* rgDensity = nullptr;
+    RadioGroup* rgMargin = nullptr;
+    RadioGroup* rgPaperSize = nullptr;
+    RadioGroup* rgTimeStamp = nullptr;
+    RadioGroup* rgCompMode = nullptr;
+    RadioGroup* rgDataComp = nullptr;
+    RadioGroup* rgFileType = nullptr;
+    RadioGroup* rgTimeStampType = nullptr;
+    RadioGroup* rgOrientation = nullptr;
+    RadioGroup* rgResolution = nullptr;
+    RadioGroup* rgHeaderFooter = nullptr;
+    RadioGroup* rgCheckErase = nullptr;
+    RadioGroup* rgNoColor = nullptr;
+    QDateEdit* DateTimePicker1 = nullptr;
+    QTimeEdit* DateTimePicker2 = nullptr;
+    QPushButton* btSetting = nullptr;
+    QPushButton* btInitValue = nullptr;
+    QPushButton* btGetNow = nullptr;
+
+    // Firmware page
+    QLabel* LabeFirmTitle = nullptr;
+    QLabel* LabelFirmVer = nullptr;
+    QLabel* LabelIPLTitle = nullptr;
+    QLabel* LabelIPLVer = nullptr;
+    QPushButton* btFileOpen = nullptr;
+    QLineEdit* edFileName = nullptr;
+    QPushButton* btUpdate = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* progressLabel = nullptr;
+
+    // Header/footer page
+    QPushButton* btNewHF = nullptr;
+    QPushButton* btEditHF = nullptr;
+    QGroupBox* GrBxSetHFD = nullptr;
+    QPushButton* btOpenHFD = nullptr;
+    QLineEdit* edHfdName = nullptr;
+    QPushButton* btTransHFD = nullptr;
+    QProgressBar* ProgressBar2 = nullptr;
+
+    // Capture page
+    QGroupBox* GroupMonitorSelecct = nullptr;
+    QGroupBox* GroupPosColorSelect = nullptr;
+    QComboBox* ComboDisplay = nullptr;
+    QComboBox* ComboColor = nullptr;
+    QPushButton* ButtonOK = nullptr;
+
+    // Service page
+    QLabel* LbTempStatus = nullptr;
+
+    QPushButton* btClose = nullptr;
+
+signals:
+    // A layout has chosen the main panel's buttons.
+    void PanelLayoutChanged(const deskmate::settings::PanelLayout& layout);
+    // Close hid the window.
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildDevicePage();
+    void BuildFirmwarePage();
+    void BuildHeaderFooterPage();
+    void BuildCapturePage();
+    void BuildModePages();
+    void FillCommonItems();
+    void ShowGroups(bool output, bool v8Only, bool data, bool r30Groups);
+    void PlaceFileType(bool alone);
+
+    device::DeviceSession& m_session;
+    device::Model m_layout = device::Model::None;
+    QList<QWidget*> m_pageOrder;
+    QWidget* m_fileTypeAloneSlot = nullptr;
+    bool m_factoryFlag = false;
+    int m_shippingValue = 0;
+    bool m_shippingConfirmed = false;
+    int m_blockResult = 0;
+    bool m_confirmationRunActive = false;
+};
+
+}  // namespace deskmate::settings

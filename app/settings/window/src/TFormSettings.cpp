@@ -1,0 +1,524 @@
+#include "settings/TFormSettings.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include "device/AppEvent.h"
+#include "device/DeviceSession.h"
+#include "settings/AppConfig.h"
+#include "settings/ConfigText.h"
+#include "settings/RadioGroup.h"
+
+namespace deskmate::settings {
+
+namespace {
+
+constexpr int kWidth = 537;
+constexpr int kHeight = 455;
+constexpr int kPagesWidth = 529;
+constexpr int kPagesHeight = 380;
+constexpr int kButtonPanelHeight = 41;
+constexpr std::uint8_t kWideBoardCode = 0x57;
+
+QStringList Items(std::initializer_list<std::string> texts) {
+    QStringList list;
+    for (const std::string& text : texts) list << Text(text);
+    return list;
+}
+
+}  // namespace
+
+TFormSettings::TFormSettings(device::DeviceSession& session, QObject* mainWindow, QWidget* parent)
+    : QDialog(parent), m_session(session) {
+    const AppConfig& config = Config();
+    setObjectName(QStringLiteral("FormSettings"));
+    setFont(ConfigFont());
+    setWindowTitle(Text(config.FormSettingsCaption));
+    setFixedSize(kWidth, kHeight);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setGeometry(0, 0, kPagesWidth, kPagesHeight);
+
+    BuildDevicePage();
+    BuildFirmwarePage();
+    BuildHeaderFooterPage();
+    TabSecurity = new QWidget;
+    TabSecurity->setObjectName(QStringLiteral("TabSecurity"));
+    PageControl1->addTab(TabSecurity, Text(config.TabSecurityCaption));
+    BuildCapturePage();
+    BuildModePages();
+    for (int i = 0; i < PageControl1->count(); ++i) m_pageOrder << PageControl1->widget(i);
+
+    auto* panel = new QWidget(this);
+    panel->setGeometry(0, kHeight - kButtonPanelHeight, kWidth, kButtonPanelHeight);
+    auto* panelLayout = new QHBoxLayout(panel);
+    panelLayout->addStretch();
+    btClose = new QPushButton(Text(config.ButtonCloseCaption), panel);
+    btClose->setObjectName(QStringLiteral("btClose"));
+    panelLayout->addWidget(btClose);
+    connect(btClose, &QPushButton::clicked, this, &TFormSettings::btCloseClick);
+
+    SetPageVisible(TabService, config.ServiceMode != 0);
+    SetPageVisible(TabFactory, config.FactoryMode != 0);
+    SetPageVisible(TabQC, config.QCMode != 0);
+    SetPageVisible(TabCapSetting, false);
+
+    // Last of all: the main window starts the tray icon and the link once every window exists.
+    device::PostAppEvent(mainWindow, device::UM_START);
+}
+
+void TFormSettings::BuildDevicePage() {
+    const AppConfig& config = Config();
+    TabSetting = new QWidget;
+    TabSetting->setObjectName(QStringLiteral("TabSetting"));
+    PageControl1->addTab(TabSetting, Text(config.TabSettingCaption));
+    auto* grid = new QGridLayout(TabSetting);
+
+    auto group = [](const char* name, QWidget* parent) {
+        auto* box = new QGroupBox(parent);
+        box->setObjectName(QString::fromLatin1(name));
+        new QVBoxLayout(box);
+        return box;
+    };
+    auto radio = [](const char* name, QWidget* box) {
+        auto* rg = new RadioGroup(QString::fromLatin1(name), box);
+        box->layout()->addWidget(rg);
+        return rg;
+    };
+
+    GrBxOutput = group("GrBxOutput", TabSetting);
+    GrBxOutput->setTitle(Text(config.GrBxOutputCaption));
+    rgColor = radio("rgColor", GrBxOutput);
+    rgDensity = radio("rgDensity", GrBxOutput);
+
+    GrBxPrint = group("GrBxPrint", TabSetting);
+    GrBxPrint->setTitle(Text(config.GrBxPrintCaption));
+    rgMargin = radio("rgMargin", GrBxPrint);
+    rgPaperSize = radio("rgPaperSize", GrBxPrint);
+    rgTimeStamp = radio("rgTimeStamp", GrBxPrint);
+    rgCompMode = radio("rgCompMode", GrBxPrint);
+    rgTimeStampType = radio("rgTimeStampType", GrBxPrint);
+    rgOrientation = radio("rgOrientation", GrBxPrint);
+    rgHeaderFooter = radio("rgHeaderFooter", GrBxPrint);
+    rgCheckErase = radio("rgCheckErase", GrBxPrint);
+
+    GrBxData = group("GrBxData", TabSetting);
+    GrBxData->setTitle(Text(config.GrBxDataCaption));
+    rgResolution = radio("rgResolution", GrBxData);
+    rgDataComp = radio("rgDataComp", GrBxData);
+    rgFileType = radio("rgFileType", GrBxData);
+    rgNoColor = radio("rgNoColor", GrBxData);
+
+    m_fileTypeAloneSlot = group("FileTypeAlone", TabSetting);
+
+    GrBxDateTime = group("GrBxDateTime", TabSetting);
+    GrBxDateTime->setTitle(Text(config.GrBxDateTimeCaption));
+    DateTimePicker1 = new QDateEdit(GrBxDateTime);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    DateTimePicker2 = new QTimeEdit(GrBxDateTime);
+    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
+    DateTimePicker2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    btGetNow = new QPushButton(Text(config.ButtonGetNowCaption), GrBxDateTime);
+    btGetNow->setObjectName(QStringLiteral("btGetNow"));
+    GrBxDateTime->layout()->addWidget(DateTimePicker1);
+    GrBxDateTime->layout()->addWidget(DateTimePicker2);
+    GrBxDateTime->layout()->addWidget(btGetNow);
+
+    btInitValue = new QPushButton(Text(config.ButtonInitValueCaption), TabSetting);
+    btInitValue->setObjectName(QStringLiteral("btInitValue"));
+    btSetting = new QPushButton(Text(config.ButtonSettingCaption), TabSetting);
+    btSetting->setObjectName(QStringLiteral("btSetting"));
+    btSetting->setEnabled(false);
+
+    grid->addWidget(GrBxOutput, 0, 0);
+    grid->addWidget(m_fileTypeAloneSlot, 1, 0);
+    grid->addWidget(GrBxPrint, 0, 1, 3, 1);
+    grid->addWidget(GrBxData, 0, 2);
+    grid->addWidget(GrBxDateTime, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btInitValue);
+    buttons->addWidget(btSetting);
+    grid->addLayout(buttons, 2, 2);
+}
+
+void TFormSettings::BuildFirmwarePage() {
+    const AppConfig& config = Config();
+    TabFirmUpdate = new QWidget;
+    TabFirmUpdate->setObjectName(QStringLiteral("TabFirmUpdate"));
+    PageControl1->addTab(TabFirmUpdate, Text(config.TabFirmUpdateCaption));
+    auto* grid = new QGridLayout(TabFirmUpdate);
+    LabeFirmTitle = new QLabel(Text(config.LabeFirmTitleCaption), TabFirmUpdate);
+    LabelFirmVer = new QLabel(TabFirmUpdate);
+    LabelFirmVer->setObjectName(QStringLiteral("LabelFirmVer"));
+    LabelIPLTitle = new QLabel(Text(config.LabelIPLTitleCaption), TabFirmUpdate);
+    LabelIPLVer = new QLabel(TabFirmUpdate);
+    LabelIPLVer->setObjectName(QStringLiteral("LabelIPLVer"));
+    btFileOpen = new QPushButton(Text(config.btFileOpenCaption), TabFirmUpdate);
+    btFileOpen->setObjectName(QStringLiteral("btFileOpen"));
+    edFileName = new QLineEdit(TabFirmUpdate);
+    edFileName->setObjectName(QStringLiteral("edFileName"));
+    edFileName->setReadOnly(true);
+    btUpdate = new QPushButton(Text(config.btUpdateCaption), TabFirmUpdate);
+    btUpdate->setObjectName(QStringLiteral("btUpdate"));
+    btUpdate->setEnabled(false);
+    ProgressBar1 = new QProgressBar(TabFirmUpdate);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    progressLabel = new QLabel(TabFirmUpdate);
+    progressLabel->setObjectName(QStringLiteral("progressLabel"));
+    grid->addWidget(LabeFirmTitle, 0, 0);
+    grid->addWidget(LabelFirmVer, 0, 1);
+    grid->addWidget(LabelIPLTitle, 1, 0);
+    grid->addWidget(LabelIPLVer, 1, 1);
+    grid->addWidget(btFileOpen, 2, 0);
+    grid->addWidget(edFileName, 2, 1);
+    grid->addWidget(btUpdate, 3, 0);
+    grid->addWidget(ProgressBar1, 4, 0, 1, 2);
+    grid->addWidget(progressLabel, 5, 0, 1, 2);
+    grid->setRowStretch(6, 1);
+}
+
+void TFormSettings::BuildHeaderFooterPage() {
+    const AppConfig& config = Config();
+    TabHeaderEdit = new QWidget;
+    TabHeaderEdit->setObjectName(QStringLiteral("TabHeaderEdit"));
+    PageControl1->addTab(TabHeaderEdit, Text(config.RadioHeaderFooterCaption));
+    auto* layout = new QVBoxLayout(TabHeaderEdit);
+    auto* designer = new QHBoxLayout;
+    btNewHF = new QPushButton(Text(config.ButtonNewHFCaption), TabHeaderEdit);
+    btNewHF->setObjectName(QStringLiteral("btNewHF"));
+    btEditHF = new QPushButton(Text(config.ButtonEditHFCaption), TabHeaderEdit);
+    btEditHF->setObjectName(QStringLiteral("btEditHF"));
+    designer->addWidget(btNewHF);
+    designer->addWidget(btEditHF);
+    designer->addStretch();
+    layout->addLayout(designer);
+    GrBxSetHFD = new QGroupBox(Text(config.FormSettingsCaption), TabHeaderEdit);
+    GrBxSetHFD->setObjectName(QStringLiteral("GrBxSetHFD"));
+    auto* transfer = new QGridLayout(GrBxSetHFD);
+    btOpenHFD = new QPushButton(Text(config.ButtonOpenHFDCaption), GrBxSetHFD);
+    btOpenHFD->setObjectName(QStringLiteral("btOpenHFD"));
+    edHfdName = new QLineEdit(GrBxSetHFD);
+    edHfdName->setObjectName(QStringLiteral("edHfdName"));
+    edHfdName->setReadOnly(true);
+    btTransHFD = new QPushButton(Text(config.ButtonTransHFDCaption), GrBxSetHFD);
+    btTransHFD->setObjectName(QStringLiteral("btTransHFD"));
+    btTransHFD->setEnabled(false);
+    ProgressBar2 = new QProgressBar(GrBxSetHFD);
+    ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
+    ProgressBar2->setRange(0, 100);
+    ProgressBar2->setValue(0);
+    transfer->addWidget(btOpenHFD, 0, 0);
+    transfer->addWidget(edHfdName, 0, 1);
+    transfer->addWidget(btTransHFD, 1, 0);
+    transfer->addWidget(ProgressBar2, 2, 0, 1, 2);
+    layout->addWidget(GrBxSetHFD);
+    layout->addStretch();
+}
+
+void TFormSettings::BuildCapturePage() {
+    const AppConfig& config = Config();
+    TabCapSetting = new QWidget;
+    TabCapSetting->setObjectName(QStringLiteral("TabCapSetting"));
+    PageControl1->addTab(TabCapSetting, Text(config.TabCapSettingCaption));
+    auto* layout = new QVBoxLayout(TabCapSetting);
+    GroupMonitorSelecct = new QGroupBox(Text(config.GroupMonitorSelecct), TabCapSetting);
+    ComboDisplay = new QComboBox(GroupMonitorSelecct);
+    ComboDisplay->setObjectName(QStringLiteral("ComboDisplay"));
+    (new QVBoxLayout(GroupMonitorSelecct))->addWidget(ComboDisplay);
+    GroupPosColorSelect = new QGroupBox(Text(config.GroupPosColorSelect), TabCapSetting);
+    ComboColor = new QComboBox(GroupPosColorSelect);
+    ComboColor->setObjectName(QStringLiteral("ComboColor"));
+    (new QVBoxLayout(GroupPosColorSelect))->addWidget(ComboColor);
+    ButtonOK = new QPushButton(Text(config.ButtonOK), TabCapSetting);
+    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
+    layout->addWidget(GroupMonitorSelecct);
+    layout->addWidget(GroupPosColorSelect);
+    layout->addWidget(ButtonOK, 0, Qt::AlignRight);
+    layout->addStretch();
+}
+
+void TFormSettings::BuildModePages() {
+    // The staff pages keep fixed English texts.
+    TabService = new QWidget;
+    TabService->setObjectName(QStringLiteral("TabService"));
+    PageControl1->addTab(TabService, QStringLiteral("Service"));
+    auto* service = new QVBoxLayout(TabService);
+    auto* cert = new QGroupBox(QStringLiteral("Temporary Certification"), TabService);
+    cert->setObjectName(QStringLiteral("GrBxTempCert"));
+    auto* certLayout = new QHBoxLayout(cert);
+    certLayout->addWidget(new QLabel(QStringLiteral("Status:"), cert));
+    LbTempStatus = new QLabel(QStringLiteral("Disable"), cert);
+    LbTempStatus->setObjectName(QStringLiteral("LbTempStatus"));
+    certLayout->addWidget(LbTempStatus);
+    service->addWidget(cert);
+    service->addStretch();
+
+    TabFactory = new QWidget;
+    TabFactory->setObjectName(QStringLiteral("TabFactory"));
+    PageControl1->addTab(TabFactory, QStringLiteral("Factory"));
+    TabQC = new QWidget;
+    TabQC->setObjectName(QStringLiteral("TabQC"));
+    PageControl1->addTab(TabQC, QStringLiteral("QC"));
+}
+
+// ---------------------------------------------------------------- layouts
+
+void TFormSettings::ClearSettingItems() {
+    for (RadioGroup* group : {rgColor, rgDensity, rgMargin, rgPaperSize, rgTimeStamp, rgCompMode,
+                              rgDataComp, rgFileType, rgTimeStampType, rgOrientation, rgResolution,
+                              rgHeaderFooter, rgCheckErase, rgNoColor}) {
+        group->ClearItems();
+    }
+}
+
+void TFormSettings::FillCommonItems() {
+    const AppConfig& c = Config();
+    rgPaperSize->setTitle(Text(c.RadioPaperSizeCaption));
+    rgPaperSize->SetItems(Items({c.RadioPaperSizeItem1, c.RadioPaperSizeItem2}));
+    rgCompMode->setTitle(Text(c.RadioCompModeCaption));
+    rgCompMode->SetItems(Items({c.RadioCompModeItem1, c.RadioCompModeItem2}));
+}
+
+void TFormSettings::ShowGroups(bool output, bool v8Only, bool data, bool r30Groups) {
+    GrBxOutput->setVisible(output);
+    for (RadioGroup* group : {rgMargin, rgTimeStamp, rgTimeStampType, rgOrientation}) {
+        group->setVisible(v8Only);
+    }
+    GrBxData->setVisible(data);
+    rgHeaderFooter->setVisible(r30Groups);
+    rgCheckErase->setVisible(r30Groups);
+    rgNoColor->setVisible(r30Groups && m_session.Record().colourCapable);
+}
+
+void TFormSettings::PlaceFileType(bool alone) {
+    QWidget* target = alone ? m_fileTypeAloneSlot : GrBxData;
+    if (rgFileType->parentWidget() != target) {
+        rgFileType->setParent(target);
+        target->layout()->addWidget(rgFileType);
+        rgFileType->show();
+    }
+    m_fileTypeAloneSlot->setVisible(alone);
+}
+
+void TFormSettings::LayoutV8() {
+    const AppConfig& c = Config();
+    m_layout = device::Model::V8;
+    FillCommonItems();
+    rgColor->setTitle(Text(c.RadioColorCaption));
+    rgColor->SetItems(Items({c.RadioColorItem1, c.RadioColorItem2}));
+    rgDensity->setTitle(Text(c.RadioDensityCaption));
+    rgDensity->SetItems(Items({c.RadioDensityItem1, c.RadioDensityItem2}));
+    rgMargin->setTitle(Text(c.RadioMarginCaption));
+    rgMargin->SetItems(Items({c.RadioMarginItem1, c.RadioMarginItem2}));
+    rgTimeStamp->setTitle(Text(c.RadioTimeStampCaption));
+    rgTimeStamp->SetItems(Items({c.RadioTimeStampItem1, c.RadioTimeStampItem2}));
+    rgTimeStampType->setTitle(Text(c.RadioTSTypeCaption));
+    rgTimeStampType->SetItems(Items({c.RadioTSTypeItem1, c.RadioTSTypeItem2, c.RadioTSTypeItem3}));
+    rgOrientation->setTitle(Text(c.RadioOrientationCaption));
+    rgOrientation->SetItems(Items({c.RadioOrientationItem1, c.RadioOrientationItem2}));
+    // The V-8 saves JPEG and PNG only.
+    rgFileType->setTitle(Text(c.RadioFileTypeCaption));
+    rgFileType->SetItems(Items({c.RadioFileTypeItem1, c.RadioFileTypeItem2}));
+    rgPaperSize->SetColumns(1);
+    rgCompMode->setEnabled(true);
+    ShowGroups(true, true, false, false);
+    PlaceFileType(true);
+    SetPageVisible(TabCapSetting, false);
+    SetPageVisible(TabHeaderEdit, false);
+    SetPageVisible(TabSecurity, true);
+    emit PanelLayoutChanged({device::Model::V8, true, true, true, false, false});
+}
+
+void TFormSettings::LayoutR30() {
+    const AppConfig& c = Config();
+    m_layout = device::Model::R30;
+    FillCommonItems();
+    rgDataComp->setTitle(Text(c.RadioCompModeCaption));
+    rgDataComp->SetItems(Items({c.RadioCompModeItem1, c.RadioCompModeItem2}));
+    rgFileType->setTitle(Text(c.RadioFileTypeCaption));
+    rgFileType->SetItems(Items({c.RadioFileTypeItem1, c.RadioFileTypeItem2, c.RadioFileTypeItem3}));
+    rgResolution->setTitle(Text(c.RadioResolutionCaption));
+    rgResolution->SetItems(Items({c.RadioResolutionItem1, c.RadioResolutionItem2}));
+    rgHeaderFooter->setTitle(Text(c.RadioHeaderFooterCaption));
+    rgHeaderFooter->SetItems(Items({c.RadioMarginItem1, c.RadioMarginItem2}));
+    rgCheckErase->setTitle(Text(c.RadioCheckEraseCaption));
+    rgCheckErase->SetItems(Items({c.RadioMarginItem1, c.RadioMarginItem2}));
+    rgNoColor->setTitle(Text(c.RadioNoColorCaption));
+    rgNoColor->SetItems(Items({c.RadioNoColorItem1, c.RadioNoColorItem2}));
+    rgNoColor->SetColumns(2);
+    rgPaperSize->SetColumns(2);
+    // Only the wide board lets the ratios be chosen.
+    const bool wide = m_session.Record().modelCode == kWideBoardCode;
+    rgCompMode->setEnabled(wide);
+    rgDataComp->setEnabled(wide);
+    ShowGroups(false, false, true, true);
+    PlaceFileType(false);
+    SetPageVisible(TabCapSetting, false);
+    SetPageVisible(TabHeaderEdit, true);
+    SetPageVisible(TabSecurity, true);
+    emit PanelLayoutChanged({device::Model::R30, true, false, true, true, false});
+}
+
+void TFormSettings::LayoutT30() {
+    const AppConfig& c = Config();
+    LayoutR30();
+    m_layout = device::Model::T30;
+    rgColor->setTitle(Text(c.RadioColorCaption));
+    rgColor->SetItems(Items({c.RadioColorItem1, c.RadioColorItem2}));
+    rgDensity->setTitle(Text(c.RadioDensityCaption));
+    rgDensity->SetItems(Items({c.RadioDensityItem1, c.RadioDensityItem2}));
+    GrBxOutput->setVisible(true);
+    TabCapSetting->setWindowTitle(Text(c.TabCapSettingCaption));
+    ComboColor->clear();
+    ComboColor->addItems(
+        Items({c.ComboColor1, c.ComboColor2, c.ComboColor3, c.ComboColor4, c.ComboColor5}));
+    SetPageVisible(TabCapSetting, true);
+    emit PanelLayoutChanged({device::Model::T30, true, true, true, false, true});
+}
+
+// ---------------------------------------------------------------- pages
+
+void TFormSettings::SetPageVisible(QWidget* page, bool visible) {
+    const int index = PageControl1->indexOf(page);
+    if (index >= 0) PageControl1->setTabVisible(index, visible);
+}
+
+bool TFormSettings::PageVisible(QWidget* page) const {
+    const int index = PageControl1->indexOf(page);
+    return index >= 0 && PageControl1->isTabVisible(index);
+}
+
+void TFormSettings::SetActivePage(QWidget* page) { PageControl1->setCurrentWidget(page); }
+
+QWidget* TFormSettings::ActivePage() const { return PageControl1->currentWidget(); }
+
+void TFormSettings::LeaveDevicePage() {
+    if (isVisible() && ActivePage() == TabSetting) {
+        for (int i = PageControl1->indexOf(TabSetting) + 1; i < PageControl1->count(); ++i) {
+            if (PageControl1->isTabVisible(i)) {
+                PageControl1->setCurrentIndex(i);
+                break;
+            }
+        }
+    }
+    SetPageVisible(TabSetting, false);
+    btClose->setEnabled(true);
+}
+
+void TFormSettings::ShowDevicePage() {
+    SetPageVisible(TabSetting, true);
+    SetActivePage(TabSetting);
+}
+
+void TFormSettings::ShowUpdateModePages() {
+    SetPageVisible(TabCapSetting, false);
+    SetPageVisible(TabHeaderEdit, false);
+    SetPageVisible(TabSecurity, false);
+    SetPageVisible(TabFirmUpdate, true);
+    SetActivePage(TabFirmUpdate);
+}
+
+// ---------------------------------------------------------------- session reports
+
+void TFormSettings::SetBoardDateTime(int year, int month, int day, int hour, int minute) {
+    DateTimePicker1->setDate(QDate(year, month, day));
+    DateTimePicker2->setTime(QTime(hour, minute, 0));
+}
+
+void TFormSettings::AdvanceClock() {
+    const QTime before = DateTimePicker2->time();
+    const QTime after = before.addSecs(1);
+    DateTimePicker2->setTime(after);
+    if (after < before) DateTimePicker1->setDate(DateTimePicker1->date().addDays(1));
+}
+
+void TFormSettings::RefreshFirmwarePage() {
+    if (edFileName->text().isEmpty()) return;
+    btUpdate->setEnabled(true);
+    ProgressBar1->setValue(0);
+}
+
+QString TFormSettings::StepText(int step) {
+    switch (step) {
+        case 0: return QStringLiteral("(Step1/4) Receiving Firmware data...");
+        case 1: return QStringLiteral("(Step2/4) Converting Firmware...");
+        case 2: return QStringLiteral("(Step3/4) Erasing the current data...");
+        case 3: return QStringLiteral("(Step4/4) Writing the new data...");
+        default: return QString();
+    }
+}
+
+QString TFormSettings::CompletionText() {
+    return QStringLiteral("Firmware update has been completed.");
+}
+
+void TFormSettings::SetFirmwareProgress(int step, int percent) {
+    progressLabel->setText(StepText(step));
+    ProgressBar1->setValue(percent);
+    if (step == 3 && percent == 100) {
+        progressLabel->setText(CompletionText());
+        EnableCloseAndUpdate();
+    }
+}
+
+void TFormSettings::SetFirmwareBar(int percent) { ProgressBar1->setValue(percent); }
+
+void TFormSettings::SetHeaderFooterBar(int percent) { ProgressBar2->setValue(percent); }
+
+void TFormSettings::SetHeaderFooterTransferButton(bool boardReady) {
+    btTransHFD->setEnabled(boardReady && !edHfdName->text().isEmpty());
+}
+
+void TFormSettings::SetShippingValue(int value) {
+    m_shippingValue = value;
+    if (value == 0xFFFF) m_shippingConfirmed = true;
+}
+
+void TFormSettings::SetCertificationStatus(bool enabled) {
+    LbTempStatus->setText(enabled ? QStringLiteral("Enable") : QStringLiteral("Disable"));
+}
+
+void TFormSettings::EnableCloseAndUpdate() {
+    btClose->setEnabled(true);
+    btUpdate->setEnabled(true);
+}
+
+// ---------------------------------------------------------------- actions
+
+void TFormSettings::btSettingClick() { m_session.StopSettingsRetry(); }
+
+void TFormSettings::btCloseClick() {
+    edFileName->clear();
+    btUpdate->setEnabled(false);
+    ProgressBar1->setValue(0);
+    progressLabel->clear();
+    edHfdName->clear();
+    ProgressBar2->setValue(0);
+    btTransHFD->setEnabled(false);
+    hide();
+    emit Closed();
+}
+
+void TFormSettings::closeEvent(QCloseEvent* event) {
+    // The title bar's close acts as the Close button; the window is never destroyed.
+    event->ignore();
+    btCloseClick();
+}
+
+}  // namespace deskmate::settings
