@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 
+#include "platform/ProfileFile.h"
+
 namespace deskmate::settings {
 
 struct AppConfig {
@@ -245,11 +247,7 @@ inline constexpr const char* kFactoryIniName = "Factory.ini";
 inline constexpr const char* kQcIniName = "QC.ini";
 
 // Result of SaveTestPlan: on failure `error` says which file could not be written and why.
-struct SaveResult {
-    bool ok = false;
-    std::string error;
-    explicit operator bool() const { return ok; }
-};
+using SaveResult = platform::ProfileWriteResult;
 
 // Writes TestItem[0] ... TestItem[7] of section QC of QC.ini in ConfigFolder() as decimal
 // integers, keeping every other line of the file as it is. Call only with QC mode on (a QC.ini
