@@ -23,7 +23,9 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldCase(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -42,9 +44,8 @@ std::string CutValue(std::string value, ProfileEncoding encoding, std::size_t li
     std::size_t stored = 0;
     for (std::size_t pos = 0; pos < value.size();) {
         const std::size_t utf8Length = Utf8SequenceLength(value, pos);
-        const std::size_t fileLength = encoding == ProfileEncoding::ShiftJis
-                                           ? ShiftJisLength(value, pos)
-                                           : utf8Length;
+        const std::size_t fileLength =
+            encoding == ProfileEncoding::ShiftJis ? ShiftJisLength(value, pos) : utf8Length;
         if (stored + fileLength > limit) {
             value.resize(pos);
             break;
@@ -238,8 +239,7 @@ std::int32_t ProfileFile::ReadInteger(std::string_view section, std::string_view
                                       std::int32_t fallback) const {
     const Line* line = FindKeyLine(section, key);
     if (!line) return fallback;
-    return ParseProfileInteger(CutValue(line->value, m_content.encoding, kMaxValueBytes),
-                               fallback);
+    return ParseProfileInteger(CutValue(line->value, m_content.encoding, kMaxValueBytes), fallback);
 }
 
 bool ProfileFile::ReadBool(std::string_view section, std::string_view key, bool fallback) const {

@@ -50,7 +50,7 @@ std::uint32_t CodePointAt(std::string_view s, std::size_t pos, std::size_t lengt
 }
 
 class Converter {
-public:
+  public:
     Converter(const char* to, const char* from) : m_handle(iconv_open(to, from)) {}
     ~Converter() {
         if (Valid()) iconv_close(m_handle);
@@ -78,7 +78,7 @@ public:
         return in.size() - inLeft;
     }
 
-private:
+  private:
     iconv_t m_handle = reinterpret_cast<iconv_t>(-1);
 };
 

@@ -42,7 +42,7 @@ struct ProfileWriteResult {
 std::int32_t ParseProfileInteger(std::string_view text, std::int32_t fallback);
 
 class ProfileFile {
-public:
+  public:
     static constexpr std::size_t kMaxValueBytes = 2047;
 
     // Reads the file at once. A missing or unreadable file reads as empty: every key missing.
@@ -76,7 +76,7 @@ public:
     ProfileWriteResult WriteInteger(std::string_view section, std::string_view key,
                                     std::int32_t value);
 
-private:
+  private:
     enum class LineKind { Other, Section, Key };
     struct Line {
         std::string raw;  // bytes as in the file, without the line end
@@ -95,8 +95,7 @@ private:
     static Content Parse(std::string_view bytes);
     static void Classify(Line& line, ProfileEncoding encoding);
     static std::string Serialize(const Content& content);
-    static std::optional<std::size_t> FindSection(const Content& content,
-                                                  std::string_view section);
+    static std::optional<std::size_t> FindSection(const Content& content, std::string_view section);
     static std::optional<std::size_t> FindKey(const Content& content, std::size_t sectionLine,
                                               std::string_view key);
     const Line* FindKeyLine(std::string_view section, std::string_view key) const;

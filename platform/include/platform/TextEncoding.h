@@ -8,7 +8,8 @@
 
 namespace deskmate::platform {
 
-// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
 
 // UTF-8 with every malformed sequence replaced by U+FFFD.

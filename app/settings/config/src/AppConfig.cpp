@@ -11,8 +11,8 @@ namespace {
 
 using platform::ProfileFile;
 
-using Field = std::variant<std::string AppConfig::*, std::int32_t AppConfig::*,
-                           std::uint8_t AppConfig::*>;
+using Field =
+    std::variant<std::string AppConfig::*, std::int32_t AppConfig::*, std::uint8_t AppConfig::*>;
 
 struct KeyField {
     const char* section;
@@ -248,7 +248,9 @@ State& TheState() {
 
 }  // namespace
 
-std::span<const AppConfigKey> AppConfigKeys() { return kKeys; }
+std::span<const AppConfigKey> AppConfigKeys() {
+    return kKeys;
+}
 
 AppConfig ReadAppConfig(const std::filesystem::path& folder) {
     AppConfig config;
@@ -256,8 +258,10 @@ AppConfig ReadAppConfig(const std::filesystem::path& folder) {
         const ProfileFile ini(folder / kAppIniName);
         for (const KeyField& entry : kKeyFields) ReadField(ini, entry, config);
     }
-    config.ServiceMode = ProfileFile(folder / kServiceIniName).ReadInteger("Service", "ServiceMode", 0);
-    config.FactoryMode = ProfileFile(folder / kFactoryIniName).ReadInteger("Factory", "FactoryMode", 0);
+    config.ServiceMode =
+        ProfileFile(folder / kServiceIniName).ReadInteger("Service", "ServiceMode", 0);
+    config.FactoryMode =
+        ProfileFile(folder / kFactoryIniName).ReadInteger("Factory", "FactoryMode", 0);
 
     const ProfileFile qc(folder / kQcIniName);
     config.QCMode = qc.ReadInteger("QC", "QCMode", 0);
@@ -272,7 +276,9 @@ AppConfig ReadAppConfig(const std::filesystem::path& folder) {
     return config;
 }
 
-void LoadAppConfig() { LoadAppConfig(platform::ExecutableFolder()); }
+void LoadAppConfig() {
+    LoadAppConfig(platform::ExecutableFolder());
+}
 
 void LoadAppConfig(const std::filesystem::path& folder) {
     State& state = TheState();
@@ -280,9 +286,13 @@ void LoadAppConfig(const std::filesystem::path& folder) {
     state.folder = folder;
 }
 
-const AppConfig& Config() { return TheState().config; }
+const AppConfig& Config() {
+    return TheState().config;
+}
 
-const std::filesystem::path& ConfigFolder() { return TheState().folder; }
+const std::filesystem::path& ConfigFolder() {
+    return TheState().folder;
+}
 
 SaveResult SaveTestPlan(const std::array<std::int32_t, 8>& items) {
     ProfileFile qc(ConfigFolder() / kQcIniName);

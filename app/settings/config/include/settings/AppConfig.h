@@ -100,7 +100,8 @@ struct AppConfig {
     std::string ButtonOpenHFDCaption = "開く";
     std::string ButtonTransHFDCaption = "転送";
     std::string TabSecurityCaption = "セキュリティ";
-    std::string LabelAnnounce1Caption = "N-6　セキュリティ　ソフトを使用することにより、お使いの機器に下記、";
+    std::string LabelAnnounce1Caption =
+        "N-6　セキュリティ　ソフトを使用することにより、お使いの機器に下記、";
     std::string LabelAnnounce2Caption = "有効、無効の制限をかけることが出来ます。";
     std::string LabelEnableCaption = "有効";
     std::string LabelDisableCaption = "無効";
@@ -181,7 +182,8 @@ struct AppConfig {
     std::string MsgConfirmation = "確認";
     std::string MsgUsbOpenErr = "USBをオープンできません！";
     std::string MsgDetatchErr = "通信が切断されました.";
-    std::string MsgWriteErr = "USBのパケット送信エラーが発生しました！ もう一度USB接続を確認してください．";
+    std::string MsgWriteErr =
+        "USBのパケット送信エラーが発生しました！ もう一度USB接続を確認してください．";
     std::string MsgNotUsbConnect = "USBケーブルを接続してください.";
     std::string MsgCmdErr = "不正なコマンドを受信しました．";
     std::string MsgModeErr = "本体がアップデートモードになっています. ";
@@ -191,11 +193,17 @@ struct AppConfig {
     std::string MsgFileSaveErr = "イメージファイル保存に失敗しました．";
     std::string MsgPrintErr = "印刷に失敗しました．";
     std::string MsgFileNotSave = "画像が保存されていません。合成画像表示を終了していいですか？";
-    std::string MsgFileNotSaveApp = "画像が保存されていません。アプリケーションを終了していいですか？";
-    std::string MsgUpDateModeErr = "本体がアップデートモードになっていません。一旦本体のAC電源を切り、保存ボタンを押しながらAC電源を投入してからやり直し てください。";
-    std::string MsgUpDateModeErr2 = "本体がアップデートモードになっていません。一旦本体のAC電源を切り、フィードボタンを押しながらAC電源を投入してからやり直し てください。";
+    std::string MsgFileNotSaveApp =
+        "画像が保存されていません。アプリケーションを終了していいですか？";
+    std::string MsgUpDateModeErr =
+        "本体がアップデートモードになっていません。一旦本体のAC電源を切り、保存ボタンを押しながらAC"
+        "電源を投入してからやり直し てください。";
+    std::string MsgUpDateModeErr2 =
+        "本体がアップデートモードになっていません。一旦本体のAC電源を切り、フィードボタンを押しなが"
+        "らAC電源を投入してからやり直し てください。";
     std::string MsgUpdateFileErr = "ファイルエラー．";
-    std::string MsgHfdTransErr = "ヘッダーフッターデータが正しく設定出来ませんでした。再度設定してください。";
+    std::string MsgHfdTransErr =
+        "ヘッダーフッターデータが正しく設定出来ませんでした。再度設定してください。";
     std::string MsgOperateText = "本体操作パネルで設定して下さい";
     std::string MsgOperateCaption = "Help";
     std::string MsgPasswordNumErrText = "パスワードの文字数が不正です。";
@@ -213,6 +221,8 @@ struct AppConfig {
     std::array<std::int32_t, 6> TestWait{};  // keys "TestWait[0]" ... "TestWait[5]"
     std::int32_t TestScan = 0;
     std::int32_t WHLevel = 0;
+
+    bool operator==(const AppConfig&) const = default;
 };
 
 // One key of Vantor_dm.ini that the record holds.
