@@ -1,6 +1,6 @@
-#include "platform/ExecutablePath.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/ExecutablePath.h"
 
 namespace deskmate::platform {
 namespace {
