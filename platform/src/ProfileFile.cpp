@@ -229,10 +229,10 @@ bool ProfileFile::HasKey(std::string_view section, std::string_view key) const {
 }
 
 std::string ProfileFile::ReadString(std::string_view section, std::string_view key,
-                                    std::string_view fallback) const {
+                                    std::string_view fallback, std::size_t maxBytes) const {
     const Line* line = FindKeyLine(section, key);
     if (!line) return std::string(fallback);
-    return CutValue(line->value, m_content.encoding, kMaxValueBytes);
+    return CutValue(line->value, m_content.encoding, maxBytes);
 }
 
 std::int32_t ProfileFile::ReadInteger(std::string_view section, std::string_view key,

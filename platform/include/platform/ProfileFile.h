@@ -56,10 +56,11 @@ class ProfileFile {
     bool HasSection(std::string_view section) const;
     bool HasKey(std::string_view section, std::string_view key) const;
 
-    // The value (cut to kMaxValueBytes), or `fallback` when the key is missing. A key that is
-    // present with nothing after "=" gives an empty text, not the fallback.
+    // The value cut to `maxBytes` (in the file's encoding, on a character boundary), or
+    // `fallback` when the key is missing. A key that is present with nothing after "=" gives an
+    // empty text, not the fallback.
     std::string ReadString(std::string_view section, std::string_view key,
-                           std::string_view fallback) const;
+                           std::string_view fallback, std::size_t maxBytes = kMaxValueBytes) const;
     // ParseProfileInteger of the value; `fallback` for a missing key.
     std::int32_t ReadInteger(std::string_view section, std::string_view key,
                              std::int32_t fallback) const;

@@ -137,6 +137,8 @@ TEST(ProfileFileTest, CutsLongValuesTo2047BytesOnCharacterBoundaries) {
     EXPECT_EQ(utf8.ReadString("S", "Kanji", ""), repeat(kKanjiUtf8, 682));
     // 1023 double-byte characters are 2046 bytes; the next would make 2048.
     EXPECT_EQ(sjis.ReadString("S", "Kanji", ""), repeat(kKanjiUtf8, 1023));
+    // Readers with a smaller buffer of their own.
+    EXPECT_EQ(sjis.ReadString("S", "Kanji", "", 1023), repeat(kKanjiUtf8, 511));
 }
 
 TEST(ProfileFileTest, DecodesEveryEncodingToTheSameTexts) {

@@ -1,6 +1,8 @@
 #include "settings/AppConfig.h"
 
+#include <array>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 #include "platform/ExecutablePath.h"
