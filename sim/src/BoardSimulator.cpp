@@ -95,6 +95,14 @@ struct BoardSimulator::Link {
                 if (error) *error = path + " exists and is not a socket";
                 return false;
             }
+            const int probe = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+            const bool inUse =
+                probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+            if (probe >= 0) ::close(probe);
+            if (inUse) {
+                if (error) *error = path + " is in use by another board";
+                return false;
+            }
             ::unlink(path.c_str());  // stale socket from an earlier run
         }
         const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -409,7 +417,10 @@ void BoardSimulator::SetLogSink(std::function<void(const std::string&)> sink) {
     m_sink = std::move(sink);
 }
 
-const BoardModel& BoardSimulator::Model() const { return m_board->Model(); }
+BoardModel BoardSimulator::Model() const {
+    std::lock_guard lock(m_mutex);
+    return m_board->Model();
+}
 
 void BoardSimulator::SetTimings(const BoardTimings& timings) {
     std::lock_guard lock(m_mutex);

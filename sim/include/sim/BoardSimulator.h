@@ -47,9 +47,10 @@ public:
     BoardSimulator(const BoardSimulator&) = delete;
     BoardSimulator& operator=(const BoardSimulator&) = delete;
 
-    // Creates the listening socket at `socketPath` (a stale socket file there is replaced) and
-    // starts the simulator's thread. When this returns true a host can connect. False with
-    // `error` set when the socket cannot be made (path too long, directory missing, in use).
+    // Creates the listening socket at `socketPath` (a stale socket file there is replaced; one
+    // that another board still listens on is not) and starts the simulator's thread. When this
+    // returns true a host can connect. False with `error` set when the socket cannot be made
+    // (path too long, directory missing, in use).
     bool Start(const std::string& socketPath, std::string* error = nullptr);
     // Closes the host's connection and the socket, removes the socket file, joins the thread.
     void Stop();
@@ -80,7 +81,7 @@ public:
     // One line per packet in each direction (code name and parameters); empty to stop.
     void SetLogSink(std::function<void(const std::string&)> sink);
 
-    const BoardModel& Model() const;
+    BoardModel Model() const;
     void SetTimings(const BoardTimings& timings);
 
     // Board state (P0 of the status reply). Setting it ends any running operation; the state

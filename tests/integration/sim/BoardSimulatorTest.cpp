@@ -176,6 +176,10 @@ TEST_P(ScanTest, ScanToPcDeliversTheSheet) {
     const Bytes image(receiver.Image().begin(), receiver.Image().end());
     ASSERT_TRUE(image == expected.bytes);
 
+    // The generated drawing has ink on it (a blank sheet would prove nothing below).
+    const auto ink = std::count_if(image.begin(), image.end(), [](std::uint8_t b) { return b < 0x80; });
+    EXPECT_GT(ink, static_cast<std::ptrdiff_t>(image.size() / 200));
+
     // And the bytes are the sheet itself, laid out as the model sends it.
     const QImage sheet = board->Sheet();
     ASSERT_EQ(image.size(), static_cast<std::size_t>(sheet.width()) * sheet.height());
@@ -368,6 +372,11 @@ TEST_F(SimTest, UnplugAndReplug) {
     EXPECT_EQ(Ask(Code::Density).Param(0), 1) << "the board keeps its settings";
     // One device, one holder: a second host is turned away while the first holds it.
     EXPECT_FALSE(other.Connect(socketPath));
+    // And a second board does not steal the socket of a running one.
+    sim::BoardSimulator second(*sim::BoardModel::ForName("V-8"));
+    std::string error;
+    EXPECT_FALSE(second.Start(socketPath, &error));
+    EXPECT_NE(error.find("in use"), std::string::npos) << error;
 }
 
 }  // namespace
