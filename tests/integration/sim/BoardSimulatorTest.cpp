@@ -153,20 +153,14 @@ TEST_P(ScanTest, ScanToPcDeliversTheSheet) {
     ASSERT_TRUE(WaitForState(v8 ? 17 : 16));
 
     ASSERT_TRUE(host.Send(BuildPacket(Code::SendImage)));
-    const auto header = host.Receive();
-    ASSERT_TRUE(header);
-    ASSERT_EQ(header->size(), protocol::kImageHeaderSize);
     Bytes buffer(9945088);
     protocol::ImageReceiver receiver(buffer);
-    auto status = receiver.Begin(*header);
-    while (status == protocol::ImageReceiver::Status::Receiving) {
-        const auto transfer = host.Receive();
-        ASSERT_TRUE(transfer);
-        if (receiver.BytesMissing() > protocol::kMaxInTransfer) {
-            ASSERT_EQ(transfer->size(), protocol::kMaxInTransfer);
-        }
-        status = receiver.Append(*transfer);
-    }
+    std::vector<std::size_t> sizes;
+    const auto status = host.ReceiveImage(receiver, &sizes);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), protocol::kMaxInTransfer),
+              static_cast<std::ptrdiff_t>(sizes.size() - 1))
+        << "full transfers, then the rest";
     ASSERT_EQ(status, protocol::ImageReceiver::Status::Complete);
     EXPECT_EQ(receiver.Header().IsColor(), c.colour);
 
@@ -338,14 +332,7 @@ TEST_F(SimTest, CorruptImageFailsTheChecksum) {
     ASSERT_TRUE(host.Send(BuildPacket(Code::SendImage)));
     Bytes buffer(9945088);
     protocol::ImageReceiver receiver(buffer);
-    auto header = host.Receive();
-    ASSERT_TRUE(header);
-    auto status = receiver.Begin(*header);
-    while (status == protocol::ImageReceiver::Status::Receiving) {
-        auto transfer = host.Receive();
-        ASSERT_TRUE(transfer);
-        status = receiver.Append(*transfer);
-    }
+    const auto status = host.ReceiveImage(receiver);
     EXPECT_EQ(status, protocol::ImageReceiver::Status::BadChecksum);
     // With header/footer printing on, the T-30 image carries both bands.
     const auto bands = Ask(Code::CaptureBands);

@@ -101,14 +101,7 @@ TEST(Boardsim, ServesAPngSheetLogsPacketsAndEndsOnSigterm) {
     ASSERT_TRUE(host.Send(BuildPacket(Code::SendImage)));
     Bytes buffer(9945088);
     protocol::ImageReceiver receiver(buffer);
-    auto header = host.Receive();
-    ASSERT_TRUE(header);
-    auto state = receiver.Begin(*header);
-    while (state == protocol::ImageReceiver::Status::Receiving) {
-        auto transfer = host.Receive();
-        ASSERT_TRUE(transfer);
-        state = receiver.Append(*transfer);
-    }
+    const auto state = host.ReceiveImage(receiver);
     ASSERT_EQ(state, protocol::ImageReceiver::Status::Complete);
     EXPECT_TRUE(receiver.Header().IsColor());
     EXPECT_EQ(std::count(receiver.Image().begin(), receiver.Image().end(), 0xE0),

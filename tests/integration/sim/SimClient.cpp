@@ -67,6 +67,20 @@ std::optional<Bytes> SimClient::Ask(std::span<const std::uint8_t> packet) {
     return Receive();
 }
 
+protocol::ImageReceiver::Status SimClient::ReceiveImage(protocol::ImageReceiver& receiver,
+                                                       std::vector<std::size_t>* sizes) {
+    const auto header = Receive();
+    if (!header) return protocol::ImageReceiver::Status::Idle;
+    auto status = receiver.Begin(*header);
+    while (status == protocol::ImageReceiver::Status::Receiving) {
+        const auto transfer = Receive();
+        if (!transfer) break;
+        if (sizes) sizes->push_back(transfer->size());
+        status = receiver.Append(*transfer);
+    }
+    return status;
+}
+
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "simtest-XXXXXX").string();
     m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/ImageReceiver.h"
+
 namespace deskmate::sim::test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -29,6 +31,11 @@ public:
                                  bool* closed = nullptr);
     // Sends a command and returns the next transfer, which must be its reply.
     std::optional<Bytes> Ask(std::span<const std::uint8_t> packet);
+
+    // Reads the image packet that answers code 12 (header transfer, then image transfers) into
+    // `receiver`; `sizes` gets the length of every image transfer.
+    protocol::ImageReceiver::Status ReceiveImage(protocol::ImageReceiver& receiver,
+                                                 std::vector<std::size_t>* sizes = nullptr);
 
     Bytes hello;
 
