@@ -29,7 +29,7 @@ constexpr std::uint8_t kV8MemoryKey = 1;
 constexpr std::uint8_t kV8PrintKey = 2;
 constexpr int kDotsPerInch = 200;
 constexpr std::uint32_t kSerialNumber = 0x00012345;
-constexpr char kFactoryResetTag[] = "LSHF";
+constexpr char kBlockTag[] = "LSHF";
 
 // Highest value each setting takes; a set outside it leaves the setting alone.
 constexpr std::pair<Code, std::uint8_t> kSettingRanges[] = {
@@ -61,6 +61,14 @@ std::int64_t LocalNaiveNow() {
     localtime_r(&now, &local);
     return static_cast<std::int64_t>(timegm(&local));
 }
+
+// The 3-3-2 levels the host's palette uses, so a strip scans back as the designer drew it.
+constexpr std::uint8_t kLevels3[8] = {0x00, 0x20, 0x40, 0x60, 0x9F, 0xBF, 0xDF, 0xFF};
+constexpr std::uint8_t kLevels2[4] = {0x00, 0x40, 0xBF, 0xFF};
+// Header/footer block: a record ("LSHF", sizes, date, block offsets), then the two strips.
+constexpr int kStripWidth = 1500;
+constexpr std::uint32_t kHeaderStripOffset = 256;
+constexpr std::uint32_t kFooterStripOffset = 212992;
 
 int Wrap(int page, int pages) { return ((page - 1) % pages + pages) % pages + 1; }
 
@@ -229,7 +237,7 @@ BoardImage Board::Image() {
     const int scale = v8 ? 1 : BandScale();
     const bool bands = m_model.family == ModelFamily::T30 &&
                        m_settings[ToByte(Code::HeaderFooterPrinting)] == 1;
-    const std::array<int, 5> key{m_page, colour, scale, bands, 0};
+    const std::array<int, 5> key{m_page, colour, scale, bands, m_headerFooterVersion};
     if (m_imageKey == key && m_image.bytes) return m_image;
 
     QImage sheet = m_sheets[static_cast<std::size_t>(m_page - 1)];
@@ -242,11 +250,11 @@ BoardImage Board::Image() {
         const int header = m_model.HeaderBand() * scale;
         const int footer = m_model.FooterBand() * scale;
         QImage whole(sheet.width(), sheet.height() + header + footer, QImage::Format_RGB32);
-        whole.fill(QColor(0xF0, 0xF0, 0xF0));
         QPainter p(&whole);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect(0, 0, whole.width(), header), Strip(true));
         p.drawImage(0, header, sheet);
-        p.fillRect(0, header - 2 * scale, whole.width(), 2 * scale, Qt::black);
-        p.fillRect(0, header + sheet.height(), whole.width(), 2 * scale, Qt::black);
+        p.drawImage(QRect(0, header + sheet.height(), whole.width(), footer), Strip(false));
         p.end();
         sheet = whole;
     }
@@ -379,9 +387,10 @@ std::vector<Outgoing> Board::Answer(std::uint8_t code, std::span<const std::uint
             if (TakeFault(Fault::BlockFailed, code)) return {Reply(code, {protocol::kReplyFailed})};
             const bool headerFooter = n == protocol::kHeaderFooterBlockSize + 1;
             const bool factoryReset = n == protocol::kFactoryResetBlockSize + 1 &&
-                                      std::memcmp(params.data(), kFactoryResetTag, 4) == 0;
+                                      std::memcmp(params.data(), kBlockTag, 4) == 0;
             if (headerFooter) m_headerFooter.assign(params.begin(), params.end());
             if (factoryReset) m_headerFooter.clear();
+            if (headerFooter || factoryReset) ++m_headerFooterVersion;
             return {Reply(code, {headerFooter || factoryReset ? protocol::kReplyAccepted
                                                               : protocol::kReplyFailed})};
         }
@@ -476,6 +485,28 @@ void Board::MovePages(int steps, Clock::time_point now) {
     m_pageSteps = steps;
     m_pageDestination = Wrap(m_page + steps, m_model.pages);
     Start(Op::PageMove, now);
+}
+
+QImage Board::Strip(bool header) const {
+    const int height = header ? m_model.HeaderBand() : m_model.FooterBand();
+    QImage strip(kStripWidth, height, QImage::Format_RGB32);
+    strip.fill(Qt::white);  // nothing stored (or cleared by a factory reset): nothing printed
+    const Bytes& block = m_headerFooter;
+    if (block.size() < 33 || std::memcmp(block.data(), kBlockTag, 4) != 0) return strip;
+    std::uint32_t offset = protocol::ReadLe32(&block[header ? 25 : 29]);
+    const std::size_t size = static_cast<std::size_t>(kStripWidth) * height;
+    if (offset > block.size() || block.size() - offset < size)
+        offset = header ? kHeaderStripOffset : kFooterStripOffset;
+    if (offset > block.size() || block.size() - offset < size) return strip;
+    // Column by column from the left; each column from the bottom row up.
+    const std::uint8_t* pixel = block.data() + offset;
+    for (int x = 0; x < kStripWidth; ++x) {
+        for (int y = height - 1; y >= 0; --y, ++pixel) {
+            const std::uint8_t b = *pixel;
+            strip.setPixel(x, y, qRgb(kLevels3[b >> 5], kLevels3[(b >> 2) & 7], kLevels2[b & 3]));
+        }
+    }
+    return strip;
 }
 
 std::vector<std::uint8_t> Board::DeviceInfo() const {

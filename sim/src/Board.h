@@ -101,6 +101,7 @@ private:
     void ApplyFaults(std::uint8_t code, std::vector<Outgoing>& replies);
     bool ColorAllowed() const { return m_settings[43] == 0; }
     int BandScale() const;
+    QImage Strip(bool header) const;
 
     BoardModel m_model;
     std::array<std::uint8_t, 256> m_settings{};
@@ -127,6 +128,7 @@ private:
     std::vector<std::uint8_t> m_firmware;
     std::vector<std::uint8_t> m_securityBlock;
     std::vector<std::uint8_t> m_headerFooter;
+    int m_headerFooterVersion = 0;
     std::deque<Scheduled> m_scheduled;
     std::vector<PendingFault> m_faults;
 

@@ -9,7 +9,9 @@ constexpr int kWideWidth = 2000;
 constexpr int kStandardHeight = 1000;
 constexpr int kV8Groups = 1700;
 constexpr int kV8GroupBytes = 1152;
-constexpr int kT30Band = 100;
+// The printed strips the T-30 scans with the sheet: header 140 and footer 50 dots high.
+constexpr int kT30HeaderBand = 140;
+constexpr int kT30FooterBand = 50;
 
 }  // namespace
 
@@ -27,8 +29,12 @@ int BoardModel::SheetHeight() const {
     return kStandardHeight;
 }
 
-int BoardModel::HeaderBand() const { return family == protocol::ModelFamily::T30 ? kT30Band : 0; }
-int BoardModel::FooterBand() const { return family == protocol::ModelFamily::T30 ? kT30Band : 0; }
+int BoardModel::HeaderBand() const {
+    return family == protocol::ModelFamily::T30 ? kT30HeaderBand : 0;
+}
+int BoardModel::FooterBand() const {
+    return family == protocol::ModelFamily::T30 ? kT30FooterBand : 0;
+}
 
 std::optional<BoardModel> BoardModel::ForName(std::string_view productName) {
     using protocol::ModelFamily;

@@ -53,7 +53,9 @@ struct BoardModel {
     int SheetHeight() const;
     // Wide boards (model codes 0x57 and 0x77) have a sheet a third wider.
     bool IsWide() const { return modelCode == 0x57 || modelCode == 0x77; }
-    // T-30: header and footer band heights in scan lines at the standard resolution.
+    // T-30: header and footer band heights in scan lines at the standard resolution (the
+    // printed strips, 140 and 50 dots). With header/footer printing on, the T-30 image holds
+    // the header band, the sheet and the footer band, in this order.
     int HeaderBand() const;
     int FooterBand() const;
 

@@ -325,21 +325,56 @@ TEST_F(SimTest, InjectedReplyFaults) {
 }
 
 TEST_F(SimTest, CorruptImageFailsTheChecksum) {
-    Boot("T-30L", sim::BoardTimings::Uniform(20ms));
+    Boot("R-30T", sim::BoardTimings::Uniform(20ms));
     board->InjectFault(sim::Fault::CorruptImage);
     ASSERT_TRUE(host.Send(BuildPacket(Code::StartScan)));
     ASSERT_TRUE(WaitForState(16));
     ASSERT_TRUE(host.Send(BuildPacket(Code::SendImage)));
     Bytes buffer(9945088);
     protocol::ImageReceiver receiver(buffer);
-    const auto status = host.ReceiveImage(receiver);
-    EXPECT_EQ(status, protocol::ImageReceiver::Status::BadChecksum);
-    // With header/footer printing on, the T-30 image carries both bands.
+    EXPECT_EQ(host.ReceiveImage(receiver), protocol::ImageReceiver::Status::BadChecksum);
+}
+
+TEST_F(SimTest, T30ScanCarriesThePrintedStrips) {
+    Boot("T-30T", sim::BoardTimings::Uniform(20ms));
+    // A header/footer block as the designer writes it: the record, a red header strip and a
+    // blue footer strip.
+    Bytes block(protocol::kHeaderFooterBlockSize, 0);
+    std::memcpy(block.data(), "LSHF", 4);
+    protocol::WriteLe32(&block[25], 256);
+    protocol::WriteLe32(&block[29], 212992);
+    std::fill_n(block.begin() + 256, 1500 * 140, 0xE0);
+    std::fill_n(block.begin() + 212992, 1500 * 50, 0x03);
+    EXPECT_EQ(host.Ask(BuildPacket(ToByte(Code::DataBlock), block))->at(6), protocol::kReplyAccepted);
+    Ask(Code::ColorMode, {1});
+
     const auto bands = Ask(Code::CaptureBands);
-    const int header0 = protocol::ReadLe16(bands.params.data());
+    ASSERT_EQ(bands.length, 9u);
+    const int header = protocol::ReadLe16(bands.params.data());
     const int footer = protocol::ReadLe16(bands.params.data() + 4);
-    EXPECT_GT(header0, 0);
-    EXPECT_EQ(receiver.Header().height, board->Sheet().height() + header0 + footer);
+    EXPECT_EQ(header, 140);
+    EXPECT_EQ(footer, 50);
+
+    ASSERT_TRUE(host.Send(BuildPacket(Code::StartScan)));
+    ASSERT_TRUE(WaitForState(16));
+    ASSERT_TRUE(host.Send(BuildPacket(Code::SendImage)));
+    Bytes buffer(9945088);
+    protocol::ImageReceiver receiver(buffer);
+    ASSERT_EQ(host.ReceiveImage(receiver), protocol::ImageReceiver::Status::Complete);
+    const int w = receiver.Header().width;
+    const int h = receiver.Header().height;
+    ASSERT_EQ(h, board->Sheet().height() + header + footer);
+    const auto image = receiver.Image();
+    auto row = [&](int y) { return image.subspan(static_cast<std::size_t>(y) * w, w); };
+    for (int y : {0, header - 1})
+        EXPECT_EQ(std::count(row(y).begin(), row(y).end(), 0xE0), w) << "header row " << y;
+    for (int y : {h - footer, h - 1})
+        EXPECT_EQ(std::count(row(y).begin(), row(y).end(), 0x03), w) << "footer row " << y;
+    EXPECT_LT(std::count(row(header).begin(), row(header).end(), 0xE0), w) << "the sheet follows";
+
+    // Without header/footer printing the image is the sheet alone.
+    Ask(Code::HeaderFooterPrinting, {0});
+    EXPECT_EQ(board->ExpectedImage().height, board->Sheet().height());
 }
 
 TEST_F(SimTest, UnplugAndReplug) {
