@@ -25,7 +25,9 @@ void Put16(std::uint8_t* p, std::uint16_t v) {
 void Put32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t Get16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 std::uint32_t Get32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
            std::uint32_t{p[3]} << 24;
@@ -72,7 +74,8 @@ DibImage ReadBmpFile(const std::string& path, std::string& error) {
     const std::uint32_t height = Get32(info + 8);
     const std::uint32_t coloursUsed = Get32(info + 32);
     if (Get32(head + 10) != kBmpPixelOffset || Get32(info) != kBitmapInfoHeaderSize ||
-        Get16(info + 14) != 8 || Get32(info + 16) != 0 || (coloursUsed != 0 && coloursUsed != 256)) {
+        Get16(info + 14) != 8 || Get32(info + 16) != 0 ||
+        (coloursUsed != 0 && coloursUsed != 256)) {
         error = path + " is not an uncompressed 8-bit BMP with a 256-colour palette";
         return {};
     }

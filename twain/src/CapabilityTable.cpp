@@ -25,7 +25,9 @@ TW_UINT32 ItemValue(TW_UINT16 itemType, TW_UINT32 item) {
     return itemType == TWTY_FIX32 ? item : (item & 0xFFFFu);
 }
 
-std::size_t ItemSize(TW_UINT16 itemType) { return itemType == TWTY_FIX32 ? 4 : 2; }
+std::size_t ItemSize(TW_UINT16 itemType) {
+    return itemType == TWTY_FIX32 ? 4 : 2;
+}
 
 void StoreItem(TW_UINT8* list, std::size_t index, TW_UINT16 itemType, TW_UINT32 value) {
     if (itemType == TWTY_FIX32) {
@@ -36,7 +38,9 @@ void StoreItem(TW_UINT8* list, std::size_t index, TW_UINT16 itemType, TW_UINT32 
     }
 }
 
-CapabilityResult Failure(TW_UINT16 condition) { return {TWRC_FAILURE, condition}; }
+CapabilityResult Failure(TW_UINT16 condition) {
+    return {TWRC_FAILURE, condition};
+}
 
 CapabilityResult AnswerOneValue(TW_UINT16 itemType, TW_UINT32 value, TW_CAPABILITY& out) {
     auto* one = static_cast<TW_ONEVALUE*>(std::calloc(1, sizeof(TW_ONEVALUE)));
@@ -83,11 +87,11 @@ CapabilityTable::CapabilityTable() {
 
 const std::vector<TW_UINT16>& CapabilityTable::SupportedCodes() {
     static const std::vector<TW_UINT16> kCodes = {
-        CAP_XFERCOUNT,      CAP_SUPPORTEDCAPS,  CAP_UICONTROLLABLE,  ICAP_COMPRESSION,
-        ICAP_PLANARCHUNKY,  ICAP_PHYSICALHEIGHT, ICAP_PHYSICALWIDTH, ICAP_PIXELFLAVOR,
-        ICAP_BITDEPTH,      ICAP_BITORDER,      ICAP_PIXELTYPE,      ICAP_UNITS,
-        ICAP_XFERMECH,      ICAP_XRESOLUTION,   ICAP_YRESOLUTION,    CAP_ENABLEDSUIONLY,
-        CAP_INDICATORS,     ICAP_SUPPORTEDSIZES};
+        CAP_XFERCOUNT,     CAP_SUPPORTEDCAPS,   CAP_UICONTROLLABLE, ICAP_COMPRESSION,
+        ICAP_PLANARCHUNKY, ICAP_PHYSICALHEIGHT, ICAP_PHYSICALWIDTH, ICAP_PIXELFLAVOR,
+        ICAP_BITDEPTH,     ICAP_BITORDER,       ICAP_PIXELTYPE,     ICAP_UNITS,
+        ICAP_XFERMECH,     ICAP_XRESOLUTION,    ICAP_YRESOLUTION,   CAP_ENABLEDSUIONLY,
+        CAP_INDICATORS,    ICAP_SUPPORTEDSIZES};
     return kCodes;
 }
 
@@ -108,8 +112,12 @@ const CapabilityTable::Capability* CapabilityTable::Find(TW_UINT16 code) const {
     return const_cast<CapabilityTable*>(this)->Find(code);
 }
 
-TW_FIX32 CapabilityTable::XResolution() const { return ItemFix32(Find(ICAP_XRESOLUTION)->current); }
-TW_FIX32 CapabilityTable::YResolution() const { return ItemFix32(Find(ICAP_YRESOLUTION)->current); }
+TW_FIX32 CapabilityTable::XResolution() const {
+    return ItemFix32(Find(ICAP_XRESOLUTION)->current);
+}
+TW_FIX32 CapabilityTable::YResolution() const {
+    return ItemFix32(Find(ICAP_YRESOLUTION)->current);
+}
 
 CapabilityResult CapabilityTable::Handle(TW_UINT16 msg, TW_CAPABILITY& capability) {
     Capability* cap = Find(capability.Cap);

@@ -134,9 +134,13 @@ void DataSource::DeliverImage(DibImage image) {
     Announce(MSG_XFERREADY);
 }
 
-void DataSource::AnnounceTransferReady() { Announce(MSG_XFERREADY); }
+void DataSource::AnnounceTransferReady() {
+    Announce(MSG_XFERREADY);
+}
 
-void DataSource::RequestClose() { Announce(MSG_CLOSEDSREQ); }
+void DataSource::RequestClose() {
+    Announce(MSG_CLOSEDSREQ);
+}
 
 void DataSource::SetCancelPending() {
     std::lock_guard lock(m_mutex);
@@ -191,7 +195,9 @@ TW_UINT16 DataSource::DisableDs(pTW_IDENTITY, TW_UINT16, TW_MEMREF) {
     return TWRC_SUCCESS;
 }
 
-TW_UINT16 DataSource::EnableDsUiOnly(pTW_IDENTITY, TW_UINT16, TW_MEMREF) { return TWRC_SUCCESS; }
+TW_UINT16 DataSource::EnableDsUiOnly(pTW_IDENTITY, TW_UINT16, TW_MEMREF) {
+    return TWRC_SUCCESS;
+}
 
 TW_UINT16 DataSource::Capability(pTW_IDENTITY, TW_UINT16 msg, TW_MEMREF data) {
     if (data == nullptr) return Fail(TWCC_BADVALUE);

@@ -51,7 +51,9 @@ DibImage DibImage::Create(std::uint32_t width, std::uint32_t height, std::uint32
     return image;
 }
 
-DibImage::~DibImage() { std::free(m_block); }
+DibImage::~DibImage() {
+    std::free(m_block);
+}
 
 DibImage::DibImage(DibImage&& other) noexcept
     : m_block(std::exchange(other.m_block, nullptr)),

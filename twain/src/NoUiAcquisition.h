@@ -14,13 +14,13 @@ namespace deskmate::twain {
 inline constexpr const char* kVirtualScanVariable = "DESKMATE_TWAIN_IMAGE";
 
 class NoUiAcquisition final : public AcquisitionWindow {
-public:
+  public:
     explicit NoUiAcquisition(AcquisitionHost& host);
     ~NoUiAcquisition() override;
 
     bool ProcessEvent(TW_MEMREF) override { return false; }
 
-private:
+  private:
     void Run();
 
     AcquisitionHost& m_host;

@@ -9,7 +9,7 @@
 namespace deskmate::platform {
 
 class DataSourceLibrary {
-public:
+  public:
     // Loads `path` and finds DS_Entry. On failure returns null and says why in `reason`.
     static std::unique_ptr<DataSourceLibrary> Load(const std::string& path, std::string& reason);
 
@@ -22,7 +22,7 @@ public:
         return m_entry(origin, dg, dat, msg, data);
     }
 
-private:
+  private:
     DataSourceLibrary(void* handle, DSENTRYPROC entry) : m_handle(handle), m_entry(entry) {}
 
     void* m_handle = nullptr;

@@ -16,7 +16,7 @@ struct Notification {
 };
 
 class NotificationQueue {
-public:
+  public:
     NotificationQueue();
     ~NotificationQueue();
     NotificationQueue(const NotificationQueue&) = delete;
@@ -31,7 +31,7 @@ public:
     std::vector<Notification> TakeAll();
     void DropSource(TW_UINT32 sourceId);
 
-private:
+  private:
     std::mutex m_mutex;
     std::deque<Notification> m_waiting;
     int m_eventFd = -1;

@@ -96,8 +96,7 @@ std::vector<CatalogEntry> SourceCatalog::Scan(const std::vector<std::string>& di
             // The strings come from the source: make sure each ends inside its field.
             SetTwainString(entry.identity.Version.Info, TwainString(entry.identity.Version.Info));
             SetTwainString(entry.identity.Manufacturer, TwainString(entry.identity.Manufacturer));
-            SetTwainString(entry.identity.ProductFamily,
-                           TwainString(entry.identity.ProductFamily));
+            SetTwainString(entry.identity.ProductFamily, TwainString(entry.identity.ProductFamily));
             SetTwainString(entry.identity.ProductName, TwainString(entry.identity.ProductName));
             entry.identity.Id = 0;
             entries.push_back(entry);

@@ -15,7 +15,7 @@ struct CatalogEntry {
 };
 
 class SourceCatalog {
-public:
+  public:
     // The directories of DESKMATE_TWAIN_PATH (colon-separated) in order, then the installed
     // twain/ folder beside this library. Missing directories and repeats are left out.
     static std::vector<std::string> SearchDirectories();

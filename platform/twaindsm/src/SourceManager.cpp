@@ -35,8 +35,8 @@ std::shared_ptr<SourceManager::OpenSource> SourceManager::FindOpenSource(
     return it == session.sources.end() ? nullptr : it->second;
 }
 
-TW_UINT16 SourceManager::Entry(pTW_IDENTITY origin, pTW_IDENTITY dest, TW_UINT32 dg,
-                               TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
+TW_UINT16 SourceManager::Entry(pTW_IDENTITY origin, pTW_IDENTITY dest, TW_UINT32 dg, TW_UINT16 dat,
+                               TW_UINT16 msg, TW_MEMREF data) {
     if (origin == nullptr) {
         return Fail(TWCC_BADPROTOCOL);
     }
@@ -114,8 +114,7 @@ TW_UINT16 SourceManager::CloseDsm(pTW_IDENTITY application) {
     return TWRC_SUCCESS;
 }
 
-TW_UINT16 SourceManager::Identity(pTW_IDENTITY application, TW_UINT16 msg,
-                                  pTW_IDENTITY identity) {
+TW_UINT16 SourceManager::Identity(pTW_IDENTITY application, TW_UINT16 msg, pTW_IDENTITY identity) {
     std::lock_guard lock(m_mutex);
     Session* session = FindSession(application);
     if (session == nullptr) {
@@ -162,9 +161,9 @@ TW_UINT16 SourceManager::OpenDs(pTW_IDENTITY application, pTW_IDENTITY identity)
         const CatalogEntry* found = nullptr;
         const std::string_view name = TwainString(identity->ProductName);
         for (const CatalogEntry& entry : session->catalog) {
-            if (identity->Id != 0 ? entry.identity.Id == identity->Id
-                                  : name.empty() ||
-                                        TwainString(entry.identity.ProductName) == name) {
+            if (identity->Id != 0
+                    ? entry.identity.Id == identity->Id
+                    : name.empty() || TwainString(entry.identity.ProductName) == name) {
                 found = &entry;
                 break;
             }
@@ -207,8 +206,8 @@ TW_UINT16 SourceManager::OpenDs(pTW_IDENTITY application, pTW_IDENTITY identity)
         if (Session* session = FindSession(application)) {
             session->sources.erase(chosen.identity.Id);
         }
-        m_condition = status.ConditionCode != TWCC_SUCCESS ? status.ConditionCode
-                                                           : TWCC_OPERATIONERROR;
+        m_condition =
+            status.ConditionCode != TWCC_SUCCESS ? status.ConditionCode : TWCC_OPERATIONERROR;
         return rc;
     }
     *identity = chosen.identity;
@@ -338,14 +337,14 @@ TW_UINT16 SourceManager::DeliverNotifications(pTW_IDENTITY application) {
             sourceIdentity = it->second->identity;
             applicationIdentity = session->application;
         }
-        callback(&sourceIdentity, &applicationIdentity, DG_CONTROL, DAT_NULL,
-                 notification.message, nullptr);
+        callback(&sourceIdentity, &applicationIdentity, DG_CONTROL, DAT_NULL, notification.message,
+                 nullptr);
     }
     return TWRC_SUCCESS;
 }
 
-TW_UINT16 SourceManager::PassThrough(pTW_IDENTITY application, pTW_IDENTITY source,
-                                     TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
+TW_UINT16 SourceManager::PassThrough(pTW_IDENTITY application, pTW_IDENTITY source, TW_UINT32 dg,
+                                     TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
     std::shared_ptr<OpenSource> open;
     {
         std::lock_guard lock(m_mutex);

@@ -19,13 +19,13 @@
 namespace deskmate::platform {
 
 class SourceManager {
-public:
+  public:
     static SourceManager& Instance();
 
     TW_UINT16 Entry(pTW_IDENTITY origin, pTW_IDENTITY dest, TW_UINT32 dg, TW_UINT16 dat,
                     TW_UINT16 msg, TW_MEMREF data);
 
-private:
+  private:
     struct OpenSource {
         TW_IDENTITY identity{};
         std::unique_ptr<DataSourceLibrary> library;

@@ -16,7 +16,7 @@ namespace {
 using platform::TwainString;
 
 class DataSourceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         unsetenv("DESKMATE_TWAIN_PATH");
         unsetenv("DESKMATE_TWAIN_IMAGE");
@@ -64,9 +64,9 @@ TEST_F(DataSourceTest, SupportedCapsAndListsAreAnsweredInTheirContainers) {
     ASSERT_EQ(array->NumItems, 18u);
     std::vector<TW_UINT16> codes(18);
     std::memcpy(codes.data(), array->ItemList, 36);
-    EXPECT_EQ(codes, (std::vector<TW_UINT16>{0x0001, 0x1005, 0x100E, 0x0100, 0x1120, 0x1112,
-                                             0x1111, 0x111F, 0x112B, 0x111C, 0x0101, 0x0102,
-                                             0x0103, 0x1118, 0x1119, 0x1014, 0x100B, 0x1122}));
+    EXPECT_EQ(codes, (std::vector<TW_UINT16>{0x0001, 0x1005, 0x100E, 0x0100, 0x1120, 0x1112, 0x1111,
+                                             0x111F, 0x112B, 0x111C, 0x0101, 0x0102, 0x0103, 0x1118,
+                                             0x1119, 0x1014, 0x100B, 0x1122}));
     std::free(cap.hContainer);
 
     cap = {ICAP_XFERMECH, 0, nullptr};
@@ -216,14 +216,14 @@ TEST_F(DataSourceTest, MalformedApplicationInputFailsWithItsConditionCode) {
          TWCC_BADCAP},
         {"set with an enumeration", DG_CONTROL, DAT_CAPABILITY, MSG_SET, &wrongContainer,
          TWRC_FAILURE, TWCC_BADVALUE},
-        {"set without a container", DG_CONTROL, DAT_CAPABILITY, MSG_SET, &noHandle,
-         TWRC_FAILURE, TWCC_BADVALUE},
-        {"current of the supported list", DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT,
-         &listCurrent, TWRC_FAILURE, TWCC_BADCAP},
+        {"set without a container", DG_CONTROL, DAT_CAPABILITY, MSG_SET, &noHandle, TWRC_FAILURE,
+         TWCC_BADVALUE},
+        {"current of the supported list", DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &listCurrent,
+         TWRC_FAILURE, TWCC_BADCAP},
         {"native transfer without data", DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, nullptr,
          TWRC_FAILURE, TWCC_BADVALUE},
-        {"memory transfer without data", DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, nullptr,
-         TWRC_FAILURE, TWCC_BADVALUE},
+        {"memory transfer without data", DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, nullptr, TWRC_FAILURE,
+         TWCC_BADVALUE},
         {"file setup in another format", DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, &tiff,
          TWRC_FAILURE, TWCC_BADVALUE},
         {"file transfer without an image", DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr,

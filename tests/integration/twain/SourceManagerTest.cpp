@@ -47,8 +47,8 @@ TEST(SourceManager, CatalogKeepsSearchOrderAndSkipsWhatIsNoSource) {
         names.emplace_back(TwainString(s.ProductName));
         ids.insert(s.Id);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"VANTOR R-30 Series (fixture)",
-                                               "VANTOR R-30 Series", "VANTOR V-8 Series"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"VANTOR R-30 Series (fixture)", "VANTOR R-30 Series",
+                                               "VANTOR V-8 Series"}));
     EXPECT_EQ(ids.size(), 3u);
     EXPECT_EQ(ids.count(0), 0u);
     EXPECT_EQ(ids.count(app.Application().Id), 0u);
@@ -107,15 +107,17 @@ TEST(SourceManager, RejectsMalformedCallsWithTheirConditionCodes) {
         TW_UINT16 condition;
     };
     const std::vector<Case> cases = {
-        {"no origin", [&] { return app.Entry()(nullptr, nullptr, DG_CONTROL, DAT_IDENTITY,
-                                               MSG_GETFIRST, &scratch); },
+        {"no origin",
+         [&] {
+             return app.Entry()(nullptr, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &scratch);
+         },
          TWRC_FAILURE, TWCC_BADPROTOCOL},
         {"manager opened twice",
          [&] { return app.Dsm(DG_CONTROL, DAT_PARENT, MSG_OPENDSM, nullptr); }, TWRC_FAILURE,
          TWCC_SEQERROR},
         {"enumeration without data",
-         [&] { return app.Dsm(DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, nullptr); },
-         TWRC_FAILURE, TWCC_BADVALUE},
+         [&] { return app.Dsm(DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, nullptr); }, TWRC_FAILURE,
+         TWCC_BADVALUE},
         {"unknown manager triplet",
          [&] { return app.Dsm(DG_CONTROL, DAT_XFERGROUP, MSG_GET, &scratch); }, TWRC_FAILURE,
          TWCC_BADPROTOCOL},
@@ -133,19 +135,25 @@ TEST(SourceManager, RejectsMalformedCallsWithTheirConditionCodes) {
          [&] { return app.Dsm(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, nullptr); }, TWRC_FAILURE,
          TWCC_BADVALUE},
         {"pass-through to a source not open",
-         [&] { return app.Entry()(&app.Application(), &stranger, DG_CONTROL, DAT_STATUS,
-                                  MSG_GET, &scratch); },
+         [&] {
+             return app.Entry()(&app.Application(), &stranger, DG_CONTROL, DAT_STATUS, MSG_GET,
+                                &scratch);
+         },
          TWRC_FAILURE, TWCC_BADDEST},
         {"close a source not open",
-         [&] { return app.Dsm(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &stranger); },
-         TWRC_FAILURE, TWCC_NODS},
+         [&] { return app.Dsm(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &stranger); }, TWRC_FAILURE,
+         TWCC_NODS},
         {"notification from a stranger",
-         [&] { return app.Entry()(&stranger, &app.Application(), DG_CONTROL, DAT_NULL,
-                                  MSG_XFERREADY, nullptr); },
+         [&] {
+             return app.Entry()(&stranger, &app.Application(), DG_CONTROL, DAT_NULL, MSG_XFERREADY,
+                                nullptr);
+         },
          TWRC_FAILURE, TWCC_BADDEST},
         {"notification with another message",
-         [&] { return app.Entry()(&app.Source(), &app.Application(), DG_CONTROL, DAT_NULL,
-                                  MSG_OPENDS, nullptr); },
+         [&] {
+             return app.Entry()(&app.Source(), &app.Application(), DG_CONTROL, DAT_NULL, MSG_OPENDS,
+                                nullptr);
+         },
          TWRC_FAILURE, TWCC_BADPROTOCOL},
         {"callback without data",
          [&] { return app.Ds(DG_CONTROL, DAT_CALLBACK, MSG_REGISTER_CALLBACK, nullptr); },
@@ -153,9 +161,8 @@ TEST(SourceManager, RejectsMalformedCallsWithTheirConditionCodes) {
         {"descriptor without data",
          [&] { return app.Dsm(DG_CONTROL, DAT_DSMNOTIFY, MSG_GET, nullptr); }, TWRC_FAILURE,
          TWCC_BADVALUE},
-        {"status without data",
-         [&] { return app.Dsm(DG_CONTROL, DAT_STATUS, MSG_GET, nullptr); }, TWRC_FAILURE,
-         TWCC_BADVALUE},
+        {"status without data", [&] { return app.Dsm(DG_CONTROL, DAT_STATUS, MSG_GET, nullptr); },
+         TWRC_FAILURE, TWCC_BADVALUE},
         {"manager closed with a source open",
          [&] { return app.Dsm(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, nullptr); }, TWRC_FAILURE,
          TWCC_SEQERROR},

@@ -8,7 +8,7 @@
 namespace deskmate::testing {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "twain-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
@@ -20,7 +20,7 @@ public:
     std::filesystem::path Path() const { return m_path; }
     std::string File(const std::string& name) const { return (m_path / name).string(); }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 

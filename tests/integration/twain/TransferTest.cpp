@@ -1,11 +1,13 @@
 // The three transfers of a finished image, handed to the source by the no-UI acquisition.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -28,7 +30,7 @@ std::uint32_t Le32(const std::uint8_t* p) {
 }
 
 class TransferTest : public ::testing::Test {
-protected:
+  protected:
     // Opens the R-30 source and lets it acquire a width x height scan.
     void Acquire(std::uint32_t width, std::uint32_t height, bool colour = false) {
         m_stride = (width + 3) & ~3u;
@@ -184,6 +186,42 @@ TEST_F(TransferTest, FileTransferWritesABmpShowingTheNativeTopRow) {
             EXPECT_EQ(native[c], ScanPixel(row, c));
         }
     }
+}
+
+TEST(NoUiAcquisition, AnUnusableScanEndsTheAcquisitionWithACloseRequest) {
+    TempDir dir;
+    const std::string scan = dir.File("scan.bmp");
+    std::ofstream(scan) << "BM but nothing else";
+    unsetenv("DESKMATE_TWAIN_PATH");
+    setenv("DESKMATE_TWAIN_IMAGE", scan.c_str(), 1);
+    TwainApp app;
+    ASSERT_TRUE(app.OpenManager());
+    ASSERT_TRUE(app.OpenSource("VANTOR V-8 Series"));
+    TW_USERINTERFACE ui{FALSE_TW, FALSE_TW, nullptr};
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(app.Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+    const auto got = app.WaitForNotifications();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].message, MSG_CLOSEDSREQ);
+    EXPECT_NE(log.find("VANTOR V-8 Series: " + scan + " is not a BMP file"), std::string::npos)
+        << log;
+    TW_PENDINGXFERS pending{};
+    ASSERT_EQ(app.Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending), TWRC_SUCCESS);
+    EXPECT_EQ(pending.Count, 0);
+}
+
+TEST(SourceLoad, LoadsTheInstalledManagerWhenTheProcessHasNone) {
+    if (dlopen("libtwaindsm.so", RTLD_NOW | RTLD_NOLOAD) != nullptr) {
+        GTEST_SKIP() << "the manager is already loaded in this process";
+    }
+    const std::string path = std::string(DESKMATE_BINARY_DIR) + "/lib/twain/R30tw.ds";
+    void* source = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(source, nullptr) << dlerror();
+    void* manager = dlopen("libtwaindsm.so", RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(manager, nullptr);
+    if (manager != nullptr) dlclose(manager);
+    dlclose(source);
 }
 
 }  // namespace

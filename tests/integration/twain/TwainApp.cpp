@@ -15,10 +15,10 @@ namespace {
 
 std::vector<ReceivedNotification> g_received;
 
-TW_UINT16 OnNotification(pTW_IDENTITY origin, pTW_IDENTITY, TW_UINT32, TW_UINT16,
-                         TW_UINT16 msg, TW_MEMREF) {
-    g_received.push_back({msg, std::this_thread::get_id(),
-                          std::string(platform::TwainString(origin->ProductName))});
+TW_UINT16 OnNotification(pTW_IDENTITY origin, pTW_IDENTITY, TW_UINT32, TW_UINT16, TW_UINT16 msg,
+                         TW_MEMREF) {
+    g_received.push_back(
+        {msg, std::this_thread::get_id(), std::string(platform::TwainString(origin->ProductName))});
     return TWRC_SUCCESS;
 }
 
@@ -74,8 +74,8 @@ bool TwainApp::OpenManager() {
 std::vector<TW_IDENTITY> TwainApp::Sources() {
     std::vector<TW_IDENTITY> sources;
     TW_IDENTITY identity{};
-    for (TW_UINT16 rc = Dsm(DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &identity);
-         rc == TWRC_SUCCESS; rc = Dsm(DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &identity)) {
+    for (TW_UINT16 rc = Dsm(DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &identity); rc == TWRC_SUCCESS;
+         rc = Dsm(DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &identity)) {
         sources.push_back(identity);
     }
     return sources;
@@ -90,8 +90,7 @@ bool TwainApp::OpenSource(const std::string& name) {
             }
             m_sourceOpen = true;
             TW_CALLBACK callback{reinterpret_cast<TW_MEMREF>(&OnNotification), 0, 0};
-            return Ds(DG_CONTROL, DAT_CALLBACK, MSG_REGISTER_CALLBACK, &callback) ==
-                   TWRC_SUCCESS;
+            return Ds(DG_CONTROL, DAT_CALLBACK, MSG_REGISTER_CALLBACK, &callback) == TWRC_SUCCESS;
         }
     }
     return false;

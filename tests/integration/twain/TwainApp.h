@@ -17,7 +17,7 @@ struct ReceivedNotification {
 };
 
 class TwainApp {
-public:
+  public:
     TwainApp();
     ~TwainApp();
 
@@ -44,7 +44,7 @@ public:
     TW_IDENTITY& Source() { return m_source; }
     DSMENTRYPROC Entry() const { return m_entry; }
 
-private:
+  private:
     void* m_library = nullptr;
     DSMENTRYPROC m_entry = nullptr;
     TW_IDENTITY m_app{};

@@ -9,7 +9,7 @@
 namespace deskmate::twain {
 
 class AcquisitionHost {
-public:
+  public:
     // Takes the finished image as the source's image handle (dropping one not yet transferred)
     // and announces MSG_XFERREADY to the application.
     virtual void DeliverImage(DibImage image) = 0;
@@ -21,7 +21,7 @@ public:
     virtual void SetCancelPending() = 0;
     virtual const SourceModel& Model() const = 0;
 
-protected:
+  protected:
     ~AcquisitionHost() = default;
 };
 

@@ -10,7 +10,7 @@
 namespace deskmate::twain {
 
 class AcquisitionWindow {
-public:
+  public:
     // Destroying the window ends the acquisition: the board link is closed and no call to the
     // host is made after the destructor returns.
     virtual ~AcquisitionWindow() = default;

@@ -18,7 +18,7 @@ struct CapabilityResult {
 };
 
 class CapabilityTable {
-public:
+  public:
     CapabilityTable();
 
     // Every current value back to its default (library load).
@@ -31,7 +31,7 @@ public:
     // The 18 codes of CAP_SUPPORTEDCAPS, in the order answered.
     static const std::vector<TW_UINT16>& SupportedCodes();
 
-private:
+  private:
     enum class GetForm { OneValue, Enumeration, Array };
     enum class SetRule { Any, Rejected, OnlyDefault, AcceptedNotStored };
     enum class ResetRule { Copies, AnswersOnly, Rejected };

@@ -25,7 +25,7 @@ inline constexpr TW_UINT32 kMaxMemBuffer = 262144;
 inline constexpr TW_UINT32 kPreferredMemBuffer = 65536;
 
 class DataSource final : public AcquisitionHost {
-public:
+  public:
     // Library load: identity filled, capabilities and file setup at their defaults, no image,
     // the manager looked up.
     explicit DataSource(const SourceModel& model);
@@ -44,7 +44,7 @@ public:
     void SetCancelPending() override;
     const SourceModel& Model() const override { return m_model; }
 
-private:
+  private:
     using Handler = TW_UINT16 (DataSource::*)(pTW_IDENTITY origin, TW_UINT16 msg, TW_MEMREF data);
     struct Triplet {
         TW_UINT32 dg;

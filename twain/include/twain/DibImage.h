@@ -12,10 +12,11 @@ namespace deskmate::twain {
 inline constexpr std::size_t kBitmapInfoHeaderSize = 40;
 inline constexpr std::size_t kPaletteBytes = 256 * 4;
 inline constexpr std::size_t kDibHeaderSize = kBitmapInfoHeaderSize + kPaletteBytes;  // 1064
-inline constexpr std::int32_t kPixelsPerMetre = 7875;  // 200 dpi
+// 200 dpi
+inline constexpr std::int32_t kPixelsPerMetre = 7875;
 
 class DibImage {
-public:
+  public:
     DibImage() = default;
     // Header and palette filled, pixels zero. Empty when the memory cannot be had or the
     // geometry is 0 or narrower than the stride allows.
@@ -51,7 +52,7 @@ public:
     // Gives the block away (the receiver frees it with free()); the image is empty afterwards.
     std::uint8_t* Release();
 
-private:
+  private:
     std::uint8_t* m_block = nullptr;
     std::uint32_t m_width = 0;
     std::uint32_t m_height = 0;

@@ -8,7 +8,7 @@
 namespace deskmate::twain {
 
 class ManagerLink {
-public:
+  public:
     ManagerLink();
     ~ManagerLink();
     ManagerLink(const ManagerLink&) = delete;
@@ -18,7 +18,7 @@ public:
     // DG_CONTROL / DAT_NULL / `msg` from `source` to `application`; any thread.
     void Send(TW_IDENTITY source, TW_IDENTITY application, TW_UINT16 msg) const;
 
-private:
+  private:
     void* m_handle = nullptr;
     DSMENTRYPROC m_entry = nullptr;
 };
