@@ -181,6 +181,10 @@ TEST(SourceManager, NotificationsReachTheApplicationOnItsOwnThreadOnlyWhenItAsks
     TwainApp app;
     ASSERT_TRUE(app.OpenManager());
     ASSERT_TRUE(app.OpenSource("VANTOR R-30 Series"));
+    // As applications do: asked to close, it disables and closes the source from the callback.
+    app.SetOnNotification([&app](TW_UINT16 msg) {
+        if (msg == MSG_CLOSEDSREQ) app.CloseSource();
+    });
     TW_USERINTERFACE ui{FALSE_TW, FALSE_TW, nullptr};
     ASSERT_EQ(app.Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
 
@@ -190,6 +194,10 @@ TEST(SourceManager, NotificationsReachTheApplicationOnItsOwnThreadOnlyWhenItAsks
     EXPECT_EQ(got[0].thread, std::this_thread::get_id());
     EXPECT_EQ(got[0].sourceName, "VANTOR R-30 Series");
     EXPECT_TRUE(app.DeliverNow().empty());  // delivered once
+    TW_STATUS status{};
+    EXPECT_EQ(app.Ds(DG_CONTROL, DAT_STATUS, MSG_GET, &status), TWRC_FAILURE);
+    EXPECT_EQ(app.DsmCondition(), TWCC_BADDEST);  // closed
+    EXPECT_EQ(app.Dsm(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, nullptr), TWRC_SUCCESS);
 }
 
 }  // namespace

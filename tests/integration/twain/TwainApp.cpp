@@ -14,11 +14,13 @@ namespace deskmate::testing {
 namespace {
 
 std::vector<ReceivedNotification> g_received;
+std::function<void(TW_UINT16)> g_onNotification;
 
 TW_UINT16 OnNotification(pTW_IDENTITY origin, pTW_IDENTITY, TW_UINT32, TW_UINT16, TW_UINT16 msg,
                          TW_MEMREF) {
     g_received.push_back(
         {msg, std::this_thread::get_id(), std::string(platform::TwainString(origin->ProductName))});
+    if (g_onNotification) g_onNotification(msg);
     return TWRC_SUCCESS;
 }
 
@@ -38,6 +40,11 @@ TwainApp::TwainApp() {
     platform::SetTwainString(m_app.ProductFamily, "Tests");
     platform::SetTwainString(m_app.ProductName, "twain tests");
     g_received.clear();
+    g_onNotification = nullptr;
+}
+
+void TwainApp::SetOnNotification(std::function<void(TW_UINT16)> hook) {
+    g_onNotification = std::move(hook);
 }
 
 TwainApp::~TwainApp() {

@@ -2,6 +2,7 @@
 // A TWAIN application as tests need one: loads the real libtwaindsm.so from the build tree,
 // opens the manager, finds and opens a source and receives its notifications on this thread.
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,9 @@ class TwainApp {
     std::vector<ReceivedNotification> WaitForNotifications(int timeoutMs = 10000);
     // Delivers whatever waits, without waiting.
     std::vector<ReceivedNotification> DeliverNow();
+
+    // Runs inside the callback, after the notification is recorded; may call the manager.
+    void SetOnNotification(std::function<void(TW_UINT16)> hook);
 
     TW_IDENTITY& Application() { return m_app; }
     TW_IDENTITY& Source() { return m_source; }
