@@ -14,6 +14,10 @@ SourceManager& SourceManager::Instance() {
 
 TW_UINT16 SourceManager::Fail(TW_UINT16 condition) {
     std::lock_guard lock(m_mutex);
+    return FailLocked(condition);
+}
+
+TW_UINT16 SourceManager::FailLocked(TW_UINT16 condition) {
     m_condition = condition;
     return TWRC_FAILURE;
 }
@@ -24,6 +28,23 @@ SourceManager::Session* SourceManager::FindSession(const TW_IDENTITY* applicatio
     }
     auto it = m_sessions.find(application->Id);
     return it == m_sessions.end() ? nullptr : it->second.get();
+}
+
+SourceManager::Session* SourceManager::RequireSession(const TW_IDENTITY* application) {
+    Session* session = FindSession(application);
+    if (session == nullptr) {
+        m_condition = TWCC_SEQERROR;
+    }
+    return session;
+}
+
+std::shared_ptr<SourceManager::OpenSource> SourceManager::RequireOpenSource(
+    Session& session, const TW_IDENTITY* source, TW_UINT16 missing) {
+    auto open = FindOpenSource(session, source);
+    if (!open) {
+        m_condition = missing;
+    }
+    return open;
 }
 
 std::shared_ptr<SourceManager::OpenSource> SourceManager::FindOpenSource(
@@ -80,10 +101,7 @@ TW_UINT16 SourceManager::Entry(pTW_IDENTITY origin, pTW_IDENTITY dest, TW_UINT32
 TW_UINT16 SourceManager::OpenDsm(pTW_IDENTITY application) {
     {
         std::lock_guard lock(m_mutex);
-        if (FindSession(application) != nullptr) {
-            m_condition = TWCC_SEQERROR;
-            return TWRC_FAILURE;
-        }
+        if (FindSession(application) != nullptr) return FailLocked(TWCC_SEQERROR);
     }
     // Scanning loads every source; done unlocked so a source's load may reach the manager.
     TW_IDENTITY probe = *application;
@@ -106,32 +124,20 @@ TW_UINT16 SourceManager::OpenDsm(pTW_IDENTITY application) {
 TW_UINT16 SourceManager::CloseDsm(pTW_IDENTITY application) {
     std::lock_guard lock(m_mutex);
     Session* session = FindSession(application);
-    if (session == nullptr || !session->sources.empty()) {
-        m_condition = TWCC_SEQERROR;
-        return TWRC_FAILURE;
-    }
+    if (session == nullptr || !session->sources.empty()) return FailLocked(TWCC_SEQERROR);
     m_sessions.erase(application->Id);
     return TWRC_SUCCESS;
 }
 
 TW_UINT16 SourceManager::Identity(pTW_IDENTITY application, TW_UINT16 msg, pTW_IDENTITY identity) {
     std::lock_guard lock(m_mutex);
-    Session* session = FindSession(application);
-    if (session == nullptr) {
-        m_condition = TWCC_SEQERROR;
-        return TWRC_FAILURE;
-    }
-    if (identity == nullptr) {
-        m_condition = TWCC_BADVALUE;
-        return TWRC_FAILURE;
-    }
+    Session* session = RequireSession(application);
+    if (session == nullptr) return TWRC_FAILURE;
+    if (identity == nullptr) return FailLocked(TWCC_BADVALUE);
     if (msg == MSG_GETFIRST) {
         session->cursor = 0;
     }
-    if (session->catalog.empty() && msg == MSG_GETDEFAULT) {
-        m_condition = TWCC_NODS;
-        return TWRC_FAILURE;
-    }
+    if (session->catalog.empty() && msg == MSG_GETDEFAULT) return FailLocked(TWCC_NODS);
     if (msg == MSG_GETDEFAULT) {
         // No user selection on this platform: the first source in search order.
         *identity = session->catalog.front().identity;
@@ -148,15 +154,9 @@ TW_UINT16 SourceManager::OpenDs(pTW_IDENTITY application, pTW_IDENTITY identity)
     CatalogEntry chosen;
     {
         std::lock_guard lock(m_mutex);
-        Session* session = FindSession(application);
-        if (session == nullptr) {
-            m_condition = TWCC_SEQERROR;
-            return TWRC_FAILURE;
-        }
-        if (identity == nullptr) {
-            m_condition = TWCC_BADVALUE;
-            return TWRC_FAILURE;
-        }
+        Session* session = RequireSession(application);
+        if (session == nullptr) return TWRC_FAILURE;
+        if (identity == nullptr) return FailLocked(TWCC_BADVALUE);
         // By the Id the catalog gave, else by product name, else the default source.
         const CatalogEntry* found = nullptr;
         const std::string_view name = TwainString(identity->ProductName);
@@ -168,14 +168,8 @@ TW_UINT16 SourceManager::OpenDs(pTW_IDENTITY application, pTW_IDENTITY identity)
                 break;
             }
         }
-        if (found == nullptr) {
-            m_condition = TWCC_NODS;
-            return TWRC_FAILURE;
-        }
-        if (session->sources.count(found->identity.Id) != 0) {
-            m_condition = TWCC_MAXCONNECTIONS;
-            return TWRC_FAILURE;
-        }
+        if (found == nullptr) return FailLocked(TWCC_NODS);
+        if (session->sources.count(found->identity.Id) != 0) return FailLocked(TWCC_MAXCONNECTIONS);
         chosen = *found;
     }
 
@@ -189,11 +183,8 @@ TW_UINT16 SourceManager::OpenDs(pTW_IDENTITY application, pTW_IDENTITY identity)
     source->library = std::move(library);
     {
         std::lock_guard lock(m_mutex);
-        Session* session = FindSession(application);
-        if (session == nullptr) {
-            m_condition = TWCC_SEQERROR;
-            return TWRC_FAILURE;
-        }
+        Session* session = RequireSession(application);
+        if (session == nullptr) return TWRC_FAILURE;
         session->sources[chosen.identity.Id] = source;
     }
     TW_IDENTITY sourceIdentity = chosen.identity;
@@ -218,16 +209,11 @@ TW_UINT16 SourceManager::CloseDs(pTW_IDENTITY application, pTW_IDENTITY identity
     std::shared_ptr<OpenSource> source;
     {
         std::lock_guard lock(m_mutex);
-        Session* session = FindSession(application);
-        if (session == nullptr) {
-            m_condition = TWCC_SEQERROR;
-            return TWRC_FAILURE;
-        }
-        source = FindOpenSource(*session, identity);
-        if (!source) {
-            m_condition = identity == nullptr ? TWCC_BADVALUE : TWCC_NODS;
-            return TWRC_FAILURE;
-        }
+        Session* session = RequireSession(application);
+        if (session == nullptr) return TWRC_FAILURE;
+        source =
+            RequireOpenSource(*session, identity, identity == nullptr ? TWCC_BADVALUE : TWCC_NODS);
+        if (!source) return TWRC_FAILURE;
     }
     TW_IDENTITY sourceIdentity = source->identity;
     const TW_UINT16 rc =
@@ -247,10 +233,7 @@ TW_UINT16 SourceManager::CloseDs(pTW_IDENTITY application, pTW_IDENTITY identity
 
 TW_UINT16 SourceManager::Status(pTW_STATUS status) {
     std::lock_guard lock(m_mutex);
-    if (status == nullptr) {
-        m_condition = TWCC_BADVALUE;
-        return TWRC_FAILURE;
-    }
+    if (status == nullptr) return FailLocked(TWCC_BADVALUE);
     status->ConditionCode = m_condition;
     status->Reserved = 0;
     return TWRC_SUCCESS;
@@ -259,20 +242,11 @@ TW_UINT16 SourceManager::Status(pTW_STATUS status) {
 TW_UINT16 SourceManager::RegisterCallback(pTW_IDENTITY application, pTW_IDENTITY source,
                                           pTW_CALLBACK callback) {
     std::lock_guard lock(m_mutex);
-    Session* session = FindSession(application);
-    if (session == nullptr) {
-        m_condition = TWCC_SEQERROR;
-        return TWRC_FAILURE;
-    }
-    auto open = FindOpenSource(*session, source);
-    if (!open) {
-        m_condition = TWCC_BADDEST;
-        return TWRC_FAILURE;
-    }
-    if (callback == nullptr) {
-        m_condition = TWCC_BADVALUE;
-        return TWRC_FAILURE;
-    }
+    Session* session = RequireSession(application);
+    if (session == nullptr) return TWRC_FAILURE;
+    auto open = RequireOpenSource(*session, source, TWCC_BADDEST);
+    if (!open) return TWRC_FAILURE;
+    if (callback == nullptr) return FailLocked(TWCC_BADVALUE);
     open->callback = reinterpret_cast<DSMENTRYPROC>(callback->CallBackProc);
     return TWRC_SUCCESS;
 }
@@ -284,25 +258,17 @@ TW_UINT16 SourceManager::Notify(pTW_IDENTITY source, pTW_IDENTITY application, T
     }
     std::lock_guard lock(m_mutex);
     Session* session = FindSession(application);
-    if (session == nullptr || !FindOpenSource(*session, source)) {
-        m_condition = TWCC_BADDEST;
-        return TWRC_FAILURE;
-    }
+    if (session == nullptr || !FindOpenSource(*session, source)) return FailLocked(TWCC_BADDEST);
     session->queue.Push({source->Id, msg});
     return TWRC_SUCCESS;
 }
 
 TW_UINT16 SourceManager::NotifyDescriptor(pTW_IDENTITY application, TW_INT32* descriptor) {
     std::lock_guard lock(m_mutex);
-    Session* session = FindSession(application);
-    if (session == nullptr) {
-        m_condition = TWCC_SEQERROR;
-        return TWRC_FAILURE;
-    }
-    if (descriptor == nullptr || session->queue.Descriptor() < 0) {
-        m_condition = descriptor == nullptr ? TWCC_BADVALUE : TWCC_LOWMEMORY;
-        return TWRC_FAILURE;
-    }
+    Session* session = RequireSession(application);
+    if (session == nullptr) return TWRC_FAILURE;
+    if (descriptor == nullptr || session->queue.Descriptor() < 0)
+        return FailLocked(descriptor == nullptr ? TWCC_BADVALUE : TWCC_LOWMEMORY);
     *descriptor = session->queue.Descriptor();
     return TWRC_SUCCESS;
 }
@@ -311,11 +277,8 @@ TW_UINT16 SourceManager::DeliverNotifications(pTW_IDENTITY application) {
     std::vector<Notification> waiting;
     {
         std::lock_guard lock(m_mutex);
-        Session* session = FindSession(application);
-        if (session == nullptr) {
-            m_condition = TWCC_SEQERROR;
-            return TWRC_FAILURE;
-        }
+        Session* session = RequireSession(application);
+        if (session == nullptr) return TWRC_FAILURE;
         waiting = session->queue.TakeAll();
     }
     for (const Notification& notification : waiting) {
@@ -348,16 +311,10 @@ TW_UINT16 SourceManager::PassThrough(pTW_IDENTITY application, pTW_IDENTITY sour
     std::shared_ptr<OpenSource> open;
     {
         std::lock_guard lock(m_mutex);
-        Session* session = FindSession(application);
-        if (session == nullptr) {
-            m_condition = TWCC_SEQERROR;
-            return TWRC_FAILURE;
-        }
-        open = FindOpenSource(*session, source);
-        if (!open) {
-            m_condition = TWCC_BADDEST;
-            return TWRC_FAILURE;
-        }
+        Session* session = RequireSession(application);
+        if (session == nullptr) return TWRC_FAILURE;
+        open = RequireOpenSource(*session, source, TWCC_BADDEST);
+        if (!open) return TWRC_FAILURE;
     }
     return open->library->Call(application, dg, dat, msg, data);
 }

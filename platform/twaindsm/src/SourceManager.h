@@ -40,6 +40,7 @@ class SourceManager {
     };
 
     TW_UINT16 Fail(TW_UINT16 condition);
+    TW_UINT16 FailLocked(TW_UINT16 condition);  // callers hold m_mutex
 
     TW_UINT16 OpenDsm(pTW_IDENTITY application);
     TW_UINT16 CloseDsm(pTW_IDENTITY application);
@@ -58,6 +59,10 @@ class SourceManager {
     // Callers hold m_mutex.
     Session* FindSession(const TW_IDENTITY* application);
     std::shared_ptr<OpenSource> FindOpenSource(Session& session, const TW_IDENTITY* source);
+    // As the two above, keeping TWCC_SEQERROR, or `missing`, as the condition when not found.
+    Session* RequireSession(const TW_IDENTITY* application);
+    std::shared_ptr<OpenSource> RequireOpenSource(Session& session, const TW_IDENTITY* source,
+                                                  TW_UINT16 missing);
 
     std::mutex m_mutex;
     std::map<TW_UINT32, std::unique_ptr<Session>> m_sessions;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "TwainApp.h"
@@ -55,11 +56,19 @@ TEST(DataSourceIdentity, EachSourceNamesItselfAndItsDefaultFile) {
     }
 }
 
+// MSG_GET of `code`, which must answer `conType`; the container is freed with the holder.
+std::unique_ptr<void, decltype(&std::free)> GetList(TwainApp& app, TW_UINT16 code,
+                                                    TW_UINT16 conType) {
+    TW_CAPABILITY cap{code, 0, nullptr};
+    EXPECT_EQ(app.Ds(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &cap), TWRC_SUCCESS);
+    EXPECT_EQ(cap.ConType, conType);
+    return {cap.ConType == conType ? cap.hContainer : nullptr, &std::free};
+}
+
 TEST_F(DataSourceTest, SupportedCapsAndListsAreAnsweredInTheirContainers) {
-    TW_CAPABILITY cap{CAP_SUPPORTEDCAPS, 0, nullptr};
-    ASSERT_EQ(app.Ds(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &cap), TWRC_SUCCESS);
-    ASSERT_EQ(cap.ConType, TWON_ARRAY);
-    const auto* array = static_cast<const TW_ARRAY*>(cap.hContainer);
+    auto list = GetList(app, CAP_SUPPORTEDCAPS, TWON_ARRAY);
+    const auto* array = static_cast<const TW_ARRAY*>(list.get());
+    ASSERT_NE(array, nullptr);
     EXPECT_EQ(array->ItemType, TWTY_UINT16);
     ASSERT_EQ(array->NumItems, 18u);
     std::vector<TW_UINT16> codes(18);
@@ -67,34 +76,30 @@ TEST_F(DataSourceTest, SupportedCapsAndListsAreAnsweredInTheirContainers) {
     EXPECT_EQ(codes, (std::vector<TW_UINT16>{0x0001, 0x1005, 0x100E, 0x0100, 0x1120, 0x1112, 0x1111,
                                              0x111F, 0x112B, 0x111C, 0x0101, 0x0102, 0x0103, 0x1118,
                                              0x1119, 0x1014, 0x100B, 0x1122}));
-    std::free(cap.hContainer);
 
-    cap = {ICAP_XFERMECH, 0, nullptr};
-    ASSERT_EQ(app.Ds(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &cap), TWRC_SUCCESS);
-    ASSERT_EQ(cap.ConType, TWON_ENUMERATION);
-    const auto* mech = static_cast<const TW_ENUMERATION*>(cap.hContainer);
-    EXPECT_EQ(mech->ItemType, TWTY_UINT16);
-    ASSERT_EQ(mech->NumItems, 3u);
-    EXPECT_EQ(mech->CurrentIndex, 0u);
-    EXPECT_EQ(mech->DefaultIndex, 0u);
-    TW_UINT16 mechs[3];
-    std::memcpy(mechs, mech->ItemList, sizeof mechs);
-    EXPECT_EQ(mechs[0], TWSX_NATIVE);
-    EXPECT_EQ(mechs[1], TWSX_FILE);
-    EXPECT_EQ(mechs[2], TWSX_MEMORY);
-    std::free(cap.hContainer);
-
-    cap = {ICAP_YRESOLUTION, 0, nullptr};
-    ASSERT_EQ(app.Ds(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &cap), TWRC_SUCCESS);
-    ASSERT_EQ(cap.ConType, TWON_ENUMERATION);
-    const auto* res = static_cast<const TW_ENUMERATION*>(cap.hContainer);
-    EXPECT_EQ(res->ItemType, TWTY_FIX32);
-    ASSERT_EQ(res->NumItems, 1u);
-    TW_FIX32 dpi{};
-    std::memcpy(&dpi, res->ItemList, sizeof dpi);
-    EXPECT_EQ(dpi.Whole, 200);
-    EXPECT_EQ(dpi.Frac, 0);
-    std::free(cap.hContainer);
+    const struct {
+        TW_UINT16 code;
+        TW_UINT16 itemType;
+        std::vector<TW_UINT32> items;
+    } enumerations[] = {
+        {ICAP_XFERMECH, TWTY_UINT16, {TWSX_NATIVE, TWSX_FILE, TWSX_MEMORY}},
+        {ICAP_YRESOLUTION, TWTY_FIX32, {Fix32(200)}},
+    };
+    for (const auto& expected : enumerations) {
+        list = GetList(app, expected.code, TWON_ENUMERATION);
+        const auto* e = static_cast<const TW_ENUMERATION*>(list.get());
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->ItemType, expected.itemType);
+        ASSERT_EQ(e->NumItems, expected.items.size());
+        EXPECT_EQ(e->CurrentIndex, 0u);
+        EXPECT_EQ(e->DefaultIndex, 0u);
+        const std::size_t size = expected.itemType == TWTY_FIX32 ? 4 : 2;
+        for (std::size_t i = 0; i < expected.items.size(); ++i) {
+            TW_UINT32 item = 0;
+            std::memcpy(&item, e->ItemList + i * size, size);
+            EXPECT_EQ(item, expected.items[i]) << expected.code << " item " << i;
+        }
+    }
 }
 
 TEST_F(DataSourceTest, CapabilityMessagesFollowEachCapabilitysRules) {
