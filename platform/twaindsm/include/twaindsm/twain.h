@@ -204,6 +204,22 @@ typedef struct {
 
 #pragma pack(pop)
 
+#ifdef __cplusplus
+/* The layout both sides of DSM_Entry and DS_Entry must agree on (2-byte packing, 64-bit
+ * pointers). */
+static_assert(sizeof(TW_IDENTITY) == 156, "TW_IDENTITY layout");
+static_assert(sizeof(TW_CAPABILITY) == 12, "TW_CAPABILITY layout");
+static_assert(sizeof(TW_ONEVALUE) == 6, "TW_ONEVALUE layout");
+static_assert(offsetof(TW_ENUMERATION, ItemList) == 14, "TW_ENUMERATION layout");
+static_assert(offsetof(TW_ARRAY, ItemList) == 6, "TW_ARRAY layout");
+static_assert(sizeof(TW_IMAGEINFO) == 42, "TW_IMAGEINFO layout");
+static_assert(sizeof(TW_IMAGEMEMXFER) == 42, "TW_IMAGEMEMXFER layout");
+static_assert(sizeof(TW_SETUPFILEXFER) == 260, "TW_SETUPFILEXFER layout");
+static_assert(sizeof(TW_PENDINGXFERS) == 6, "TW_PENDINGXFERS layout");
+static_assert(sizeof(TW_PALETTE8) == 1028, "TW_PALETTE8 layout");
+static_assert(sizeof(TW_EVENT) == 10, "TW_EVENT layout");
+#endif
+
 /* ---- Entry points ---- */
 typedef TW_UINT16 (*DSMENTRYPROC)(pTW_IDENTITY pOrigin, pTW_IDENTITY pDest, TW_UINT32 DG,
                                   TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData);
@@ -214,9 +230,9 @@ typedef TW_UINT16 (*DSENTRYPROC)(pTW_IDENTITY pOrigin, TW_UINT32 DG, TW_UINT16 D
 #define TWON_PROTOCOLMINOR 9
 #define TWON_PROTOCOLMAJOR 1
 
-#define DG_CONTROL 0x0001UL
-#define DG_IMAGE 0x0002UL
-#define DG_AUDIO 0x0004UL
+#define DG_CONTROL 0x0001U
+#define DG_IMAGE 0x0002U
+#define DG_AUDIO 0x0004U
 
 /* ---- Data argument types ---- */
 #define DAT_NULL 0x0000
