@@ -285,3 +285,4 @@ TEST_F(WithBoard, SecondStartShowsThePanelAndTheRemovalToolEndsTheProgram) {
     EXPECT_TRUE(Rec().closing);
     EXPECT_TRUE(board->WaitForHost(0ms) == false || !board->HostConnected());
 }
+
