@@ -283,6 +283,6 @@ TEST_F(WithBoard, SecondStartShowsThePanelAndTheRemovalToolEndsTheProgram) {
     ASSERT_TRUE(WaitFor([&] { return exitCode.has_value(); }));
     EXPECT_FALSE(Main().Session().Connected());
     EXPECT_TRUE(Rec().closing);
-    EXPECT_TRUE(board->WaitForHost(0ms) == false || !board->HostConnected());
+    EXPECT_TRUE(WaitFor([&] { return !board->HostConnected(); })) << "the link is closed";
 }
 
