@@ -342,3 +342,23 @@ TEST_F(WithBoard, BoardClockReachesThePickersAndTheClockCarriesIntoTheNextDay) {
     EXPECT_EQ(Settings().DateTimePicker2->time(), QTime(0, 0, 0));
     EXPECT_EQ(Settings().DateTimePicker1->date(), QDate(2024, 3, 1));
 }
+
+TEST_F(WithBoard, T30PanelShowsTheMarkersAndTheMarkButtonTogglesThem) {
+    StartWithBoard("T-30T");
+    EXPECT_TRUE(Main().Topmost());
+    EXPECT_TRUE(Main().Session().ScreenKeeperActive());
+    EXPECT_TRUE(Windows().Markers().Shown());
+    EXPECT_EQ(Windows().Markers().Colour(), QColor(Qt::white));
+    QTest::mouseClick(Main().SpBtMark, Qt::LeftButton);
+    EXPECT_FALSE(Windows().Markers().Shown());
+    Main().SetMarkerColourIndex(3);
+    QTest::mouseClick(Main().SpBtMark, Qt::LeftButton);
+    EXPECT_TRUE(Windows().Markers().Shown());
+    EXPECT_EQ(Windows().Markers().Colour(), QColor(0, 0, 0xFF));
+    // The board going away switches them off.
+    board->Unplug();
+    ASSERT_TRUE(WaitFor([&] { return !Main().Session().Connected(); }));
+    platform::WaitPumping(5);
+    EXPECT_FALSE(Windows().Markers().Shown());
+    EXPECT_FALSE(Main().Topmost());
+}
