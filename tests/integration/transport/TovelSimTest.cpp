@@ -141,5 +141,17 @@ TEST_F(TovelSimTest, UnplugAndReplugOfTheSimulatedBoard) {
     EXPECT_EQ(NextReply(0, &reply).code, static_cast<std::uint8_t>(Code::Density));
 }
 
+TEST_F(TovelSimTest, ClosedLinkIsFreeForTheNextHolder) {
+    // The application lets go of the board for a scan and the data source opens it, in turn.
+    ASSERT_EQ(tovelCloseListen(), 0);
+    ASSERT_EQ(tovelClose(), 0);
+    ASSERT_EQ(tovelOpen(protocol::kVendorId, protocol::kProductId), 0);
+    ASSERT_TRUE(WaitUntil([] { return Recorded().attaches == 2; }));
+    ASSERT_EQ(tovelListen(RecordData), 0);
+    Send(protocol::BuildPacket(Code::Status));
+    std::vector<std::uint8_t> reply;
+    EXPECT_EQ(NextReply(0, &reply).code, static_cast<std::uint8_t>(Code::Status));
+}
+
 }  // namespace
 }  // namespace deskmate::transport::test
