@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <climits>
 
 namespace deskmate::hfdesigner {
 namespace {
@@ -26,7 +27,9 @@ void FillDateFields(const HfDocument& document, THeaderParam& param)
     const std::uint8_t area =
         date.ParentType == TParentType::ptyFooter ? THeaderParam::kDateInFooter : THeaderParam::kDateInHeader;
     const auto left = static_cast<std::uint32_t>(ScreenToBoard(date.Left, w));
-    const auto bottom = static_cast<std::uint32_t>(ScreenToBoard(areaHeight - date.Height - date.Top, w));
+    // Items read from a foreign file may carry any bounds; keep the arithmetic in range.
+    const long long gap = std::clamp<long long>(static_cast<long long>(areaHeight) - date.Height - date.Top, INT_MIN, INT_MAX);
+    const auto bottom = static_cast<std::uint32_t>(ScreenToBoard(static_cast<int>(gap), w));
     param.SetDate(area, static_cast<std::uint8_t>(document.DateFormat()), bottom, left);
 }
 

@@ -3,6 +3,8 @@
 #include "hfdesigner/Conversions.h"
 #include "hfdesigner/THeaderParam.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <array>
 #include <unordered_map>
@@ -11,6 +13,8 @@ namespace deskmate::hfdesigner {
 namespace {
 
 constexpr QRgb kWhite = 0xFFFFFFFFu;
+// Resampling a whole picture above this size would cost more memory than the strip is worth.
+constexpr long long kMaxResampledPixels = 4LL * 1024 * 1024;
 
 // Copies `picture` into `strip` with its top-left corner at (x, y), clipped to the strip. With
 // `whiteTransparent` pure white pixels leave the strip as it is.
@@ -49,13 +53,13 @@ void DrawItem(QImage& strip, const TImageListItem& item, int w)
         if (x < 0) {
             x = 0;
         }
-        if (x + picture.width() > kStripWidth) {
+        if (static_cast<long long>(x) + picture.width() > kStripWidth) {
             x = kStripWidth - picture.width();
         }
         if (y < 0) {
             y = 0;
         }
-        if (picture.height() + y > area) {
+        if (static_cast<long long>(picture.height()) + y > area) {
             y = area - picture.height();
         }
         DrawClipped(strip, picture, x, y, true);
@@ -67,13 +71,17 @@ void DrawItem(QImage& strip, const TImageListItem& item, int w)
     if (targetWidth <= 0 || targetHeight <= 0) {
         return;
     }
-    // Nothing of a picture beyond the strip is visible; a forged size cannot make this large.
-    if (static_cast<long long>(targetWidth) * targetHeight > 64LL * 1024 * 1024) {
+    if (static_cast<long long>(targetWidth) * targetHeight <= kMaxResampledPixels) {
+        const QImage resized =
+            item.Picture().scaled(targetWidth, targetHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        DrawClipped(strip, resized, x, y, false);
         return;
     }
-    const QImage resized =
-        item.Picture().scaled(targetWidth, targetHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    DrawClipped(strip, resized, x, y, false);
+    // A picture stretched far beyond the strip: resample only what lands on the strip.
+    QPainter painter(&strip);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(x, y, targetWidth, targetHeight), item.Picture().convertToFormat(QImage::Format_RGB32));
 }
 
 QImage ToIndexedExact(const QImage& rgb, const std::unordered_map<QRgb, int>& colours)

@@ -1,10 +1,12 @@
 #include "HfTestItems.h"
 
+#include "hfdesigner/HfdFile.h"
 #include "hfdesigner/StripRenderer.h"
 #include "hfdesigner/THeaderParam.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 
 namespace deskmate::hfdesigner {
@@ -172,6 +174,39 @@ TEST(ReduceColors, KeepsFewColoursAndMapsManyOntoTheBoardPalette)
         }
     }
     EXPECT_NEAR(sum / 1024, 160.0, 5.0);
+}
+
+}  // namespace
+}  // namespace deskmate::hfdesigner
+
+namespace deskmate::hfdesigner {
+namespace {
+
+TEST(RenderStrips, ForeignBoundsNeverLeaveTheStrips)
+{
+    // Bounds as a foreign or damaged file may give them: nothing is drawn outside the strips,
+    // nothing huge is allocated, and the file is still written.
+    const int extremes[] = {INT_MIN, -100000, -1, 0, 1, 1499, 100000, INT_MAX};
+    HfDocument doc(750);
+    for (int v : extremes) {
+        doc.Append(test::ImageItem(TParentType::ptyHeader, v, v, v, 3, test::Filled(2, 2, qRgb(0, 0, 0))));
+        doc.Append(test::ImageItem(TParentType::ptyFooter, 3, -v, 3, v, test::Filled(2, 2, qRgb(0, 0, 0))));
+        doc.Append(test::TextItem(TParentType::ptyHeader, v, -v, test::Filled(3, 3, qRgb(9, 9, 9)), 750));
+        doc.Append(test::DateItem(TParentType::ptyFooter, v, v, 2, 2));
+        doc.At(doc.Count() - 1).Height = -v;
+    }
+    const auto bytes = BuildHfdFile(doc);
+    EXPECT_GT(bytes.size(), 294912u);
+
+    // Stretched to 200000 x 50 dots: only the part on the strip is resampled.
+    HfDocument wide(750);
+    QImage halves(2, 1, QImage::Format_RGB32);
+    halves.setPixel(0, 0, qRgb(255, 0, 0));
+    halves.setPixel(1, 0, qRgb(0, 0, 255));
+    wide.Append(test::ImageItem(TParentType::ptyFooter, 0, 0, 100000, 25, halves));
+    const QImage footer = RenderStrips(wide).footer;
+    EXPECT_EQ(footer.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(footer.pixel(1499, 49), qRgb(255, 0, 0));
 }
 
 }  // namespace
