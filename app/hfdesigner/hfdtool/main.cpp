@@ -3,16 +3,15 @@
 //   hfdtool render FILE OUT.png  the two strips as the board prints them (header above footer),
 //                                decoded from the file's pixel blocks
 
-#include "hfdesigner/HfTypes.h"
-#include "hfdesigner/ItemRecord.h"
-#include "hfdesigner/THeaderParam.h"
-
 #include <QFile>
 #include <QImage>
-
 #include <cstdio>
 #include <span>
 #include <string>
+
+#include "hfdesigner/HfTypes.h"
+#include "hfdesigner/ItemRecord.h"
+#include "hfdesigner/THeaderParam.h"
 
 using namespace deskmate::hfdesigner;
 
@@ -20,8 +19,7 @@ namespace {
 
 constexpr int kUsage = 2;
 
-bool Load(const char* path, QByteArray& bytes)
-{
+bool Load(const char* path, QByteArray& bytes) {
     QFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "hfdtool: cannot open %s: %s\n", path, qPrintable(file.errorString()));
@@ -31,13 +29,12 @@ bool Load(const char* path, QByteArray& bytes)
     return true;
 }
 
-std::span<const std::uint8_t> Bytes(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+std::span<const std::uint8_t> Bytes(const QByteArray& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
 }
 
-std::string Quoted(const std::string& text)
-{
+std::string Quoted(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         if (c == '\r') {
@@ -58,21 +55,19 @@ std::string Quoted(const std::string& text)
     return out + "\"";
 }
 
-std::string ColorText(TColor color)
-{
+std::string ColorText(TColor color) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(color));
     return text;
 }
 
-void PrintItem(std::size_t index, const TImageListItem& item)
-{
+void PrintItem(std::size_t index, const TImageListItem& item) {
     std::printf("item %zu\n", index);
-    std::printf("  Left %d  Top %d  Width %d  Height %d (screen pixels of the writer)\n", item.Left, item.Top,
-                item.Width, item.Height);
+    std::printf("  Left %d  Top %d  Width %d  Height %d (screen pixels of the writer)\n", item.Left,
+                item.Top, item.Width, item.Height);
     if (item.HasPicture()) {
-        std::printf("  Picture TBitmap %d x %d, %zu bytes\n", item.Picture().width(), item.Picture().height(),
-                    item.PictureData().size());
+        std::printf("  Picture TBitmap %d x %d, %zu bytes\n", item.Picture().width(),
+                    item.Picture().height(), item.PictureData().size());
     } else {
         std::printf("  Picture none\n");
     }
@@ -81,16 +76,16 @@ void PrintItem(std::size_t index, const TImageListItem& item)
     std::printf("  type %s  ParentType %s\n", TypeName(item.type), ParentTypeName(item.ParentType));
     std::printf("  text %s\n", Quoted(item.text).c_str());
     std::printf("  Color %s\n", ColorText(item.Color).c_str());
-    std::printf("  ImageLeft %d  ImageTop %d  ImageWidth %d  ImageHeight %d (board dots)\n", item.ImageLeft,
-                item.ImageTop, item.ImageWidth, item.ImageHeight);
+    std::printf("  ImageLeft %d  ImageTop %d  ImageWidth %d  ImageHeight %d (board dots)\n",
+                item.ImageLeft, item.ImageTop, item.ImageWidth, item.ImageHeight);
     std::printf("  FontName %s  FontColor %s  FontSize %d  FontCharset %u  FontStyle [%s%s%s]\n",
-                Quoted(item.FontName).c_str(), ColorText(item.FontColor).c_str(), item.FontSize, item.FontCharset,
-                (item.FontStyle & fsBold) ? "fsBold" : "", (item.FontStyle & fsBold) && (item.FontStyle & fsItalic) ? "," : "",
+                Quoted(item.FontName).c_str(), ColorText(item.FontColor).c_str(), item.FontSize,
+                item.FontCharset, (item.FontStyle & fsBold) ? "fsBold" : "",
+                (item.FontStyle & fsBold) && (item.FontStyle & fsItalic) ? "," : "",
                 (item.FontStyle & fsItalic) ? "fsItalic" : "");
 }
 
-int Info(const char* path)
-{
+int Info(const char* path) {
     QByteArray bytes;
     if (!Load(path, bytes)) {
         return 1;
@@ -106,10 +101,11 @@ int Info(const char* path)
     std::printf("header record\n");
     std::printf("  magic %s\n", Quoted(std::string(f.magic.data(), 4)).c_str());
     std::printf("  byte 4: %u  bytes 13, 14: %u, %u\n", f.byte4, f.byte13, f.byte14);
-    std::printf("  header strip %u x %u, footer strip %u x %u\n", f.headerWidth, f.headerHeight, f.footerWidth,
-                f.footerHeight);
+    std::printf("  header strip %u x %u, footer strip %u x %u\n", f.headerWidth, f.headerHeight,
+                f.footerWidth, f.footerHeight);
     std::printf("  date area %u (%s)  date format %u  date bottom %u  date left %u\n", f.dateArea,
-                f.dateArea < 3 ? kAreas[f.dateArea] : "unknown", f.dateFormat, f.dateBottom, f.dateLeft);
+                f.dateArea < 3 ? kAreas[f.dateArea] : "unknown", f.dateFormat, f.dateBottom,
+                f.dateLeft);
     std::printf("  header block at %u, footer block at %u\n", f.headerOffset, f.footerOffset);
 
     if (data.size() <= kItemsOffset) {
@@ -129,8 +125,8 @@ int Info(const char* path)
     return 0;
 }
 
-bool DecodeBlock(std::span<const std::uint8_t> data, std::uint32_t offset, QImage& out, int top, int height)
-{
+bool DecodeBlock(std::span<const std::uint8_t> data, std::uint32_t offset, QImage& out, int top,
+                 int height) {
     const std::size_t size = static_cast<std::size_t>(kStripWidth) * height;
     if (offset > data.size() || data.size() - offset < size) {
         return false;
@@ -144,8 +140,7 @@ bool DecodeBlock(std::span<const std::uint8_t> data, std::uint32_t offset, QImag
     return true;
 }
 
-int Render(const char* path, const char* outPath)
-{
+int Render(const char* path, const char* outPath) {
     QByteArray bytes;
     if (!Load(path, bytes)) {
         return 1;
@@ -171,8 +166,7 @@ int Render(const char* path, const char* outPath)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "info" && argc == 3) {
         return Info(argv[2]);

@@ -5,8 +5,7 @@
 
 namespace deskmate::hfdesigner {
 
-inline bool EqualsIgnoreCase(std::string_view a, std::string_view b)
-{
+inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }

@@ -3,6 +3,8 @@
 #include <array>
 #include <bit>
 
+#include "LittleEndian.h"
+
 namespace deskmate::hfdesigner {
 namespace {
 
@@ -14,32 +16,19 @@ constexpr std::uint32_t kBiBitfields = 3;
 // Well beyond any strip or item picture; keeps a forged header from asking for gigabytes.
 constexpr std::int64_t kMaxDimension = 32768;
 
-std::uint16_t U16(std::span<const std::uint8_t> d, std::size_t at)
-{
-    return static_cast<std::uint16_t>(d[at] | (d[at + 1] << 8));
-}
-
-std::uint32_t U32(std::span<const std::uint8_t> d, std::size_t at)
-{
-    return static_cast<std::uint32_t>(d[at]) | (static_cast<std::uint32_t>(d[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(d[at + 2]) << 16) | (static_cast<std::uint32_t>(d[at + 3]) << 24);
-}
-
 // Scales the bits selected by `mask` to 0..255.
 struct Channel {
     std::uint32_t mask = 0;
     int shift = 0;
     std::uint32_t max = 0;
 
-    explicit Channel(std::uint32_t m) : mask(m)
-    {
+    explicit Channel(std::uint32_t m) : mask(m) {
         if (mask != 0) {
             shift = std::countr_zero(mask);
             max = mask >> shift;
         }
     }
-    int Value(std::uint32_t pixel) const
-    {
+    int Value(std::uint32_t pixel) const {
         if (max == 0) {
             return 0;
         }
@@ -47,29 +36,15 @@ struct Channel {
     }
 };
 
-void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v)
-{
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-}
-
 }  // namespace
 
-QImage DecodeBmp(std::span<const std::uint8_t> data, std::string& error)
-{
+QImage DecodeBmp(std::span<const std::uint8_t> data, std::string& error) {
     if (data.size() < kFileHeaderSize + 4 || data[0] != 'B' || data[1] != 'M') {
         error = "not a BMP file image";
         return {};
     }
-    const std::uint32_t pixelOffset = U32(data, 10);
-    const std::uint32_t headerSize = U32(data, 14);
+    const std::uint32_t pixelOffset = GetU32(data.data() + 10);
+    const std::uint32_t headerSize = GetU32(data.data() + 14);
     if (headerSize != kCoreHeaderSize && headerSize < kInfoHeaderSize) {
         error = "unknown bitmap header size " + std::to_string(headerSize);
         return {};
@@ -88,16 +63,16 @@ QImage DecodeBmp(std::span<const std::uint8_t> data, std::string& error)
     std::array<std::uint32_t, 3> masks{0x7C00, 0x03E0, 0x001F};
     std::size_t afterHeader = h + headerSize;
     if (headerSize == kCoreHeaderSize) {
-        width = U16(data, h + 4);
-        height = U16(data, h + 6);
-        bitCount = U16(data, h + 10);
+        width = GetU16(data.data() + h + 4);
+        height = GetU16(data.data() + h + 6);
+        bitCount = GetU16(data.data() + h + 10);
         paletteEntrySize = 3;
     } else {
-        width = static_cast<std::int32_t>(U32(data, h + 4));
-        height = static_cast<std::int32_t>(U32(data, h + 8));
-        bitCount = U16(data, h + 14);
-        compression = U32(data, h + 16);
-        colorsUsed = U32(data, h + 32);
+        width = static_cast<std::int32_t>(GetU32(data.data() + h + 4));
+        height = static_cast<std::int32_t>(GetU32(data.data() + h + 8));
+        bitCount = GetU16(data.data() + h + 14);
+        compression = GetU32(data.data() + h + 16);
+        colorsUsed = GetU32(data.data() + h + 32);
         if (bitCount == 32) {
             masks = {0x00FF0000, 0x0000FF00, 0x000000FF};
         }
@@ -114,9 +89,11 @@ QImage DecodeBmp(std::span<const std::uint8_t> data, std::string& error)
                 error = "bit field masks run past the end of the data";
                 return {};
             }
-            masks = {U32(data, maskAt), U32(data, maskAt + 4), U32(data, maskAt + 8)};
+            masks = {GetU32(data.data() + maskAt), GetU32(data.data() + maskAt + 4),
+                     GetU32(data.data() + maskAt + 8)};
         } else if (compression != kBiRgb) {
-            error = "compressed bitmaps are not supported (compression " + std::to_string(compression) + ")";
+            error = "compressed bitmaps are not supported (compression " +
+                    std::to_string(compression) + ")";
             return {};
         }
     }
@@ -125,10 +102,12 @@ QImage DecodeBmp(std::span<const std::uint8_t> data, std::string& error)
         height = -height;
     }
     if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension) {
-        error = "bitmap size " + std::to_string(width) + " x " + std::to_string(height) + " is out of range";
+        error = "bitmap size " + std::to_string(width) + " x " + std::to_string(height) +
+                " is out of range";
         return {};
     }
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) {
+    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
+        bitCount != 32) {
         error = "unsupported bit count " + std::to_string(bitCount);
         return {};
     }
@@ -171,28 +150,36 @@ QImage DecodeBmp(std::span<const std::uint8_t> data, std::string& error)
         auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (std::int64_t x = 0; x < width; ++x) {
             switch (bitCount) {
-            case 1: dst[x] = palette[(src[x >> 3] >> (7 - (x & 7))) & 1]; break;
-            case 4: dst[x] = palette[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F]; break;
-            case 8: dst[x] = palette[src[x]]; break;
-            case 16: {
-                std::uint32_t p = static_cast<std::uint32_t>(src[2 * x] | (src[2 * x + 1] << 8));
-                dst[x] = qRgb(red.Value(p), green.Value(p), blue.Value(p));
-                break;
-            }
-            case 24: dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]); break;
-            default: {
-                std::uint32_t p = U32(std::span<const std::uint8_t>(src + 4 * x, 4), 0);
-                dst[x] = qRgb(red.Value(p), green.Value(p), blue.Value(p));
-                break;
-            }
+                case 1:
+                    dst[x] = palette[(src[x >> 3] >> (7 - (x & 7))) & 1];
+                    break;
+                case 4:
+                    dst[x] = palette[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F];
+                    break;
+                case 8:
+                    dst[x] = palette[src[x]];
+                    break;
+                case 16: {
+                    std::uint32_t p =
+                        static_cast<std::uint32_t>(src[2 * x] | (src[2 * x + 1] << 8));
+                    dst[x] = qRgb(red.Value(p), green.Value(p), blue.Value(p));
+                    break;
+                }
+                case 24:
+                    dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+                    break;
+                default: {
+                    const std::uint32_t p = GetU32(src + 4 * x);
+                    dst[x] = qRgb(red.Value(p), green.Value(p), blue.Value(p));
+                    break;
+                }
             }
         }
     }
     return image;
 }
 
-std::vector<std::uint8_t> EncodeBmp(const QImage& image)
-{
+std::vector<std::uint8_t> EncodeBmp(const QImage& image) {
     std::vector<std::uint8_t> out;
     if (image.isNull()) {
         return out;
@@ -206,22 +193,23 @@ std::vector<std::uint8_t> EncodeBmp(const QImage& image)
     out.reserve(offset + pixelBytes);
     out.push_back('B');
     out.push_back('M');
-    PutU32(out, offset + pixelBytes);
-    PutU32(out, 0);
-    PutU32(out, offset);
-    PutU32(out, kInfoHeaderSize);
-    PutU32(out, width);
-    PutU32(out, height);
-    PutU16(out, 1);
-    PutU16(out, 24);
-    PutU32(out, kBiRgb);
-    PutU32(out, pixelBytes);
-    PutU32(out, 0);
-    PutU32(out, 0);
-    PutU32(out, 0);
-    PutU32(out, 0);
+    AppendU32(out, offset + pixelBytes);
+    AppendU32(out, 0);
+    AppendU32(out, offset);
+    AppendU32(out, kInfoHeaderSize);
+    AppendU32(out, width);
+    AppendU32(out, height);
+    AppendU16(out, 1);
+    AppendU16(out, 24);
+    AppendU32(out, kBiRgb);
+    AppendU32(out, pixelBytes);
+    AppendU32(out, 0);
+    AppendU32(out, 0);
+    AppendU32(out, 0);
+    AppendU32(out, 0);
     for (std::uint32_t row = 0; row < height; ++row) {
-        const auto* src = reinterpret_cast<const QRgb*>(rgb.constScanLine(static_cast<int>(height - 1 - row)));
+        const auto* src =
+            reinterpret_cast<const QRgb*>(rgb.constScanLine(static_cast<int>(height - 1 - row)));
         for (std::uint32_t x = 0; x < width; ++x) {
             out.push_back(static_cast<std::uint8_t>(qBlue(src[x])));
             out.push_back(static_cast<std::uint8_t>(qGreen(src[x])));

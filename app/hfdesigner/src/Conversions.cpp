@@ -1,14 +1,13 @@
 #include "hfdesigner/Conversions.h"
 
-#include "hfdesigner/HfTypes.h"
-
 #include <climits>
 #include <cmath>
 
+#include "hfdesigner/HfTypes.h"
+
 namespace deskmate::hfdesigner {
 
-int RoundHalfEven(double value)
-{
+int RoundHalfEven(double value) {
     if (!std::isfinite(value)) {
         return 0;
     }
@@ -27,38 +26,38 @@ int RoundHalfEven(double value)
     return static_cast<int>(result);
 }
 
-int ScreenToBoard(int v, int w)
-{
+int ScreenToBoard(int v, int w) {
     if (w <= 0) {
         return 0;
     }
     return RoundHalfEven(static_cast<double>(v) * kStripWidth / w);
 }
 
-int BoardToScreen(int v, int w)
-{
+int BoardToScreen(int v, int w) {
     return RoundHalfEven(static_cast<double>(v) * w / kStripWidth);
 }
 
-int AreaScreenHeight(int boardHeight, int w)
-{
+int AreaScreenHeight(int boardHeight, int w) {
     return BoardToScreen(boardHeight, w);
 }
 
-const char* TypeName(TType type)
-{
+const char* TypeName(TType type) {
     switch (type) {
-    case TType::tyImage: return "tyImage";
-    case TType::tyString: return "tyString";
-    case TType::tyLine: return "tyLine";
-    case TType::tyDate: return "tyDate";
-    case TType::tyBackground: return "tyBackground";
+        case TType::tyImage:
+            return "tyImage";
+        case TType::tyString:
+            return "tyString";
+        case TType::tyLine:
+            return "tyLine";
+        case TType::tyDate:
+            return "tyDate";
+        case TType::tyBackground:
+            return "tyBackground";
     }
     return "?";
 }
 
-const char* ParentTypeName(TParentType area)
-{
+const char* ParentTypeName(TParentType area) {
     return area == TParentType::ptyFooter ? "ptyFooter" : "ptyHeader";
 }
 

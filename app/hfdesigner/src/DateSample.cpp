@@ -8,10 +8,9 @@
 
 namespace deskmate::hfdesigner {
 
-void DrawDateSample(TImageListItem& item)
-{
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr || item.Width <= 0 ||
-        item.Height <= 0) {
+void DrawDateSample(TImageListItem& item) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr ||
+        item.Width <= 0 || item.Height <= 0) {
         return;
     }
     QImage picture(item.Width, item.Height, QImage::Format_RGB32);

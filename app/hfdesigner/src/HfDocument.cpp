@@ -1,31 +1,27 @@
 #include "hfdesigner/HfDocument.h"
 
-#include "hfdesigner/Conversions.h"
-
 #include <algorithm>
+
+#include "hfdesigner/Conversions.h"
 
 namespace deskmate::hfdesigner {
 
-int HfDocument::AreaScreenHeight(TParentType area) const
-{
+int HfDocument::AreaScreenHeight(TParentType area) const {
     return hfdesigner::AreaScreenHeight(AreaBoardHeight(area), m_screenWidth);
 }
 
-TImageListItem& HfDocument::Append(std::unique_ptr<TImageListItem> item)
-{
+TImageListItem& HfDocument::Append(std::unique_ptr<TImageListItem> item) {
     m_items.push_back(std::move(item));
     return *m_items.back();
 }
 
-TImageListItem& HfDocument::Insert(std::size_t index, std::unique_ptr<TImageListItem> item)
-{
+TImageListItem& HfDocument::Insert(std::size_t index, std::unique_ptr<TImageListItem> item) {
     index = std::min(index, m_items.size());
     auto it = m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
     return **it;
 }
 
-std::unique_ptr<TImageListItem> HfDocument::Take(std::size_t index)
-{
+std::unique_ptr<TImageListItem> HfDocument::Take(std::size_t index) {
     if (index >= m_items.size()) {
         return nullptr;
     }
@@ -34,8 +30,7 @@ std::unique_ptr<TImageListItem> HfDocument::Take(std::size_t index)
     return item;
 }
 
-int HfDocument::FirstDateIndex() const
-{
+int HfDocument::FirstDateIndex() const {
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         if (m_items[i]->type == TType::tyDate) {
             return static_cast<int>(i);
@@ -44,8 +39,7 @@ int HfDocument::FirstDateIndex() const
     return -1;
 }
 
-void HfDocument::KeepDateInFront()
-{
+void HfDocument::KeepDateInFront() {
     const int index = FirstDateIndex();
     if (index >= 0) {
         Append(Take(static_cast<std::size_t>(index)));

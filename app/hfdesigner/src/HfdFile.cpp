@@ -1,22 +1,20 @@
 #include "hfdesigner/HfdFile.h"
 
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <climits>
+
 #include "hfdesigner/Conversions.h"
 #include "hfdesigner/DateSample.h"
 #include "hfdesigner/ItemRecord.h"
 #include "hfdesigner/StripRenderer.h"
 #include "hfdesigner/THeaderParam.h"
 
-#include <QFile>
-#include <QSaveFile>
-
-#include <algorithm>
-#include <climits>
-
 namespace deskmate::hfdesigner {
 namespace {
 
-void FillDateFields(const HfDocument& document, THeaderParam& param)
-{
+void FillDateFields(const HfDocument& document, THeaderParam& param) {
     const int index = document.FirstDateIndex();
     if (index < 0) {
         return;
@@ -24,19 +22,20 @@ void FillDateFields(const HfDocument& document, THeaderParam& param)
     const TImageListItem& date = document.At(static_cast<std::size_t>(index));
     const int w = document.ScreenWidth();
     const int areaHeight = document.AreaScreenHeight(date.ParentType);
-    const std::uint8_t area =
-        date.ParentType == TParentType::ptyFooter ? THeaderParam::kDateInFooter : THeaderParam::kDateInHeader;
+    const std::uint8_t area = date.ParentType == TParentType::ptyFooter
+                                  ? THeaderParam::kDateInFooter
+                                  : THeaderParam::kDateInHeader;
     const auto left = static_cast<std::uint32_t>(ScreenToBoard(date.Left, w));
     // Items read from a foreign file may carry any bounds; keep the arithmetic in range.
-    const long long gap = std::clamp<long long>(static_cast<long long>(areaHeight) - date.Height - date.Top, INT_MIN, INT_MAX);
+    const long long gap = std::clamp<long long>(
+        static_cast<long long>(areaHeight) - date.Height - date.Top, INT_MIN, INT_MAX);
     const auto bottom = static_cast<std::uint32_t>(ScreenToBoard(static_cast<int>(gap), w));
     param.SetDate(area, static_cast<std::uint8_t>(document.DateFormat()), bottom, left);
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> BuildHfdFile(HfDocument& document)
-{
+std::vector<std::uint8_t> BuildHfdFile(HfDocument& document) {
     THeaderParam param;
     FillDateFields(document, param);
 
@@ -46,8 +45,10 @@ std::vector<std::uint8_t> BuildHfdFile(HfDocument& document)
 
     std::vector<std::uint8_t> file(kBlocksEnd, 0);
     std::copy(param.Record().begin(), param.Record().end(), file.begin());
-    std::copy(param.HeaderPixels().begin(), param.HeaderPixels().end(), file.begin() + param.HeaderBlockOffset());
-    std::copy(param.FooterPixels().begin(), param.FooterPixels().end(), file.begin() + param.FooterBlockOffset());
+    std::copy(param.HeaderPixels().begin(), param.HeaderPixels().end(),
+              file.begin() + param.HeaderBlockOffset());
+    std::copy(param.FooterPixels().begin(), param.FooterPixels().end(),
+              file.begin() + param.FooterBlockOffset());
 
     if (document.Empty()) {
         return file;
@@ -65,8 +66,7 @@ std::vector<std::uint8_t> BuildHfdFile(HfDocument& document)
     return file;
 }
 
-HfdResult WriteHfdFile(HfDocument& document, const QString& path)
-{
+HfdResult WriteHfdFile(HfDocument& document, const QString& path) {
     const std::vector<std::uint8_t> bytes = BuildHfdFile(document);
     HfdResult result;
     QSaveFile file(path);
@@ -74,19 +74,20 @@ HfdResult WriteHfdFile(HfDocument& document, const QString& path)
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
         result.ok = false;
-        result.error = "Cannot create file \"" + path.toStdString() + "\". " + file.errorString().toStdString();
+        result.error = "Cannot create file \"" + path.toStdString() + "\". " +
+                       file.errorString().toStdString();
         return result;
     }
     const auto size = static_cast<qint64>(bytes.size());
     if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size || !file.commit()) {
         result.ok = false;
-        result.error = "Cannot write file \"" + path.toStdString() + "\". " + file.errorString().toStdString();
+        result.error =
+            "Cannot write file \"" + path.toStdString() + "\". " + file.errorString().toStdString();
     }
     return result;
 }
 
-HfdResult ReadHfdItems(HfDocument& document, std::span<const std::uint8_t> file)
-{
+HfdResult ReadHfdItems(HfDocument& document, std::span<const std::uint8_t> file) {
     HfdResult result;
     if (file.size() <= kItemsOffset) {
         return result;
@@ -110,24 +111,26 @@ HfdResult ReadHfdItems(HfDocument& document, std::span<const std::uint8_t> file)
     }
     if (!records.Ok()) {
         result.ok = false;
-        result.error = records.error + " (at offset " + std::to_string(kItemsOffset + records.errorOffset) + ")";
+        result.error = records.error + " (at offset " +
+                       std::to_string(kItemsOffset + records.errorOffset) + ")";
     }
     return result;
 }
 
-HfdResult ReadHfdItems(HfDocument& document, const QString& path)
-{
+HfdResult ReadHfdItems(HfDocument& document, const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         HfdResult result;
         result.ok = false;
-        result.error = "Cannot open file \"" + path.toStdString() + "\". " + file.errorString().toStdString();
+        result.error =
+            "Cannot open file \"" + path.toStdString() + "\". " + file.errorString().toStdString();
         return result;
     }
     const QByteArray bytes = file.readAll();
     HfdResult result = ReadHfdItems(
-        document, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                                static_cast<std::size_t>(bytes.size())));
+        document,
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                      static_cast<std::size_t>(bytes.size())));
     if (!result.ok) {
         result.error = path.toStdString() + ": " + result.error;
     }

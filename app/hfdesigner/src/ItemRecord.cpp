@@ -1,12 +1,12 @@
 #include "hfdesigner/ItemRecord.h"
 
+#include <array>
+#include <string_view>
+
 #include "AsciiCase.h"
 #include "VclColors.h"
 #include "VclStreamReader.h"
 #include "VclStreamWriter.h"
-
-#include <array>
-#include <string_view>
 
 namespace deskmate::hfdesigner {
 namespace {
@@ -18,8 +18,7 @@ constexpr std::array<TType, 5> kTypes{TType::tyImage, TType::tyString, TType::ty
                                       TType::tyBackground};
 constexpr std::array<TParentType, 2> kAreas{TParentType::ptyHeader, TParentType::ptyFooter};
 
-void WriteColor(VclStreamWriter& writer, TColor color)
-{
+void WriteColor(VclStreamWriter& writer, TColor color) {
     if (const char* ident = ColorToIdent(color)) {
         writer.WriteIdent(ident);
     } else {
@@ -27,8 +26,7 @@ void WriteColor(VclStreamWriter& writer, TColor color)
     }
 }
 
-TColor ReadColor(VclStreamReader& reader)
-{
+TColor ReadColor(VclStreamReader& reader) {
     const std::size_t at = reader.Position();
     if (reader.PeekValueType() == VclValue::vaIdent) {
         const std::string ident = reader.ReadIdent();
@@ -41,8 +39,7 @@ TColor ReadColor(VclStreamReader& reader)
     return reader.ReadInteger();
 }
 
-std::uint8_t ReadCharset(VclStreamReader& reader)
-{
+std::uint8_t ReadCharset(VclStreamReader& reader) {
     const std::size_t at = reader.Position();
     if (reader.PeekValueType() == VclValue::vaWString) {
         reader.ReadValueType();
@@ -61,8 +58,7 @@ std::uint8_t ReadCharset(VclStreamReader& reader)
     return static_cast<std::uint8_t>(value[0]);
 }
 
-void ReadPicture(VclStreamReader& reader, TImageListItem& item)
-{
+void ReadPicture(VclStreamReader& reader, TImageListItem& item) {
     const std::size_t at = reader.Position();
     VclStreamReader picture(reader.ReadBinary());
     try {
@@ -75,7 +71,8 @@ void ReadPicture(VclStreamReader& reader, TImageListItem& item)
             return;
         }
         if (!EqualsIgnoreCase(graphicClass, kBitmapClass)) {
-            picture.Fail("invalid property value: unsupported picture class \"" + graphicClass + "\"");
+            picture.Fail("invalid property value: unsupported picture class \"" + graphicClass +
+                         "\"");
         }
         const std::uint32_t size = picture.ReadU32();
         auto bmp = picture.ReadBytes(size);
@@ -92,8 +89,7 @@ void ReadPicture(VclStreamReader& reader, TImageListItem& item)
     }
 }
 
-TType ReadType(VclStreamReader& reader)
-{
+TType ReadType(VclStreamReader& reader) {
     const std::size_t at = reader.Position();
     const std::string ident = reader.ReadIdent();
     for (TType t : kTypes) {
@@ -104,8 +100,7 @@ TType ReadType(VclStreamReader& reader)
     reader.Fail("invalid property value: \"" + ident + "\" is no item kind", at);
 }
 
-TParentType ReadArea(VclStreamReader& reader)
-{
+TParentType ReadArea(VclStreamReader& reader) {
     const std::size_t at = reader.Position();
     const std::string ident = reader.ReadIdent();
     for (TParentType a : kAreas) {
@@ -116,8 +111,7 @@ TParentType ReadArea(VclStreamReader& reader)
     reader.Fail("invalid property value: \"" + ident + "\" is no area", at);
 }
 
-std::uint8_t ReadFontStyle(VclStreamReader& reader)
-{
+std::uint8_t ReadFontStyle(VclStreamReader& reader) {
     const std::size_t at = reader.Position();
     std::uint8_t style = 0;
     for (const std::string& member : reader.ReadSet()) {
@@ -132,8 +126,7 @@ std::uint8_t ReadFontStyle(VclStreamReader& reader)
     return style;
 }
 
-void ReadProperty(VclStreamReader& reader, const std::string& name, TImageListItem& item)
-{
+void ReadProperty(VclStreamReader& reader, const std::string& name, TImageListItem& item) {
     auto is = [&name](std::string_view candidate) { return EqualsIgnoreCase(name, candidate); };
     if (is("Left")) {
         item.Left = reader.ReadInteger();
@@ -182,8 +175,7 @@ void ReadProperty(VclStreamReader& reader, const std::string& name, TImageListIt
     }
 }
 
-void ReadRecord(VclStreamReader& reader, TImageListItem& item)
-{
+void ReadRecord(VclStreamReader& reader, TImageListItem& item) {
     reader.ReadSignature();
     const std::size_t classAt = reader.Position();
     if (!reader.AtEnd() && (static_cast<std::uint8_t>(reader.PeekValueType()) & 0xF0) == 0xF0) {
@@ -212,8 +204,7 @@ void ReadRecord(VclStreamReader& reader, TImageListItem& item)
 
 }  // namespace
 
-void WriteItemRecord(const TImageListItem& item, std::vector<std::uint8_t>& out)
-{
+void WriteItemRecord(const TImageListItem& item, std::vector<std::uint8_t>& out) {
     VclStreamWriter writer(out);
     writer.WriteSignature();
     writer.WriteShortString(kClassName);
@@ -298,8 +289,7 @@ void WriteItemRecord(const TImageListItem& item, std::vector<std::uint8_t>& out)
     writer.WriteEndOfList();
 }
 
-ItemRecords ReadItemRecords(std::span<const std::uint8_t> data)
-{
+ItemRecords ReadItemRecords(std::span<const std::uint8_t> data) {
     ItemRecords result;
     VclStreamReader reader(data);
     while (!reader.AtEnd()) {

@@ -1,13 +1,12 @@
 #include "hfdesigner/StripRenderer.h"
 
-#include "hfdesigner/Conversions.h"
-#include "hfdesigner/THeaderParam.h"
-
 #include <QPainter>
-
 #include <algorithm>
 #include <array>
 #include <unordered_map>
+
+#include "hfdesigner/Conversions.h"
+#include "hfdesigner/THeaderParam.h"
 
 namespace deskmate::hfdesigner {
 namespace {
@@ -18,13 +17,14 @@ constexpr long long kMaxResampledPixels = 4LL * 1024 * 1024;
 
 // Copies `picture` into `strip` with its top-left corner at (x, y), clipped to the strip. With
 // `whiteTransparent` pure white pixels leave the strip as it is.
-void DrawClipped(QImage& strip, const QImage& picture, int x, int y, bool whiteTransparent)
-{
+void DrawClipped(QImage& strip, const QImage& picture, int x, int y, bool whiteTransparent) {
     const QImage src = picture.convertToFormat(QImage::Format_RGB32);
     const int x0 = std::max(0, x);
     const int y0 = std::max(0, y);
-    const long long x1 = std::min<long long>(strip.width(), static_cast<long long>(x) + src.width());
-    const long long y1 = std::min<long long>(strip.height(), static_cast<long long>(y) + src.height());
+    const long long x1 =
+        std::min<long long>(strip.width(), static_cast<long long>(x) + src.width());
+    const long long y1 =
+        std::min<long long>(strip.height(), static_cast<long long>(y) + src.height());
     for (int ty = y0; ty < y1; ++ty) {
         const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(ty - y));
         auto* out = reinterpret_cast<QRgb*>(strip.scanLine(ty));
@@ -38,8 +38,7 @@ void DrawClipped(QImage& strip, const QImage& picture, int x, int y, bool whiteT
     }
 }
 
-void DrawItem(QImage& strip, const TImageListItem& item, int w)
-{
+void DrawItem(QImage& strip, const TImageListItem& item, int w) {
     if (item.type == TType::tyDate || item.Picture().isNull()) {
         return;
     }
@@ -66,14 +65,16 @@ void DrawItem(QImage& strip, const TImageListItem& item, int w)
         return;
     }
     // An item spanning its area on screen spans the whole strip, whatever the rounding says.
-    const int targetWidth = item.Width == BoardToScreen(kStripWidth, w) ? kStripWidth : ScreenToBoard(item.Width, w);
-    const int targetHeight = item.Height == BoardToScreen(area, w) ? area : ScreenToBoard(item.Height, w);
+    const int targetWidth =
+        item.Width == BoardToScreen(kStripWidth, w) ? kStripWidth : ScreenToBoard(item.Width, w);
+    const int targetHeight =
+        item.Height == BoardToScreen(area, w) ? area : ScreenToBoard(item.Height, w);
     if (targetWidth <= 0 || targetHeight <= 0) {
         return;
     }
     if (static_cast<long long>(targetWidth) * targetHeight <= kMaxResampledPixels) {
-        const QImage resized =
-            item.Picture().scaled(targetWidth, targetHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage resized = item.Picture().scaled(
+            targetWidth, targetHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         DrawClipped(strip, resized, x, y, false);
         return;
     }
@@ -81,11 +82,11 @@ void DrawItem(QImage& strip, const TImageListItem& item, int w)
     QPainter painter(&strip);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(x, y, targetWidth, targetHeight), item.Picture().convertToFormat(QImage::Format_RGB32));
+    painter.drawImage(QRectF(x, y, targetWidth, targetHeight),
+                      item.Picture().convertToFormat(QImage::Format_RGB32));
 }
 
-QImage ToIndexedExact(const QImage& rgb, const std::unordered_map<QRgb, int>& colours)
-{
+QImage ToIndexedExact(const QImage& rgb, const std::unordered_map<QRgb, int>& colours) {
     QImage indexed(rgb.size(), QImage::Format_Indexed8);
     QList<QRgb> table(static_cast<qsizetype>(colours.size()));
     for (const auto& [colour, index] : colours) {
@@ -104,8 +105,7 @@ QImage ToIndexedExact(const QImage& rgb, const std::unordered_map<QRgb, int>& co
 
 // Floyd-Steinberg onto the 256 colours the board prints. Each palette colour packs back to its
 // own index, so the reduction and the packing agree.
-QImage ToIndexed332(const QImage& rgb)
-{
+QImage ToIndexed332(const QImage& rgb) {
     QImage indexed(rgb.size(), QImage::Format_Indexed8);
     QList<QRgb> table(256);
     for (int i = 0; i < 256; ++i) {
@@ -134,7 +134,8 @@ QImage ToIndexed332(const QImage& rgb)
             const auto index = static_cast<std::uint8_t>((r << 5) | (g << 2) | b);
             out[x] = index;
             const QRgb got = table[index];
-            const std::array<int, 3> error{wanted[0] - qRed(got), wanted[1] - qGreen(got), wanted[2] - qBlue(got)};
+            const std::array<int, 3> error{wanted[0] - qRed(got), wanted[1] - qGreen(got),
+                                           wanted[2] - qBlue(got)};
             for (int c = 0; c < 3; ++c) {
                 current[x + 2][c] += error[c] * 7;
                 next[x][c] += error[c] * 3;
@@ -149,8 +150,7 @@ QImage ToIndexed332(const QImage& rgb)
 
 }  // namespace
 
-QImage ReduceColors(const QImage& image)
-{
+QImage ReduceColors(const QImage& image) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     std::unordered_map<QRgb, int> colours;
     for (int y = 0; y < rgb.height() && colours.size() <= 256; ++y) {
@@ -168,8 +168,7 @@ QImage ReduceColors(const QImage& image)
     return ToIndexed332(rgb);
 }
 
-Strips RenderStrips(const HfDocument& document)
-{
+Strips RenderStrips(const HfDocument& document) {
     Strips strips{QImage(kStripWidth, kHeaderStripHeight, QImage::Format_RGB32),
                   QImage(kStripWidth, kFooterStripHeight, QImage::Format_RGB32)};
     strips.header.fill(kWhite);

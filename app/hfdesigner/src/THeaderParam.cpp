@@ -1,41 +1,13 @@
 #include "hfdesigner/THeaderParam.h"
 
-#include "hfdesigner/HfTypes.h"
-
 #include <cstring>
 
+#include "LittleEndian.h"
+#include "hfdesigner/HfTypes.h"
+
 namespace deskmate::hfdesigner {
-namespace {
-
-void PutU16(std::uint8_t* at, std::uint16_t v)
-{
-    at[0] = static_cast<std::uint8_t>(v);
-    at[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void PutU32(std::uint8_t* at, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) {
-        at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-}
-
-std::uint16_t GetU16(const std::uint8_t* at)
-{
-    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
-
-std::uint32_t GetU32(const std::uint8_t* at)
-{
-    return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-           (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-}
-
-}  // namespace
-
 THeaderParam::THeaderParam()
-    : m_headerPixels(kHeaderBlockSize, 0xFF), m_footerPixels(kFooterBlockSize, 0xFF)
-{
+    : m_headerPixels(kHeaderBlockSize, 0xFF), m_footerPixels(kFooterBlockSize, 0xFF) {
     std::memcpy(m_record.data(), "LSHF", 4);
     m_record[4] = 0;
     PutU16(&m_record[5], kHeaderStripHeight);
@@ -48,36 +20,32 @@ THeaderParam::THeaderParam()
     PutU32(&m_record[29], kFooterBlockOffset);
 }
 
-void THeaderParam::SetDate(std::uint8_t area, std::uint8_t format, std::uint32_t bottom, std::uint32_t left)
-{
+void THeaderParam::SetDate(std::uint8_t area, std::uint8_t format, std::uint32_t bottom,
+                           std::uint32_t left) {
     m_record[15] = area;
     m_record[16] = format;
     PutU32(&m_record[17], bottom);
     PutU32(&m_record[21], left);
 }
 
-std::uint32_t THeaderParam::HeaderBlockOffset() const
-{
+std::uint32_t THeaderParam::HeaderBlockOffset() const {
     return GetU32(&m_record[25]);
 }
 
-std::uint32_t THeaderParam::FooterBlockOffset() const
-{
+std::uint32_t THeaderParam::FooterBlockOffset() const {
     return GetU32(&m_record[29]);
 }
 
-std::uint8_t PackColor332(QRgb rgb)
-{
-    return static_cast<std::uint8_t>((qRed(rgb) & 0xE0) + ((qGreen(rgb) & 0xE0) >> 3) + ((qBlue(rgb) & 0xC0) >> 6));
+std::uint8_t PackColor332(QRgb rgb) {
+    return static_cast<std::uint8_t>((qRed(rgb) & 0xE0) + ((qGreen(rgb) & 0xE0) >> 3) +
+                                     ((qBlue(rgb) & 0xC0) >> 6));
 }
 
-QRgb UnpackColor332(std::uint8_t value)
-{
+QRgb UnpackColor332(std::uint8_t value) {
     return qRgb((value >> 5) * 255 / 7, ((value >> 2) & 7) * 255 / 7, (value & 3) * 255 / 3);
 }
 
-std::size_t THeaderParam::EncodeStrip(const QImage& strip, std::span<std::uint8_t> dest) const
-{
+std::size_t THeaderParam::EncodeStrip(const QImage& strip, std::span<std::uint8_t> dest) const {
     const QImage rgb = strip.convertToFormat(QImage::Format_RGB32);
     const auto width = static_cast<std::size_t>(rgb.width());
     const auto height = static_cast<std::size_t>(rgb.height());
@@ -87,15 +55,15 @@ std::size_t THeaderParam::EncodeStrip(const QImage& strip, std::span<std::uint8_
     std::size_t out = 0;
     for (std::size_t x = 0; x < width; ++x) {
         for (std::size_t y = height; y-- > 0;) {
-            const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(static_cast<int>(y)));
+            const auto* line =
+                reinterpret_cast<const QRgb*>(rgb.constScanLine(static_cast<int>(y)));
             dest[out++] = PackColor332(line[x]);
         }
     }
     return out;
 }
 
-bool DecodeHeaderRecord(std::span<const std::uint8_t> bytes, HeaderRecordFields& f)
-{
+bool DecodeHeaderRecord(std::span<const std::uint8_t> bytes, HeaderRecordFields& f) {
     if (bytes.size() < kHeaderRecordSize) {
         return false;
     }

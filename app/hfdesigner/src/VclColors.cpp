@@ -1,9 +1,9 @@
 #include "VclColors.h"
 
-#include "AsciiCase.h"
-
 #include <array>
 #include <cstdint>
+
+#include "AsciiCase.h"
 
 namespace deskmate::hfdesigner {
 namespace {
@@ -73,8 +73,7 @@ constexpr std::array<NamedColor, 52> kColors{{
 
 }  // namespace
 
-const char* ColorToIdent(TColor color)
-{
+const char* ColorToIdent(TColor color) {
     for (const NamedColor& named : kColors) {
         if (named.value == static_cast<std::uint32_t>(color)) {
             return named.name;
@@ -83,8 +82,7 @@ const char* ColorToIdent(TColor color)
     return nullptr;
 }
 
-bool IdentToColor(std::string_view ident, TColor& color)
-{
+bool IdentToColor(std::string_view ident, TColor& color) {
     for (const NamedColor& named : kColors) {
         if (EqualsIgnoreCase(named.name, ident)) {
             color = static_cast<TColor>(named.value);

@@ -1,10 +1,10 @@
 #pragma once
 // The standard colour names of the VCL, as colour properties are written with them.
 
-#include "hfdesigner/HfTypes.h"
-
 #include <string>
 #include <string_view>
+
+#include "hfdesigner/HfTypes.h"
 
 namespace deskmate::hfdesigner {
 

@@ -3,8 +3,6 @@
 // that remain before anything is read or allocated. Errors throw VclStreamError, which never
 // leaves this library: the file functions turn it into their result.
 
-#include "VclStreamWriter.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,22 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "VclStreamWriter.h"
+
 namespace deskmate::hfdesigner {
 
 class VclStreamError : public std::runtime_error {
-public:
+  public:
     VclStreamError(const std::string& message, std::size_t offset)
-        : std::runtime_error(message), m_offset(offset)
-    {
-    }
+        : std::runtime_error(message), m_offset(offset) {}
     std::size_t Offset() const { return m_offset; }
 
-private:
+  private:
     std::size_t m_offset = 0;
 };
 
 class VclStreamReader {
-public:
+  public:
     explicit VclStreamReader(std::span<const std::uint8_t> data) : m_data(data) {}
 
     std::size_t Position() const { return m_pos; }
@@ -56,7 +54,7 @@ public:
     [[noreturn]] void Fail(const std::string& message) const;
     [[noreturn]] void Fail(const std::string& message, std::size_t offset) const;
 
-private:
+  private:
     std::span<const std::uint8_t> m_data;
     std::size_t m_pos = 0;
 };

@@ -35,13 +35,13 @@ enum class VclValue : std::uint8_t {
 };
 
 class VclStreamWriter {
-public:
+  public:
     explicit VclStreamWriter(std::vector<std::uint8_t>& out) : m_out(out) {}
 
     void WriteSignature();
     // Length byte and at most 255 bytes (names, class names, identifiers).
     void WriteShortString(std::string_view text);
-    void WriteInteger(std::int32_t value);  // smallest of the 8-, 16- and 32-bit forms
+    void WriteInteger(std::int32_t value);    // smallest of the 8-, 16- and 32-bit forms
     void WriteString(std::string_view text);  // short form up to 255 bytes, long form beyond
     void WriteIdent(std::string_view ident);
     void WriteBoolean(bool value);
@@ -51,7 +51,7 @@ public:
     void WriteRaw(std::span<const std::uint8_t> bytes);
     void WriteU32(std::uint32_t value);
 
-private:
+  private:
     void Tag(VclValue value) { m_out.push_back(static_cast<std::uint8_t>(value)); }
 
     std::vector<std::uint8_t>& m_out;

@@ -2,18 +2,17 @@
 // allocation beyond what they hold, and whatever items were read must write back to records
 // that read as the same items.
 
-#include "hfdesigner/HfdFile.h"
-#include "hfdesigner/ItemRecord.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <vector>
 
+#include "hfdesigner/HfdFile.h"
+#include "hfdesigner/ItemRecord.h"
+
 using namespace deskmate::hfdesigner;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> input(data, size);
     const ItemRecords records = ReadItemRecords(input);
     if (!records.Ok() && records.errorOffset > size) {

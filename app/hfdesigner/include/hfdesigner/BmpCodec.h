@@ -2,7 +2,6 @@
 // BMP file images as item pictures carry them inside "Picture.Data".
 
 #include <QImage>
-
 #include <cstdint>
 #include <span>
 #include <string>

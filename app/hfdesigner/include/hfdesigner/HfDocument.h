@@ -3,17 +3,17 @@
 // screen width W of both areas, the date format checked in the designer's date menu, the file
 // path and the modified flag. Owned and used on the GUI thread.
 
-#include "hfdesigner/TImageListItem.h"
-
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "hfdesigner/TImageListItem.h"
+
 namespace deskmate::hfdesigner {
 
 class HfDocument {
-public:
+  public:
     explicit HfDocument(int screenWidth = kStripWidth) : m_screenWidth(screenWidth) {}
 
     int ScreenWidth() const { return m_screenWidth; }
@@ -47,7 +47,7 @@ public:
     // Moves the first date item to the end of the list (the front), where the designer keeps it.
     void KeepDateInFront();
 
-private:
+  private:
     std::vector<std::unique_ptr<TImageListItem>> m_items;
     int m_screenWidth = kStripWidth;
     int m_dateFormat = 0;

@@ -34,8 +34,7 @@ inline constexpr int kHeaderStripHeight = 140;
 inline constexpr int kFooterStripHeight = 50;
 
 // Height in board dots of an area.
-constexpr int AreaBoardHeight(TParentType area)
-{
+constexpr int AreaBoardHeight(TParentType area) {
     return area == TParentType::ptyFooter ? kFooterStripHeight : kHeaderStripHeight;
 }
 
@@ -46,7 +45,7 @@ inline constexpr std::uint32_t kHeaderBlockSize = kStripWidth * kHeaderStripHeig
 inline constexpr std::uint32_t kFooterBlockOffset = 0x34000;
 inline constexpr std::uint32_t kFooterBlockSize = kStripWidth * kFooterStripHeight;  // 75000
 inline constexpr std::uint32_t kBlocksEnd = kFooterBlockOffset + kFooterBlockSize;   // 287992
-inline constexpr std::uint32_t kItemsOffset = 0x48000;                                // 294912
+inline constexpr std::uint32_t kItemsOffset = 0x48000;                               // 294912
 
 const char* TypeName(TType type);
 const char* ParentTypeName(TParentType area);

@@ -3,21 +3,20 @@
 // the board receives (the first 294912 bytes), then the items section the designer reads back.
 // Nothing here throws; failures come back in the result with a message for the user.
 
-#include "hfdesigner/HfDocument.h"
-
 #include <QString>
-
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "hfdesigner/HfDocument.h"
+
 namespace deskmate::hfdesigner {
 
 struct HfdResult {
     bool ok = true;
-    std::string error;         // what went wrong, for the user
+    std::string error;          // what went wrong, for the user
     std::size_t itemsRead = 0;  // ReadHfdItems: items appended to the document
 };
 

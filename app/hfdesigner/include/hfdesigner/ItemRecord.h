@@ -3,14 +3,14 @@
 // class "TImageListItem", empty name, the stored properties, two end markers). The same form is
 // used in the items section of a header/footer file and for the designer's undo copies.
 
-#include "hfdesigner/TImageListItem.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "hfdesigner/TImageListItem.h"
 
 namespace deskmate::hfdesigner {
 

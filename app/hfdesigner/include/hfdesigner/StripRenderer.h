@@ -1,9 +1,9 @@
 #pragma once
 // Flattens a document's items into the two pictures the board prints.
 
-#include "hfdesigner/HfDocument.h"
-
 #include <QImage>
+
+#include "hfdesigner/HfDocument.h"
 
 namespace deskmate::hfdesigner {
 

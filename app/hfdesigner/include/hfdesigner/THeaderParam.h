@@ -3,7 +3,6 @@
 // one write of a file.
 
 #include <QImage>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +12,7 @@
 namespace deskmate::hfdesigner {
 
 class THeaderParam {
-public:
+  public:
     // Date area values of record byte 15 (not the area enumeration).
     static constexpr std::uint8_t kNoDate = 0;
     static constexpr std::uint8_t kDateInHeader = 1;
@@ -38,7 +37,7 @@ public:
     // (nothing written) when `dest` is smaller than that.
     std::size_t EncodeStrip(const QImage& strip, std::span<std::uint8_t> dest) const;
 
-private:
+  private:
     std::array<std::uint8_t, 33> m_record{};
     std::vector<std::uint8_t> m_headerPixels;
     std::vector<std::uint8_t> m_footerPixels;

@@ -2,18 +2,17 @@
 // One item of a header/footer document: its persisted properties, its picture and its bounds in
 // the designer (screen pixels relative to its area). No widget: the designer window shows it.
 
-#include "hfdesigner/HfTypes.h"
-
 #include <QImage>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "hfdesigner/HfTypes.h"
+
 namespace deskmate::hfdesigner {
 
 class TImageListItem {
-public:
+  public:
     // Bounds on screen, relative to the item's area.
     int Left = 0;
     int Top = 0;
@@ -59,7 +58,7 @@ public:
     // Property-wise equality, picture compared by its persisted bytes.
     bool operator==(const TImageListItem& other) const;
 
-private:
+  private:
     QImage m_picture;
     std::vector<std::uint8_t> m_pictureData;
 };

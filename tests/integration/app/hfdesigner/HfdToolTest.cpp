@@ -1,12 +1,11 @@
-#include "HfTestItems.h"
-
-#include "hfdesigner/HfdFile.h"
-#include "hfdesigner/THeaderParam.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <QProcess>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "HfTestItems.h"
+#include "hfdesigner/HfdFile.h"
+#include "hfdesigner/THeaderParam.h"
 
 namespace deskmate::hfdesigner {
 namespace {
@@ -19,8 +18,7 @@ struct ToolRun {
     std::string err;
 };
 
-ToolRun Tool(const QStringList& arguments)
-{
+ToolRun Tool(const QStringList& arguments) {
     QProcess process;
     process.start(HFDTOOL_PATH, arguments);
     ToolRun run;
@@ -35,13 +33,11 @@ ToolRun Tool(const QStringList& arguments)
     return run;
 }
 
-QString Q(const std::filesystem::path& path)
-{
+QString Q(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
 }
 
-TEST(Hfdtool, InfoShowsTheRecordAndEveryItem)
-{
+TEST(Hfdtool, InfoShowsTheRecordAndEveryItem) {
     test::TempDir dir;
     HfDocument doc = test::EveryKindDocument();
     doc.SetDateFormat(1);
@@ -50,7 +46,8 @@ TEST(Hfdtool, InfoShowsTheRecordAndEveryItem)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("magic \"LSHF\""));
     EXPECT_THAT(run.out, HasSubstr("header strip 1500 x 140, footer strip 1500 x 50"));
-    EXPECT_THAT(run.out, HasSubstr("date area 2 (footer)  date format 1  date bottom 0  date left 1228"));
+    EXPECT_THAT(run.out,
+                HasSubstr("date area 2 (footer)  date format 1  date bottom 0  date left 1228"));
     EXPECT_THAT(run.out, HasSubstr("header block at 256, footer block at 212992"));
     EXPECT_THAT(run.out, HasSubstr("items 6"));
     EXPECT_THAT(run.out, HasSubstr("type tyString  ParentType ptyHeader"));
@@ -60,8 +57,7 @@ TEST(Hfdtool, InfoShowsTheRecordAndEveryItem)
     EXPECT_THAT(run.out, HasSubstr("ImageLeft 20  ImageTop 10  ImageWidth 120  ImageHeight 60"));
 }
 
-TEST(Hfdtool, InfoReportsDamageAfterTheItemsBeforeIt)
-{
+TEST(Hfdtool, InfoReportsDamageAfterTheItemsBeforeIt) {
     test::TempDir dir;
     HfDocument doc = test::EveryKindDocument();
     auto bytes = BuildHfdFile(doc);
@@ -77,12 +73,12 @@ TEST(Hfdtool, InfoReportsDamageAfterTheItemsBeforeIt)
     EXPECT_EQ(Tool({}).exitCode, 2);
 }
 
-TEST(Hfdtool, RenderShowsBothStripsFromThePixelBlocks)
-{
+TEST(Hfdtool, RenderShowsBothStripsFromThePixelBlocks) {
     test::TempDir dir;
     HfDocument doc(750);
     doc.Append(test::BackgroundItem(TParentType::ptyFooter, 750, 25, 0x00FFFF));  // yellow
-    doc.Append(test::ImageItem(TParentType::ptyHeader, 5, 5, 10, 10, test::Filled(2, 2, qRgb(0x20, 0x40, 0xC0))));
+    doc.Append(test::ImageItem(TParentType::ptyHeader, 5, 5, 10, 10,
+                               test::Filled(2, 2, qRgb(0x20, 0x40, 0xC0))));
     ASSERT_TRUE(WriteHfdFile(doc, Q(dir / "strips.hfd")).ok);
     const ToolRun run = Tool({"render", Q(dir / "strips.hfd"), Q(dir / "strips.png")});
     ASSERT_EQ(run.exitCode, 0) << run.err;

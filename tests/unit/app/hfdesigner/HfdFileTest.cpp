@@ -1,49 +1,47 @@
-#include "HfTestItems.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <algorithm>
+
+#include "HfTestItems.h"
 #include "hfdesigner/Conversions.h"
 #include "hfdesigner/HfdFile.h"
 #include "hfdesigner/ItemRecord.h"
 #include "hfdesigner/THeaderParam.h"
-
-#include <QGuiApplication>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace deskmate::hfdesigner {
 namespace {
 
 using testing::HasSubstr;
 
-std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at)
-{
+std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+           (static_cast<std::uint32_t>(b[at + 2]) << 16) |
+           (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
-bool AllBytes(const std::vector<std::uint8_t>& b, std::size_t from, std::size_t to, std::uint8_t value)
-{
-    return std::all_of(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(to),
+bool AllBytes(const std::vector<std::uint8_t>& b, std::size_t from, std::size_t to,
+              std::uint8_t value) {
+    return std::all_of(b.begin() + static_cast<std::ptrdiff_t>(from),
+                       b.begin() + static_cast<std::ptrdiff_t>(to),
                        [value](std::uint8_t x) { return x == value; });
 }
 
-QString Q(const std::filesystem::path& path)
-{
+QString Q(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
 }
 
-TEST(HfdFile, EmptyDocumentGivesRecordAndWhiteStripsOnly)
-{
+TEST(HfdFile, EmptyDocumentGivesRecordAndWhiteStripsOnly) {
     test::TempDir dir;
     HfDocument doc(750);
     const HfdResult written = WriteHfdFile(doc, Q(dir / "empty.hfd"));
     ASSERT_TRUE(written.ok) << written.error;
     const auto bytes = test::ReadAll(dir / "empty.hfd");
     ASSERT_EQ(bytes.size(), 287992u);
-    const std::vector<std::uint8_t> record{'L', 'S', 'H', 'F', 0,    140, 0, 0xDC, 0x05, 50, 0, 0xDC, 0x05, 2, 2, 0, 0,
-                                           0,   0,   0,   0,   0,    0,   0, 0,    0,    1,  0, 0,    0,    0x40, 3, 0};
+    const std::vector<std::uint8_t> record{'L',  'S',  'H', 'F', 0, 140, 0, 0xDC, 0x05, 50, 0,
+                                           0xDC, 0x05, 2,   2,   0, 0,   0, 0,    0,    0,  0,
+                                           0,    0,    0,   0,   1, 0,   0, 0,    0x40, 3,  0};
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 33), record);
     EXPECT_TRUE(AllBytes(bytes, 33, 256, 0));
     EXPECT_TRUE(AllBytes(bytes, 256, 210256, 0xFF));
@@ -56,8 +54,7 @@ TEST(HfdFile, EmptyDocumentGivesRecordAndWhiteStripsOnly)
     EXPECT_TRUE(opened.Empty());
 }
 
-TEST(HfdFile, DateItemFillsTheDateFields)
-{
+TEST(HfdFile, DateItemFillsTheDateFields) {
     struct Case {
         TParentType area;
         int top;
@@ -73,7 +70,8 @@ TEST(HfdFile, DateItemFillsTheDateFields)
         {TParentType::ptyHeader, 40, 2, 1, 28},  // 70 - 16 - 40 = 14 px
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "area " << static_cast<int>(c.area) << ", top " << c.top);
+        SCOPED_TRACE(testing::Message()
+                     << "area " << static_cast<int>(c.area) << ", top " << c.top);
         HfDocument doc(750);
         doc.SetDateFormat(c.format);
         doc.Append(test::LineItem(TParentType::ptyHeader, 60, 750, 2, 0));
@@ -87,8 +85,7 @@ TEST(HfdFile, DateItemFillsTheDateFields)
     }
 }
 
-TEST(HfdFile, BlocksRunColumnByColumnFromTheBottomRow)
-{
+TEST(HfdFile, BlocksRunColumnByColumnFromTheBottomRow) {
     HfDocument doc(1500);  // one screen pixel is one dot
     auto marks = QImage(2, 140, QImage::Format_RGB32);
     marks.fill(0xFFFFFFFF);
@@ -109,8 +106,7 @@ TEST(HfdFile, BlocksRunColumnByColumnFromTheBottomRow)
     EXPECT_EQ(bytes[212992 + 1499 * 50 + 1], 0xFF);
 }
 
-TEST(HfdFile, ItemsSectionFollowsTheGapWithScreenBoundsInDots)
-{
+TEST(HfdFile, ItemsSectionFollowsTheGapWithScreenBoundsInDots) {
     HfDocument doc = test::EveryKindDocument();
     const auto bytes = BuildHfdFile(doc);
     EXPECT_TRUE(AllBytes(bytes, 287992, 294912, 0));
@@ -129,8 +125,7 @@ TEST(HfdFile, ItemsSectionFollowsTheGapWithScreenBoundsInDots)
     }
 }
 
-TEST(HfdFile, WriteReadWriteIsByteIdentical)
-{
+TEST(HfdFile, WriteReadWriteIsByteIdentical) {
     test::TempDir dir;
     HfDocument doc = test::EveryKindDocument();
     ASSERT_TRUE(WriteHfdFile(doc, Q(dir / "a.hfd")).ok);
@@ -147,10 +142,10 @@ TEST(HfdFile, WriteReadWriteIsByteIdentical)
     EXPECT_EQ(test::ReadAll(dir / "a.hfd"), test::ReadAll(dir / "b.hfd"));
 }
 
-TEST(HfdFile, ReadingMapsDotsToThisScreenAndDropsEmptyItems)
-{
+TEST(HfdFile, ReadingMapsDotsToThisScreenAndDropsEmptyItems) {
     HfDocument doc(1500);
-    doc.Append(test::ImageItem(TParentType::ptyFooter, 30, 10, 100, 20, test::Filled(3, 3, 0xFF00FF00)));
+    doc.Append(
+        test::ImageItem(TParentType::ptyFooter, 30, 10, 100, 20, test::Filled(3, 3, 0xFF00FF00)));
     doc.Append(test::ImageItem(TParentType::ptyHeader, 0, 0, 1, 0, test::Filled(1, 1, 0xFF000000)));
     doc.Append(test::ImageItem(TParentType::ptyHeader, 0, 0, 0, 0, test::Filled(1, 1, 0xFF000000)));
     doc.At(0).Stretch = false;
@@ -162,12 +157,12 @@ TEST(HfdFile, ReadingMapsDotsToThisScreenAndDropsEmptyItems)
     ASSERT_EQ(opened.Count(), 1u);  // 1 x 0 dots come out as 0 x 0 pixels at W 750, like 0 x 0
     const TImageListItem& first = opened.At(0);
     EXPECT_EQ(first.ParentType, TParentType::ptyFooter);
-    EXPECT_EQ((std::array{first.Left, first.Top, first.Width, first.Height}), (std::array{15, 5, 50, 10}));
+    EXPECT_EQ((std::array{first.Left, first.Top, first.Width, first.Height}),
+              (std::array{15, 5, 50, 10}));
     EXPECT_TRUE(first.Stretch);
 }
 
-TEST(HfdFile, ShortFilesHoldNoItems)
-{
+TEST(HfdFile, ShortFilesHoldNoItems) {
     for (std::size_t size : {0u, 33u, 287992u, 290000u, 294912u}) {
         HfDocument doc(750);
         const std::vector<std::uint8_t> bytes(size, 0);
@@ -177,8 +172,7 @@ TEST(HfdFile, ShortFilesHoldNoItems)
     }
 }
 
-TEST(HfdFile, TruncatedOrCorruptedFileKeepsTheItemsBeforeTheDamage)
-{
+TEST(HfdFile, TruncatedOrCorruptedFileKeepsTheItemsBeforeTheDamage) {
     test::TempDir dir;
     HfDocument doc = test::EveryKindDocument();
     auto bytes = BuildHfdFile(doc);
@@ -206,8 +200,7 @@ TEST(HfdFile, TruncatedOrCorruptedFileKeepsTheItemsBeforeTheDamage)
     EXPECT_EQ(fromCorrupted.Count(), 1u);
 }
 
-TEST(HfdFile, FileErrorsAreReportedAndLeaveTheOldFile)
-{
+TEST(HfdFile, FileErrorsAreReportedAndLeaveTheOldFile) {
     test::TempDir dir;
     HfDocument doc = test::EveryKindDocument();
     HfdResult result = WriteHfdFile(doc, Q(dir / "missing" / "x.hfd"));
@@ -226,8 +219,7 @@ TEST(HfdFile, FileErrorsAreReportedAndLeaveTheOldFile)
     EXPECT_EQ(test::ReadAll(dir / "old.hfd").size(), 287992u);
 }
 
-TEST(HfdFile, DateSamplesAreRedrawnWhenAGuiRuns)
-{
+TEST(HfdFile, DateSamplesAreRedrawnWhenAGuiRuns) {
     int argc = 1;
     char name[] = "hfdocument_unit_tests";
     char* argv[] = {name, nullptr};

@@ -1,13 +1,12 @@
-#include "HfTestItems.h"
-#include "RecordBytes.h"
-
-#include "hfdesigner/BmpCodec.h"
-#include "hfdesigner/ItemRecord.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include "HfTestItems.h"
+#include "RecordBytes.h"
+#include "hfdesigner/BmpCodec.h"
+#include "hfdesigner/ItemRecord.h"
 
 namespace deskmate::hfdesigner {
 namespace {
@@ -15,28 +14,18 @@ namespace {
 using test::RecordBytes;
 using testing::HasSubstr;
 
-std::vector<std::uint8_t> Record(const TImageListItem& item)
-{
+std::vector<std::uint8_t> Record(const TImageListItem& item) {
     std::vector<std::uint8_t> out;
     WriteItemRecord(item, out);
     return out;
 }
 
-TEST(ItemRecord, NewItemWritesOnlyItsBounds)
-{
-    const auto expected = RecordBytes()
-                              .Start()
-                              .Short("Left").Raw({2, 0})
-                              .Short("Top").Raw({2, 0})
-                              .Short("Width").Raw({2, 0})
-                              .Short("Height").Raw({2, 0})
-                              .End()
-                              .Bytes();
+TEST(ItemRecord, NewItemWritesOnlyItsBounds) {
+    const auto expected = RecordBytes().Start().ZeroBounds().End().Bytes();
     EXPECT_EQ(Record(TImageListItem()), expected);
 }
 
-TEST(ItemRecord, TextItemPropertiesInOrderAndSmallestForms)
-{
+TEST(ItemRecord, TextItemPropertiesInOrderAndSmallestForms) {
     TImageListItem item;
     item.Left = 300;
     item.Top = 20;
@@ -56,61 +45,60 @@ TEST(ItemRecord, TextItemPropertiesInOrderAndSmallestForms)
     item.FontCharset = 128;
     item.ImageTop = 40;
     item.ImageLeft = 600;
+    // clang-format off
     const auto expected = RecordBytes()
-                              .Start()
-                              .Short("Left").Raw({3, 0x2C, 0x01})
-                              .Short("Top").Raw({2, 20})
-                              .Short("Width").Raw({2, 100})
-                              .Short("Height").Raw({3, 0x7F, 0xFF})
-                              .Short("Stretch").Raw({9})
-                              .Short("Transparent").Raw({9})
-                              .Short("type").Raw({7}).Short("tyString")
-                              .Short("ParentType").Raw({7}).Short("ptyFooter")
-                              .Short("text").Raw({6}).Short("Hi")
-                              .Short("ImageWidth").Raw({3, 0xC8, 0x00})
-                              .Short("ImageHeight").Raw({4, 0x70, 0x11, 0x01, 0x00})
-                              .Short("FontName").Raw({6}).Short("Arial")
-                              .Short("FontColor").Raw({7}).Short("clRed")
-                              .Short("FontStyle").Raw({11}).Short("fsBold").Raw({0})
-                              .Short("FontSize").Raw({2, 20})
-                              .Short("FontCharset").Raw({6, 1, 0x80})
-                              .Short("ImageTop").Raw({2, 40})
-                              .Short("ImageLeft").Raw({3, 0x58, 0x02})
-                              .End()
-                              .Bytes();
+        .Start()
+        .Short("Left").Raw({3, 0x2C, 0x01})
+        .Short("Top").Raw({2, 20})
+        .Short("Width").Raw({2, 100})
+        .Short("Height").Raw({3, 0x7F, 0xFF})
+        .Short("Stretch").Raw({9})
+        .Short("Transparent").Raw({9})
+        .Short("type").Raw({7}).Short("tyString")
+        .Short("ParentType").Raw({7}).Short("ptyFooter")
+        .Short("text").Raw({6}).Short("Hi")
+        .Short("ImageWidth").Raw({3, 0xC8, 0x00})
+        .Short("ImageHeight").Raw({4, 0x70, 0x11, 0x01, 0x00})
+        .Short("FontName").Raw({6}).Short("Arial")
+        .Short("FontColor").Raw({7}).Short("clRed")
+        .Short("FontStyle").Raw({11}).Short("fsBold").Raw({0})
+        .Short("FontSize").Raw({2, 20})
+        .Short("FontCharset").Raw({6, 1, 0x80})
+        .Short("ImageTop").Raw({2, 40})
+        .Short("ImageLeft").Raw({3, 0x58, 0x02})
+        .End()
+        .Bytes();
+    // clang-format on
     EXPECT_EQ(Record(item), expected);
 }
 
-TEST(ItemRecord, PictureColoursAndLongText)
-{
+TEST(ItemRecord, PictureColoursAndLongText) {
     TImageListItem item;
     item.SetPicture(test::Filled(1, 1, qRgb(1, 2, 3)));
     item.Selected = true;
-    item.Color = 0x123456;          // no name: an integer
+    item.Color = 0x123456;                             // no name: an integer
     item.FontColor = static_cast<TColor>(0xFF000008);  // a system colour has a name
     item.FontStyle = fsBold | fsItalic;
     item.text = std::string(300, 'x');
     const auto& bmp = item.PictureData();
     ASSERT_EQ(bmp.size(), 58u);  // 54-byte headers, one padded row
+    // clang-format off
     const auto expected = RecordBytes()
-                              .Start()
-                              .Short("Left").Raw({2, 0})
-                              .Short("Top").Raw({2, 0})
-                              .Short("Width").Raw({2, 0})
-                              .Short("Height").Raw({2, 0})
-                              .Short("Picture.Data").Raw({10}).U32(1 + 7 + 4 + 58).Short("TBitmap").U32(58).Append(bmp)
-                              .Short("text").Raw({12}).U32(300).Text(std::string(300, 'x'))
-                              .Short("Color").Raw({4, 0x56, 0x34, 0x12, 0x00})
-                              .Short("FontColor").Raw({7}).Short("clWindowText")
-                              .Short("FontStyle").Raw({11}).Short("fsBold").Short("fsItalic").Raw({0})
-                              .Short("Selected").Raw({9})
-                              .End()
-                              .Bytes();
+        .Start()
+        .ZeroBounds()
+        .Short("Picture.Data").Raw({10}).U32(1 + 7 + 4 + 58).Short("TBitmap").U32(58).Append(bmp)
+        .Short("text").Raw({12}).U32(300).Text(std::string(300, 'x'))
+        .Short("Color").Raw({4, 0x56, 0x34, 0x12, 0x00})
+        .Short("FontColor").Raw({7}).Short("clWindowText")
+        .Short("FontStyle").Raw({11}).Short("fsBold").Short("fsItalic").Raw({0})
+        .Short("Selected").Raw({9})
+        .End()
+        .Bytes();
+    // clang-format on
     EXPECT_EQ(Record(item), expected);
 }
 
-TEST(ItemRecord, BlackLineIsStoredWithoutColourButItsPictureHoldsIt)
-{
+TEST(ItemRecord, BlackLineIsStoredWithoutColourButItsPictureHoldsIt) {
     auto line = test::LineItem(TParentType::ptyHeader, 64, 750, 1, 0);
     const auto record = Record(*line);
     const std::string text(record.begin(), record.end());
@@ -124,8 +112,7 @@ TEST(ItemRecord, BlackLineIsStoredWithoutColourButItsPictureHoldsIt)
     EXPECT_EQ(back.items[0]->Picture().pixel(749, 0), qRgb(0, 0, 0));
 }
 
-TEST(ItemRecord, EveryKindReadsBackEqual)
-{
+TEST(ItemRecord, EveryKindReadsBackEqual) {
     HfDocument doc = test::EveryKindDocument();
     std::vector<std::uint8_t> all;
     for (const auto& item : doc.Items()) {
@@ -135,13 +122,13 @@ TEST(ItemRecord, EveryKindReadsBackEqual)
     ASSERT_TRUE(back.Ok()) << back.error;
     ASSERT_EQ(back.items.size(), doc.Count());
     for (std::size_t i = 0; i < doc.Count(); ++i) {
-        EXPECT_TRUE(*back.items[i] == doc.At(i)) << "item " << i << " (" << TypeName(doc.At(i).type) << ")";
+        EXPECT_TRUE(*back.items[i] == doc.At(i))
+            << "item " << i << " (" << TypeName(doc.At(i).type) << ")";
         EXPECT_EQ(back.items[i]->Picture(), doc.At(i).Picture()) << "item " << i;
     }
 }
 
-TEST(ItemRecord, ReaderAcceptsTheFormatsOtherValueForms)
-{
+TEST(ItemRecord, ReaderAcceptsTheFormatsOtherValueForms) {
     struct Case {
         const char* what;
         RecordBytes property;
@@ -150,21 +137,26 @@ TEST(ItemRecord, ReaderAcceptsTheFormatsOtherValueForms)
     std::vector<Case> cases;
     cases.push_back({"16-bit small integer", RecordBytes().Short("Left").Raw({3, 5, 0}),
                      [](const TImageListItem& i) { EXPECT_EQ(i.Left, 5); }});
-    cases.push_back({"64-bit integer", RecordBytes().Short("Top").Raw({19}).U32(0xFFFFFFFD).U32(0xFFFFFFFF),
+    cases.push_back({"64-bit integer",
+                     RecordBytes().Short("Top").Raw({19}).U32(0xFFFFFFFD).U32(0xFFFFFFFF),
                      [](const TImageListItem& i) { EXPECT_EQ(i.Top, -3); }});
     cases.push_back({"long string", RecordBytes().Short("text").Raw({12}).U32(3).Text("abc"),
                      [](const TImageListItem& i) { EXPECT_EQ(i.text, "abc"); }});
-    cases.push_back({"wide string", RecordBytes().Short("FontName").Raw({18}).U32(2).Raw({0xE9, 0, 0x42, 0x30}),
-                     [](const TImageListItem& i) { EXPECT_EQ(i.FontName, "\xC3\xA9\xE3\x81\x82"); }});
+    cases.push_back(
+        {"wide string", RecordBytes().Short("FontName").Raw({18}).U32(2).Raw({0xE9, 0, 0x42, 0x30}),
+         [](const TImageListItem& i) { EXPECT_EQ(i.FontName, "\xC3\xA9\xE3\x81\x82"); }});
     cases.push_back({"UTF-8 string", RecordBytes().Short("text").Raw({20}).U32(2).Text("xy"),
                      [](const TImageListItem& i) { EXPECT_EQ(i.text, "xy"); }});
-    cases.push_back({"colour name in any case", RecordBytes().Short("color").Raw({7}).Short("CLWHITE"),
+    cases.push_back({"colour name in any case",
+                     RecordBytes().Short("color").Raw({7}).Short("CLWHITE"),
                      [](const TImageListItem& i) { EXPECT_EQ(i.Color, 0xFFFFFF); }});
     cases.push_back({"colour as integer", RecordBytes().Short("Color").Raw({4}).U32(0x00123456),
                      [](const TImageListItem& i) { EXPECT_EQ(i.Color, 0x123456); }});
-    cases.push_back({"wide one-character charset", RecordBytes().Short("FontCharset").Raw({18}).U32(1).Raw({0x86, 0}),
+    cases.push_back({"wide one-character charset",
+                     RecordBytes().Short("FontCharset").Raw({18}).U32(1).Raw({0x86, 0}),
                      [](const TImageListItem& i) { EXPECT_EQ(i.FontCharset, 134); }});
-    cases.push_back({"italic only", RecordBytes().Short("FontStyle").Raw({11}).Short("fsItalic").Raw({0}),
+    cases.push_back({"italic only",
+                     RecordBytes().Short("FontStyle").Raw({11}).Short("fsItalic").Raw({0}),
                      [](const TImageListItem& i) { EXPECT_EQ(i.FontStyle, fsItalic); }});
     cases.push_back({"false boolean", RecordBytes().Short("Selected").Raw({8}),
                      [](const TImageListItem& i) { EXPECT_FALSE(i.Selected); }});
@@ -180,14 +172,19 @@ TEST(ItemRecord, ReaderAcceptsTheFormatsOtherValueForms)
     }
 }
 
-std::vector<std::uint8_t> PictureValue(const std::vector<std::uint8_t>& bmp, std::uint32_t declared)
-{
-    return RecordBytes().Short("Picture.Data").Raw({10}).U32(1 + 7 + 4 + static_cast<std::uint32_t>(bmp.size()))
-        .Short("TBitmap").U32(declared).Append(bmp).Bytes();
+std::vector<std::uint8_t> PictureValue(const std::vector<std::uint8_t>& bmp,
+                                       std::uint32_t declared) {
+    return RecordBytes()
+        .Short("Picture.Data")
+        .Raw({10})
+        .U32(1 + 7 + 4 + static_cast<std::uint32_t>(bmp.size()))
+        .Short("TBitmap")
+        .U32(declared)
+        .Append(bmp)
+        .Bytes();
 }
 
-TEST(ItemRecord, DamagedRecordEndsReadingAndKeepsTheItemsBefore)
-{
+TEST(ItemRecord, DamagedRecordEndsReadingAndKeepsTheItemsBefore) {
     TImageListItem good;
     good.text = "kept";
     const auto goodRecord = Record(good);
@@ -208,38 +205,66 @@ TEST(ItemRecord, DamagedRecordEndsReadingAndKeepsTheItemsBefore)
         return RecordBytes().Start().Append(property).End().Bytes();
     };
     const Case cases[] = {
-        {"no signature", RecordBytes().Text("TPF1").Short("TImageListItem").Raw({0}).End().Bytes(), "TPF0"},
-        {"other class", RecordBytes().Text("TPF0").Short("TButton").Raw({0}).End().Bytes(), "TButton"},
-        {"inherited prefix", RecordBytes().Text("TPF0").Raw({0xF1}).Short("TImageListItem").Raw({0}).End().Bytes(),
+        {"no signature", RecordBytes().Text("TPF1").Short("TImageListItem").Raw({0}).End().Bytes(),
+         "TPF0"},
+        {"other class", RecordBytes().Text("TPF0").Short("TButton").Raw({0}).End().Bytes(),
+         "TButton"},
+        {"inherited prefix",
+         RecordBytes().Text("TPF0").Raw({0xF1}).Short("TImageListItem").Raw({0}).End().Bytes(),
          "inherited"},
-        {"child component", RecordBytes().Start().Raw({0}).Append(RecordBytes().Short("TImage").Bytes()).Bytes(),
+        {"child component",
+         RecordBytes().Start().Raw({0}).Append(RecordBytes().Short("TImage").Bytes()).Bytes(),
          "child"},
-        {"unknown property", withProperty(RecordBytes().Short("Visible").Raw({9}).Bytes()), "\"Visible\" does not exist"},
-        {"integer as string", withProperty(RecordBytes().Short("Left").Raw({6}).Short("1").Bytes()), "integer"},
-        {"64-bit out of range", withProperty(RecordBytes().Short("Left").Raw({19}).U32(0).U32(1).Bytes()), "range"},
-        {"unknown kind", withProperty(RecordBytes().Short("type").Raw({7}).Short("tyCircle").Bytes()), "tyCircle"},
-        {"unknown area", withProperty(RecordBytes().Short("ParentType").Raw({7}).Short("ptyLeft").Bytes()), "ptyLeft"},
-        {"unknown colour", withProperty(RecordBytes().Short("Color").Raw({7}).Short("clPink").Bytes()), "clPink"},
-        {"other font style", withProperty(RecordBytes().Short("FontStyle").Raw({11}).Short("fsUnderline").Raw({0}).Bytes()),
+        {"unknown property", withProperty(RecordBytes().Short("Visible").Raw({9}).Bytes()),
+         "\"Visible\" does not exist"},
+        {"integer as string", withProperty(RecordBytes().Short("Left").Raw({6}).Short("1").Bytes()),
+         "integer"},
+        {"64-bit out of range",
+         withProperty(RecordBytes().Short("Left").Raw({19}).U32(0).U32(1).Bytes()), "range"},
+        {"unknown kind",
+         withProperty(RecordBytes().Short("type").Raw({7}).Short("tyCircle").Bytes()), "tyCircle"},
+        {"unknown area",
+         withProperty(RecordBytes().Short("ParentType").Raw({7}).Short("ptyLeft").Bytes()),
+         "ptyLeft"},
+        {"unknown colour",
+         withProperty(RecordBytes().Short("Color").Raw({7}).Short("clPink").Bytes()), "clPink"},
+        {"other font style",
+         withProperty(
+             RecordBytes().Short("FontStyle").Raw({11}).Short("fsUnderline").Raw({0}).Bytes()),
          "fsUnderline"},
-        {"two-character charset", withProperty(RecordBytes().Short("FontCharset").Raw({6}).Short("ab").Bytes()),
+        {"two-character charset",
+         withProperty(RecordBytes().Short("FontCharset").Raw({6}).Short("ab").Bytes()),
          "character"},
-        {"boolean as integer", withProperty(RecordBytes().Short("Selected").Raw({2, 1}).Bytes()), "boolean"},
-        {"floating-point text", withProperty(RecordBytes().Short("text").Raw({5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Bytes()),
+        {"boolean as integer", withProperty(RecordBytes().Short("Selected").Raw({2, 1}).Bytes()),
+         "boolean"},
+        {"floating-point text",
+         withProperty(RecordBytes().Short("text").Raw({5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Bytes()),
          "string"},
-        {"unknown value type", withProperty(RecordBytes().Short("Left").Raw({0x30}).Bytes()), "unknown value type"},
+        {"unknown value type", withProperty(RecordBytes().Short("Left").Raw({0x30}).Bytes()),
+         "unknown value type"},
         {"other picture class",
-         withProperty(RecordBytes().Short("Picture.Data").Raw({10}).U32(12).Short("TJPEGImage").Raw({0}).Bytes()),
+         withProperty(RecordBytes()
+                          .Short("Picture.Data")
+                          .Raw({10})
+                          .U32(12)
+                          .Short("TJPEGImage")
+                          .Raw({0})
+                          .Bytes()),
          "TJPEGImage"},
-        {"bitmap length mismatch", withProperty(PictureValue(EncodeBmp(test::Filled(2, 2, 0)), 10)), "does not match"},
-        {"bitmap bigger than its data", withProperty(PictureValue(hugeBmp, static_cast<std::uint32_t>(hugeBmp.size()))),
+        {"bitmap length mismatch", withProperty(PictureValue(EncodeBmp(test::Filled(2, 2, 0)), 10)),
+         "does not match"},
+        {"bitmap bigger than its data",
+         withProperty(PictureValue(hugeBmp, static_cast<std::uint32_t>(hugeBmp.size()))),
          "past the end"},
-        {"compressed bitmap", withProperty(PictureValue(rle, static_cast<std::uint32_t>(rle.size()))), "compress"},
-        {"long string past the end", withProperty(RecordBytes().Short("text").Raw({12}).U32(0xFFFFFFFF).Bytes()),
+        {"compressed bitmap",
+         withProperty(PictureValue(rle, static_cast<std::uint32_t>(rle.size()))), "compress"},
+        {"long string past the end",
+         withProperty(RecordBytes().Short("text").Raw({12}).U32(0xFFFFFFFF).Bytes()), "read error"},
+        {"binary past the end",
+         withProperty(RecordBytes().Short("Picture.Data").Raw({10}).U32(0x7FFFFFFF).Bytes()),
          "read error"},
-        {"binary past the end", withProperty(RecordBytes().Short("Picture.Data").Raw({10}).U32(0x7FFFFFFF).Bytes()),
-         "read error"},
-        {"wide string past the end", withProperty(RecordBytes().Short("text").Raw({18}).U32(0x80000000).Bytes()),
+        {"wide string past the end",
+         withProperty(RecordBytes().Short("text").Raw({18}).U32(0x80000000).Bytes()),
          "past the end"},
     };
     for (const Case& c : cases) {
@@ -257,12 +282,13 @@ TEST(ItemRecord, DamagedRecordEndsReadingAndKeepsTheItemsBefore)
 }
 
 // Small pictures keep the every-cut loops quick.
-std::vector<std::uint8_t> SmallRecords(std::vector<std::size_t>& ends)
-{
+std::vector<std::uint8_t> SmallRecords(std::vector<std::size_t>& ends) {
     HfDocument doc(750);
     doc.Append(test::BackgroundItem(TParentType::ptyFooter, 750, 25, 0xFF));
-    doc.Append(test::ImageItem(TParentType::ptyHeader, -3, 5, 4, 3, test::Filled(4, 3, qRgb(9, 8, 7))));
-    doc.Append(test::TextItem(TParentType::ptyHeader, 30, 2, test::Filled(6, 4, qRgb(0, 0, 255)), 750));
+    doc.Append(
+        test::ImageItem(TParentType::ptyHeader, -3, 5, 4, 3, test::Filled(4, 3, qRgb(9, 8, 7))));
+    doc.Append(
+        test::TextItem(TParentType::ptyHeader, 30, 2, test::Filled(6, 4, qRgb(0, 0, 255)), 750));
     doc.Append(test::LineItem(TParentType::ptyFooter, 4, 5, 1, 0xFFFFFF));
     doc.Append(test::DateItem(TParentType::ptyFooter, 60, 9, 3, 2));
     std::vector<std::uint8_t> all;
@@ -273,8 +299,7 @@ std::vector<std::uint8_t> SmallRecords(std::vector<std::size_t>& ends)
     return all;
 }
 
-TEST(ItemRecord, EveryTruncationIsAnErrorAfterTheCompleteRecords)
-{
+TEST(ItemRecord, EveryTruncationIsAnErrorAfterTheCompleteRecords) {
     std::vector<std::size_t> ends;
     const auto all = SmallRecords(ends);
     for (std::size_t cut = 1; cut < all.size(); ++cut) {
@@ -289,8 +314,7 @@ TEST(ItemRecord, EveryTruncationIsAnErrorAfterTheCompleteRecords)
     }
 }
 
-TEST(ItemRecord, CorruptedBytesNeverCrashOrInventItems)
-{
+TEST(ItemRecord, CorruptedBytesNeverCrashOrInventItems) {
     std::vector<std::size_t> ends;
     const auto all = SmallRecords(ends);
     for (std::size_t at = 0; at < all.size(); ++at) {

@@ -1,21 +1,19 @@
-#include "HfTestItems.h"
-
-#include "hfdesigner/HfdFile.h"
-#include "hfdesigner/StripRenderer.h"
-#include "hfdesigner/THeaderParam.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <set>
+
+#include "HfTestItems.h"
+#include "hfdesigner/HfdFile.h"
+#include "hfdesigner/StripRenderer.h"
+#include "hfdesigner/THeaderParam.h"
 
 namespace deskmate::hfdesigner {
 namespace {
 
 constexpr QRgb kWhite = 0xFFFFFFFF;
 
-bool AllWhite(const QImage& image)
-{
+bool AllWhite(const QImage& image) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             if (image.pixel(x, y) != kWhite) {
@@ -26,8 +24,7 @@ bool AllWhite(const QImage& image)
     return true;
 }
 
-TEST(EncodeStrip, PacksTopBitsWithoutRounding)
-{
+TEST(EncodeStrip, PacksTopBitsWithoutRounding) {
     const struct {
         QRgb colour;
         std::uint8_t packed;
@@ -47,8 +44,7 @@ TEST(EncodeStrip, PacksTopBitsWithoutRounding)
     EXPECT_EQ(small[0], 0);
 }
 
-TEST(RenderStrips, OnlyADateItemLeavesBothStripsWhite)
-{
+TEST(RenderStrips, OnlyADateItemLeavesBothStripsWhite) {
     HfDocument doc(750);
     doc.Append(test::DateItem(TParentType::ptyHeader, 614, 54, 136, 16));
     QImage black(136, 16, QImage::Format_RGB32);
@@ -61,15 +57,14 @@ TEST(RenderStrips, OnlyADateItemLeavesBothStripsWhite)
     EXPECT_TRUE(AllWhite(strips.footer));
 }
 
-TEST(RenderStrips, TextIsKeptInsideTheStripWithWhiteTransparent)
-{
+TEST(RenderStrips, TextIsKeptInsideTheStripWithWhiteTransparent) {
     HfDocument doc(750);
     doc.Append(test::BackgroundItem(TParentType::ptyHeader, 750, 70, 0x0000FF));  // red
     // Wider than the strip: placed at 1500 - 1600 = -100, its left 100 dots cut off.
     QImage wide(1600, 10, QImage::Format_RGB32);
     wide.fill(kWhite);
-    wide.setPixel(99, 0, qRgb(0, 0, 0));     // cut off
-    wide.setPixel(100, 0, qRgb(0, 0, 1));    // lands on x 0
+    wide.setPixel(99, 0, qRgb(0, 0, 0));          // cut off
+    wide.setPixel(100, 0, qRgb(0, 0, 1));         // lands on x 0
     wide.setPixel(1599, 9, qRgb(254, 255, 255));  // the lightest text colour is drawn
     doc.Append(test::TextItem(TParentType::ptyHeader, 40, 2, wide, 750));
     // Partly below the header: lifted to end on its bottom row.
@@ -77,7 +72,8 @@ TEST(RenderStrips, TextIsKeptInsideTheStripWithWhiteTransparent)
     low.fill(qRgb(0, 128, 0));
     doc.Append(test::TextItem(TParentType::ptyHeader, 100, 65, low, 750));
     // Left of the strip: starts at 0.
-    doc.Append(test::TextItem(TParentType::ptyHeader, -5, 0, test::Filled(3, 3, qRgb(0, 0, 200)), 750));
+    doc.Append(
+        test::TextItem(TParentType::ptyHeader, -5, 0, test::Filled(3, 3, qRgb(0, 0, 200)), 750));
 
     const Strips strips = RenderStrips(doc);
     const QImage& h = strips.header;
@@ -92,15 +88,15 @@ TEST(RenderStrips, TextIsKeptInsideTheStripWithWhiteTransparent)
     EXPECT_TRUE(AllWhite(strips.footer));
 }
 
-TEST(RenderStrips, ImagesAreResampledOpaqueAndClipped)
-{
+TEST(RenderStrips, ImagesAreResampledOpaqueAndClipped) {
     HfDocument doc(750);
     // Spans the footer on screen: exactly the whole strip whatever the rounding.
     doc.Append(test::BackgroundItem(TParentType::ptyFooter, 750, 25, 0x00FF00));  // lime
     // A white image is opaque: it covers the background.
     doc.Append(test::ImageItem(TParentType::ptyFooter, 0, 0, 5, 5, test::Filled(2, 2, kWhite)));
     // Dragged partly off the right end: 20 x 10 px -> 40 x 20 dots from x 1480, clipped.
-    doc.Append(test::ImageItem(TParentType::ptyFooter, 740, -5, 20, 10, test::Filled(4, 4, qRgb(0, 0, 255))));
+    doc.Append(test::ImageItem(TParentType::ptyFooter, 740, -5, 20, 10,
+                               test::Filled(4, 4, qRgb(0, 0, 255))));
     const Strips strips = RenderStrips(doc);
     const QImage& f = strips.footer;
     EXPECT_EQ(f.pixel(0, 0), kWhite);
@@ -114,8 +110,7 @@ TEST(RenderStrips, ImagesAreResampledOpaqueAndClipped)
     EXPECT_TRUE(AllWhite(strips.header));
 }
 
-TEST(RenderStrips, LaterItemsCoverEarlierOnes)
-{
+TEST(RenderStrips, LaterItemsCoverEarlierOnes) {
     for (bool backgroundLast : {false, true}) {
         HfDocument doc(750);
         auto line = test::LineItem(TParentType::ptyHeader, 62, 750, 2, 0);
@@ -128,13 +123,13 @@ TEST(RenderStrips, LaterItemsCoverEarlierOnes)
             doc.Append(std::move(line));
         }
         const QImage header = RenderStrips(doc).header;
-        EXPECT_EQ(header.pixel(700, 126), backgroundLast ? qRgb(0, 0, 255) : qRgb(0, 0, 0)) << backgroundLast;
+        EXPECT_EQ(header.pixel(700, 126), backgroundLast ? qRgb(0, 0, 255) : qRgb(0, 0, 0))
+            << backgroundLast;
         EXPECT_EQ(header.pixel(700, 10), qRgb(0, 0, 255));
     }
 }
 
-TEST(ReduceColors, KeepsFewColoursAndMapsManyOntoTheBoardPalette)
-{
+TEST(ReduceColors, KeepsFewColoursAndMapsManyOntoTheBoardPalette) {
     QImage few(16, 16, QImage::Format_RGB32);
     for (int i = 0; i < 256; ++i) {
         few.setPixel(i % 16, i / 16, qRgb(i, 255 - i, (i * 7) % 256));
@@ -182,16 +177,18 @@ TEST(ReduceColors, KeepsFewColoursAndMapsManyOntoTheBoardPalette)
 namespace deskmate::hfdesigner {
 namespace {
 
-TEST(RenderStrips, ForeignBoundsNeverLeaveTheStrips)
-{
+TEST(RenderStrips, ForeignBoundsNeverLeaveTheStrips) {
     // Bounds as a foreign or damaged file may give them: nothing is drawn outside the strips,
     // nothing huge is allocated, and the file is still written.
     const int extremes[] = {INT_MIN, -100000, -1, 0, 1, 1499, 100000, INT_MAX};
     HfDocument doc(750);
     for (int v : extremes) {
-        doc.Append(test::ImageItem(TParentType::ptyHeader, v, v, v, 3, test::Filled(2, 2, qRgb(0, 0, 0))));
-        doc.Append(test::ImageItem(TParentType::ptyFooter, 3, -v, 3, v, test::Filled(2, 2, qRgb(0, 0, 0))));
-        doc.Append(test::TextItem(TParentType::ptyHeader, v, -v, test::Filled(3, 3, qRgb(9, 9, 9)), 750));
+        doc.Append(
+            test::ImageItem(TParentType::ptyHeader, v, v, v, 3, test::Filled(2, 2, qRgb(0, 0, 0))));
+        doc.Append(test::ImageItem(TParentType::ptyFooter, 3, -v, 3, v,
+                                   test::Filled(2, 2, qRgb(0, 0, 0))));
+        doc.Append(
+            test::TextItem(TParentType::ptyHeader, v, -v, test::Filled(3, 3, qRgb(9, 9, 9)), 750));
         doc.Append(test::DateItem(TParentType::ptyFooter, v, v, 2, 2));
         doc.At(doc.Count() - 1).Height = -v;
     }
