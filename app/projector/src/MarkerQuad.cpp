@@ -33,7 +33,10 @@ MarkerDistances MarkerDistancesForModel(std::uint8_t modelCode) {
 int MarkerQuadScore(const MarkerBlob& a, const MarkerBlob& b, const MarkerBlob& c,
                     const MarkerBlob& d) {
     // The sheet's screen is 4:3; its height-to-width ratio on the sheet should be near 0.75.
-    const int ratio = (d.top - a.top) * 100 / (b.right - a.left);
+    // (B lies at least the horizontal distance right of A, so the span is positive for every
+    // candidate; a caller's zero distance must not divide by zero.)
+    const int span = b.right - a.left;
+    const int ratio = span > 0 ? (d.top - a.top) * 100 / span : 0;
     int weight = 20;
     if (ratio > 65 && ratio <= 85) {
         weight = 10;
