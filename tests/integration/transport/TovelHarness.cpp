@@ -1,0 +1,72 @@
+#include "TovelHarness.h"
+
+namespace deskmate::transport::test {
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+std::vector<std::vector<std::uint8_t>> Recorder::Transfers() {
+    std::lock_guard lock(mutex);
+    return transfers;
+}
+
+bool Recorder::WaitTransfers(std::size_t count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, limit, [&] { return transfers.size() >= count; });
+}
+
+void Recorder::Reset() {
+    attaches = 0;
+    detaches = 0;
+    std::lock_guard lock(mutex);
+    notifyThread = {};
+    transfers.clear();
+    dataThread = {};
+    progress.clear();
+}
+
+Recorder& Recorded() {
+    static Recorder recorder;
+    return recorder;
+}
+
+void RecordAttach() {
+    Recorder& recorder = Recorded();
+    {
+        std::lock_guard lock(recorder.mutex);
+        recorder.notifyThread = std::this_thread::get_id();
+    }
+    ++recorder.attaches;
+}
+
+void RecordDetach() {
+    Recorder& recorder = Recorded();
+    {
+        std::lock_guard lock(recorder.mutex);
+        recorder.notifyThread = std::this_thread::get_id();
+    }
+    ++recorder.detaches;
+}
+
+void RecordData(unsigned char* data, std::uint32_t count) {
+    Recorder& recorder = Recorded();
+    std::lock_guard lock(recorder.mutex);
+    recorder.dataThread = std::this_thread::get_id();
+    recorder.transfers.emplace_back(data, data + count);
+    recorder.changed.notify_all();
+}
+
+void RecordProgress(std::int32_t percent) {
+    Recorder& recorder = Recorded();
+    std::lock_guard lock(recorder.mutex);
+    recorder.progress.push_back(percent);
+}
+
+}  // namespace deskmate::transport::test

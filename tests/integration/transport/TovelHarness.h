@@ -1,0 +1,46 @@
+#pragma once
+// What every Tovel test records through the library's callbacks, and a bounded wait for it.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "tovel.h"
+
+namespace deskmate::transport::test {
+
+using namespace std::chrono_literals;
+
+// Polls `done` until it holds or `limit` passes.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms);
+
+struct Recorder {
+    std::atomic<int> attaches = 0;
+    std::atomic<int> detaches = 0;
+    std::thread::id notifyThread;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::vector<std::uint8_t>> transfers;
+    std::thread::id dataThread;
+    std::vector<std::int32_t> progress;
+
+    std::vector<std::vector<std::uint8_t>> Transfers();
+    bool WaitTransfers(std::size_t count, std::chrono::milliseconds limit = 5000ms);
+    void Reset();
+};
+
+Recorder& Recorded();
+
+// Callbacks for the library that write into Recorded().
+void RecordAttach();
+void RecordDetach();
+void RecordData(unsigned char* data, std::uint32_t count);
+void RecordProgress(std::int32_t percent);
+
+}  // namespace deskmate::transport::test

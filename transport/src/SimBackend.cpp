@@ -1,0 +1,131 @@
+#include "SimBackend.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <span>
+#include <system_error>
+
+#include "SimDevice.h"
+#include "protocol/SimLink.h"
+
+namespace deskmate::transport {
+
+namespace {
+// How often a board that is not there is looked for again.
+constexpr int kRetryMs = 50;
+// A simulator that accepts but says nothing is not a board.
+constexpr int kHelloTimeoutMs = 2000;
+}  // namespace
+
+SimBackend::SimBackend(std::string socketPath) : m_path(std::move(socketPath)) {}
+
+SimBackend::~SimBackend() {
+    Close();
+}
+
+bool SimBackend::Open(std::uint16_t vendorId, std::uint16_t productId, BackendEvents& events) {
+    if (m_path.size() >= sizeof(sockaddr_un{}.sun_path))
+        return false;
+    m_vendorId = vendorId;
+    m_productId = productId;
+    m_events = &events;
+    m_wakeEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeEvent < 0)
+        return false;
+    m_closing = false;
+    try {
+        m_thread = std::thread(&SimBackend::Run, this);
+    } catch (const std::system_error&) {
+        close(m_wakeEvent);
+        m_wakeEvent = -1;
+        return false;
+    }
+    return true;
+}
+
+void SimBackend::Close() {
+    if (!m_thread.joinable())
+        return;
+    m_closing = true;
+    eventfd_write(m_wakeEvent, 1);
+    m_thread.join();
+    close(m_wakeEvent);
+    m_wakeEvent = -1;
+}
+
+void SimBackend::Run() {
+    while (!m_closing) {
+        const int socket = Connect();
+        if (socket < 0) {
+            Pause(kRetryMs);
+            continue;
+        }
+        if (!AwaitHello(socket)) {
+            close(socket);
+            Pause(kRetryMs);
+            continue;
+        }
+        auto device = std::make_shared<SimDevice>(socket);
+        m_events->OnAttach(device);
+        const bool removed = AwaitRemoval(*device);
+        device->Abandon();
+        if (removed)
+            m_events->OnDetach(device);
+    }
+}
+
+int SimBackend::Connect() {
+    const int socket = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return -1;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, m_path.c_str(), m_path.size() + 1);
+    if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(socket);
+        return -1;
+    }
+    return socket;
+}
+
+bool SimBackend::AwaitHello(int socket) {
+    pollfd watch[2] = {{socket, POLLIN, 0}, {m_wakeEvent, POLLIN, 0}};
+    if (poll(watch, 2, kHelloTimeoutMs) <= 0 || (watch[0].revents & POLLIN) == 0)
+        return false;
+    std::array<std::uint8_t, 64> hello{};
+    const ssize_t size = recv(socket, hello.data(), hello.size(), MSG_DONTWAIT);
+    if (size <= 0)
+        return false;
+    const auto parsed = protocol::ParseHello(std::span(hello.data(), static_cast<std::size_t>(size)));
+    return parsed && parsed->vendorId == m_vendorId && parsed->productId == m_productId;
+}
+
+bool SimBackend::AwaitRemoval(const SimDevice& device) {
+    for (;;) {
+        // No read on the socket here: its datagrams belong to the IN pipe. A closed peer shows as
+        // a hang-up, which poll reports without being asked for.
+        pollfd watch[2] = {{device.Socket(), 0, 0}, {m_wakeEvent, POLLIN, 0}};
+        const int ready = poll(watch, 2, -1);
+        if (ready < 0 && errno != EINTR)
+            return true;
+        if (m_closing)
+            return false;
+        if ((watch[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+            return true;
+    }
+}
+
+bool SimBackend::Pause(int milliseconds) {
+    pollfd watch{m_wakeEvent, POLLIN, 0};
+    poll(&watch, 1, milliseconds);
+    return !m_closing;
+}
+
+}  // namespace deskmate::transport

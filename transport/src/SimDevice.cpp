@@ -1,0 +1,166 @@
+#include "SimDevice.h"
+
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace deskmate::transport {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left before `deadline` for poll(); -1 waits without a limit.
+int PollTimeout(bool unlimited, Clock::time_point deadline) {
+    if (unlimited)
+        return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+}  // namespace
+
+SimDevice::SimDevice(int socket) : m_socket(socket), m_haltEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+SimDevice::~SimDevice() {
+    if (m_socket >= 0)
+        close(m_socket);
+    if (m_haltEvent >= 0)
+        close(m_haltEvent);
+}
+
+bool SimDevice::HasEndpoint(std::uint8_t endpoint) const {
+    return endpoint == kPipeOut || endpoint == kPipeIn;
+}
+
+TransferResult SimDevice::Transfer(std::uint8_t endpoint, std::uint8_t* data, std::uint32_t length,
+                                   std::uint32_t* transferred, std::uint32_t timeoutMs,
+                                   const std::atomic<bool>* cancel) {
+    *transferred = 0;
+    if (m_gone || m_haltEvent < 0)
+        return TransferResult::Failed;
+    if (endpoint == kPipeOut)
+        return Send(data, length, transferred, timeoutMs);
+    if (endpoint == kPipeIn)
+        return Receive(data, length, transferred, timeoutMs, cancel);
+    return TransferResult::Failed;
+}
+
+TransferResult SimDevice::Send(const std::uint8_t* data, std::uint32_t length, std::uint32_t* transferred,
+                               std::uint32_t timeoutMs) {
+    const bool unlimited = timeoutMs == 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const ssize_t sent = send(m_socket, data, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent >= 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+            return TransferResult::Failed;
+        pollfd watch{m_socket, POLLOUT, 0};
+        const int ready = poll(&watch, 1, PollTimeout(unlimited, deadline));
+        if (ready == 0)
+            return TransferResult::TimedOut;
+        if (ready > 0 && (watch.revents & (POLLHUP | POLLERR)) != 0)
+            return TransferResult::Failed;
+        if (m_gone)
+            return TransferResult::Failed;
+    }
+    // Wait for the board to take the datagram. The kernel has no wake-up for that, so spin
+    // briefly (the board usually reads within microseconds) and then back off.
+    auto pause = std::chrono::microseconds(20);
+    for (int round = 0;; ++round) {
+        int queued = 0;
+        if (ioctl(m_socket, SIOCOUTQ, &queued) != 0)
+            return TransferResult::Failed;
+        if (queued == 0)
+            break;
+        if (m_gone)
+            return TransferResult::Failed;
+        if (!unlimited && Clock::now() >= deadline)
+            return TransferResult::TimedOut;
+        if (round < 200) {
+            sched_yield();
+        } else {
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::microseconds(1000));
+        }
+    }
+    *transferred = length;
+    return TransferResult::Ok;
+}
+
+TransferResult SimDevice::Receive(std::uint8_t* data, std::uint32_t length, std::uint32_t* transferred,
+                                  std::uint32_t timeoutMs, const std::atomic<bool>* cancel) {
+    const bool unlimited = timeoutMs == 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (cancel != nullptr && *cancel)
+            return TransferResult::Cancelled;
+        if (m_gone)
+            return TransferResult::Failed;
+        pollfd watch[2] = {{m_socket, POLLIN, 0}, {m_haltEvent, POLLIN, 0}};
+        const int ready = poll(watch, 2, PollTimeout(unlimited, deadline));
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return TransferResult::Failed;
+        }
+        if (ready == 0)
+            return TransferResult::TimedOut;
+        if ((watch[1].revents & POLLIN) != 0) {
+            eventfd_t ignored = 0;
+            eventfd_read(m_haltEvent, &ignored);
+            continue;  // the flags above decide whether this read was meant
+        }
+        if (watch[0].revents == 0)
+            continue;
+        // MSG_TRUNC reports the datagram's real size, so an oversized transfer is seen, not cut.
+        const ssize_t size = recv(m_socket, data, length, MSG_DONTWAIT | MSG_TRUNC);
+        if (size < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                continue;
+            return TransferResult::Failed;
+        }
+        if (size == 0 && (watch[0].revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0)
+            return TransferResult::Failed;  // the connection closed: the board is gone
+        if (static_cast<std::uint64_t>(size) > length)
+            return TransferResult::Overflow;
+        *transferred = static_cast<std::uint32_t>(size);
+        return TransferResult::Ok;
+    }
+}
+
+void SimDevice::Halt(std::uint8_t endpoint) {
+    if (endpoint == kPipeIn && m_haltEvent >= 0)
+        eventfd_write(m_haltEvent, 1);
+}
+
+bool SimDevice::ResetPipe(std::uint8_t endpoint) {
+    // The link keeps no pipe state to clear; a reset only fails on a board that is gone.
+    return !m_gone && HasEndpoint(endpoint);
+}
+
+bool SimDevice::Reset() {
+    return !m_gone;
+}
+
+void SimDevice::Abandon() {
+    m_gone = true;
+    // Wakes readers and senders blocked on the socket; the descriptor stays valid until the last
+    // holder lets go.
+    shutdown(m_socket, SHUT_RDWR);
+    if (m_haltEvent >= 0)
+        eventfd_write(m_haltEvent, 1);
+}
+
+}  // namespace deskmate::transport

@@ -1,0 +1,54 @@
+#pragma once
+// The library's process-wide state and the logic behind each export. One device, one client per
+// process; the attach and detach notifications arrive on the backend's notification thread.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "Backend.h"
+#include "Listener.h"
+#include "tovel.h"
+
+namespace deskmate::transport {
+
+class Transport final : public BackendEvents {
+public:
+    // Never destroyed: backend threads may still run while the process exits.
+    static Transport& Instance();
+
+    std::int32_t Init(TovelNotify attach, TovelNotify detach);
+    std::int32_t Open(std::uint16_t vendorId, std::uint16_t productId);
+    std::int32_t Close();
+    std::int32_t Listen(TovelDataCallback callback);
+    std::int32_t CloseListen();
+    std::int32_t Write(const void* data, std::uint32_t length, std::uint32_t timeoutMs,
+                       TovelProgress progress);
+    std::int32_t Read(void* buffer, std::uint32_t length, std::uint32_t* count, std::uint32_t timeoutMs);
+    std::int32_t IsConnected() const { return m_connected.load(); }
+    std::int32_t ResetPipe();
+    std::int32_t ResetDevice();
+
+    void OnAttach(std::shared_ptr<Device> device) override;
+    void OnDetach(const std::shared_ptr<Device>& device) override;
+
+private:
+    Transport() = default;
+    std::shared_ptr<Device> CurrentDevice();
+
+    std::atomic<TovelNotify> m_attach = nullptr;
+    std::atomic<TovelNotify> m_detach = nullptr;
+    std::atomic<TovelDataCallback> m_dataCallback = nullptr;
+    std::atomic<std::int32_t> m_connected = 0;
+
+    std::mutex m_deviceMutex;
+    std::shared_ptr<Device> m_device;
+
+    std::mutex m_backendMutex;
+    std::unique_ptr<Backend> m_backend;
+
+    Listener m_listener;
+};
+
+}  // namespace deskmate::transport

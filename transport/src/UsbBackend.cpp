@@ -1,0 +1,115 @@
+#include "UsbBackend.h"
+
+#include <system_error>
+
+#include "UsbDevice.h"
+
+namespace deskmate::transport {
+
+UsbBackend::~UsbBackend() {
+    Close();
+}
+
+bool UsbBackend::Open(std::uint16_t vendorId, std::uint16_t productId, BackendEvents& events) {
+    auto context = std::make_shared<UsbContext>();
+    if (libusb_init(&context->context) != LIBUSB_SUCCESS) {
+        context->context = nullptr;
+        return false;
+    }
+    if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) == 0)
+        return false;
+    m_context = context;
+    m_events = &events;
+    m_closing = false;
+    // Registration first, so that the board already plugged in is queued before the thread runs.
+    const int registered = libusb_hotplug_register_callback(
+        context->context,
+        static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
+        LIBUSB_HOTPLUG_ENUMERATE, vendorId, productId, LIBUSB_HOTPLUG_MATCH_ANY, &UsbBackend::OnHotplug, this,
+        &m_hotplug);
+    if (registered != LIBUSB_SUCCESS) {
+        m_context.reset();
+        return false;
+    }
+    m_hotplugRegistered = true;
+    try {
+        m_thread = std::thread(&UsbBackend::Run, this);
+    } catch (const std::system_error&) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void UsbBackend::Close() {
+    if (!m_context)
+        return;
+    if (m_hotplugRegistered) {
+        libusb_hotplug_deregister_callback(m_context->context, m_hotplug);
+        m_hotplugRegistered = false;
+    }
+    if (m_thread.joinable()) {
+        m_closing = true;
+        libusb_interrupt_event_handler(m_context->context);
+        m_thread.join();
+    }
+    {
+        std::lock_guard lock(m_queueMutex);
+        for (const auto& [event, device] : m_queue)
+            libusb_unref_device(device);
+        m_queue.clear();
+    }
+    if (m_device) {
+        m_device->Abandon();
+        m_device.reset();
+    }
+    m_context.reset();
+}
+
+int LIBUSB_CALL UsbBackend::OnHotplug(libusb_context* context, libusb_device* device,
+                                      libusb_hotplug_event event, void* self) {
+    auto* backend = static_cast<UsbBackend*>(self);
+    {
+        std::lock_guard lock(backend->m_queueMutex);
+        backend->m_queue.emplace_back(event, libusb_ref_device(device));
+    }
+    libusb_interrupt_event_handler(context);
+    return 0;  // stay registered
+}
+
+void UsbBackend::Run() {
+    while (!m_closing) {
+        DeliverQueued();
+        timeval interval{0, 200 * 1000};
+        libusb_handle_events_timeout_completed(m_context->context, &interval, nullptr);
+    }
+}
+
+void UsbBackend::DeliverQueued() {
+    for (;;) {
+        std::pair<libusb_hotplug_event, libusb_device*> next;
+        {
+            std::lock_guard lock(m_queueMutex);
+            if (m_queue.empty())
+                return;
+            next = m_queue.front();
+            m_queue.pop_front();
+        }
+        const auto [event, device] = next;
+        if (event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED) {
+            if (auto opened = UsbDevice::Open(m_context, device)) {
+                if (m_device)
+                    m_device->Abandon();
+                m_device = opened;
+                m_events->OnAttach(std::move(opened));
+            }
+        } else if (m_device && m_device->UsbHandleDevice() == device) {
+            const std::shared_ptr<UsbDevice> gone = std::move(m_device);
+            gone->Abandon();
+            m_events->OnDetach(gone);
+        }
+        libusb_unref_device(device);
+    }
+}
+
+}  // namespace deskmate::transport
