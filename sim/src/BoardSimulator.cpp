@@ -60,8 +60,9 @@ std::string DescribePacket(const PacketRecord& r) {
     const std::span<const std::uint8_t> bytes(r.bytes);
     if (r.code == protocol::ToByte(protocol::Code::SendImage) &&
         r.direction == Direction::BoardToHost && bytes.size() >= protocol::kImageHeaderSize) {
-        line << ' ' << protocol::ReadLe16(&bytes[6]) << " x " << protocol::ReadLe16(&bytes[8])
-             << (bytes[10] == 1 ? " colour" : " grey") << ", " << r.totalBytes << " bytes";
+        line << " height " << protocol::ReadLe16(&bytes[6]) << " width "
+             << protocol::ReadLe16(&bytes[8]) << (bytes[10] == 1 ? " colour" : " grey") << ", "
+             << r.totalBytes << " bytes";
     } else if (bytes.size() > 6) {
         line << Hex(bytes.subspan(6), 16);
     }
