@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -29,7 +30,32 @@ constexpr std::size_t kMaxHostPacket = std::size_t{32} << 20;
 // cannot leave the board waiting for bytes for ever.
 constexpr auto kPartialPacketTimeout = std::chrono::seconds(5);
 constexpr std::size_t kReceiveBuffer = 65536;
-constexpr int kSendBufferBytes = 1 << 20;
+constexpr int kSendBufferBytes = 4 << 20;  // a whole image in flight where the system allows
+
+// Sends `data` as consecutive IN transfers of at most 4096 bytes, many per system call: the
+// image is most of what the link carries.
+bool SendTransfers(int fd, const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t kBatch = 64;
+    iovec iov[kBatch];
+    mmsghdr messages[kBatch];
+    std::size_t at = 0;
+    while (at < size) {
+        std::size_t count = 0;
+        for (std::size_t offset = at; count < kBatch && offset < size; ++count) {
+            const std::size_t n = std::min(protocol::kMaxInTransfer, size - offset);
+            iov[count] = {const_cast<std::uint8_t*>(data + offset), n};
+            messages[count] = {};
+            messages[count].msg_hdr.msg_iov = &iov[count];
+            messages[count].msg_hdr.msg_iovlen = 1;
+            offset += n;
+        }
+        const int sent = ::sendmmsg(fd, messages, static_cast<unsigned>(count), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;
+        for (int i = 0; i < sent; ++i) at += iov[i].iov_len;
+    }
+    return true;
+}
 
 bool SendAll(int fd, const std::uint8_t* data, std::size_t size) {
     for (;;) {
@@ -257,12 +283,8 @@ void BoardSimulator::Run() {
             bool ok = SendAll(fd, out.packet.data(), out.packet.size());
             std::size_t total = out.packet.size();
             if (ok && out.image) {
-                const Bytes& image = *out.image;
-                for (std::size_t at = 0; ok && at < image.size(); at += protocol::kMaxInTransfer) {
-                    const std::size_t n = std::min(protocol::kMaxInTransfer, image.size() - at);
-                    ok = SendAll(fd, image.data() + at, n);
-                }
-                total += image.size();
+                ok = SendTransfers(fd, out.image->data(), out.image->size());
+                total += out.image->size();
             }
             const bool good =
                 out.image || protocol::CheckPacket(out.packet) == protocol::PacketCheck::Good;
