@@ -76,6 +76,8 @@ TEST_F(SimTest, HelloNamesTheBoardsUsbIdentity) {
     EXPECT_EQ(hello->productId, 0x1006);
     EXPECT_TRUE(board->HostConnected());
 
+    // An empty OUT transfer (a zero-length write) is no packet and no hang-up.
+    ASSERT_TRUE(host.Send({}));
     const auto info = Ask(Code::DeviceInfo);
     EXPECT_EQ(info.Param(0), 0x53);
     EXPECT_STREQ(reinterpret_cast<const char*>(info.params.data() + 15), "R-30T");
