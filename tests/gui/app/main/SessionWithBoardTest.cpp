@@ -362,3 +362,12 @@ TEST_F(WithBoard, T30PanelShowsTheMarkersAndTheMarkButtonTogglesThem) {
     EXPECT_FALSE(Windows().Markers().Shown());
     EXPECT_FALSE(Main().Topmost());
 }
+
+TEST_F(WithBoard, DisplayChangeShowsThePanelAgainWithItsMarkers) {
+    StartWithBoard("T-30L");
+    ASSERT_TRUE(Windows().Markers().Shown());
+    Main().DisplayChanged({1280, 1024}, 24);
+    EXPECT_TRUE(Main().isVisible());
+    EXPECT_TRUE(Windows().Markers().Shown());
+    EXPECT_TRUE(Main().Session().Connected());
+}
