@@ -255,17 +255,31 @@ void BoardSimulator::Run() {
             if (fd < 0) break;  // no host: the board's words go nowhere, as on a loose cable
             bool ok = SendAll(fd, out.packet.data(), out.packet.size());
             std::size_t total = out.packet.size();
+            bool pulled = false;
             if (ok && out.image) {
                 const Bytes& image = *out.image;
-                for (std::size_t at = 0; ok && at < image.size(); at += protocol::kMaxInTransfer) {
-                    const std::size_t n = std::min(protocol::kMaxInTransfer, image.size() - at);
+                const std::size_t end = std::min(image.size(), out.unplugAfter.value_or(image.size()));
+                for (std::size_t at = 0; ok && at < end; at += protocol::kMaxInTransfer) {
+                    const std::size_t n = std::min(protocol::kMaxInTransfer, end - at);
                     ok = SendAll(fd, image.data() + at, n);
                 }
                 total += image.size();
+                pulled = out.unplugAfter.has_value();
             }
             const bool good =
                 out.image || protocol::CheckPacket(out.packet) == protocol::PacketCheck::Good;
             record(Direction::BoardToHost, out.packet, total, good);
+            if (pulled) {
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_link->CloseClient();
+                    m_link->CloseListen();
+                    m_plugged = false;
+                    m_hostConnected = false;
+                }
+                m_changed.notify_all();
+                break;
+            }
             if (!ok) {
                 disconnect();
                 break;
