@@ -1,7 +1,5 @@
 #include "twain/AcquisitionWindow.h"
 
-#include <dlfcn.h>
-
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QStandardPaths>
@@ -12,6 +10,7 @@
 
 #include "AcquisitionDialog.h"
 #include "NoUiAcquisition.h"
+#include "twain/ModulePath.h"
 
 namespace deskmate::twain {
 namespace {
@@ -23,13 +22,9 @@ constexpr const char* kConfigFolderName = "deskmate";
 
 // lib/twain/<source>.ds -> share/deskmate, as the build tree and an installation lay it out.
 fs::path InstalledShareFolder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&InstalledShareFolder), &info) == 0 ||
-        info.dli_fname == nullptr) {
-        return {};
-    }
-    return fs::path(info.dli_fname).parent_path().parent_path().parent_path() / "share" /
-           kConfigFolderName;
+    const fs::path module = ThisModulePath();
+    if (module.empty()) return {};
+    return module.parent_path().parent_path().parent_path() / "share" / kConfigFolderName;
 }
 
 // A window needs the host's widget application, of our Qt, running on the calling thread.

@@ -241,7 +241,7 @@ void BoardConversation::HandleStatus(const std::vector<std::uint8_t>& params) {
         return;
     }
     if (s == protocol::kStateStandby && !m_imageRequested) {
-        m_queue.Clear();
+        ClearQueue();
         QueueCommand(ToByte(Code::StartScan));
         Send();
     }
@@ -322,6 +322,11 @@ void BoardConversation::ReportBadPacket() {
     m_poll.start();
 }
 
+void BoardConversation::ClearQueue() {
+    m_queue.Clear();
+    ++m_queueClears;
+}
+
 void BoardConversation::QueueCommand(std::uint8_t code, std::initializer_list<std::uint8_t> params) {
     const std::vector<std::uint8_t> packet =
         protocol::BuildPacket(code, std::span<const std::uint8_t>(params.begin(), params.size()));
@@ -334,12 +339,15 @@ void BoardConversation::Send() {
     m_writing = true;
     while (!m_queue.Empty()) {
         const std::vector<std::uint8_t> packet = m_queue.Peek();
+        const std::uint64_t clears = m_queueClears;
         if (tovelWrite(packet.data(), static_cast<std::uint32_t>(packet.size()), kWriteTimeoutMs,
                        &NoProgress) == 0) {
-            m_queue.Advance();
+            // Between the chunks the window's events run; one of them may have emptied the
+            // queue and put a new packet first, which must not be taken for the one sent.
+            if (m_queueClears == clears) m_queue.Advance();
             continue;
         }
-        m_queue.Clear();
+        ClearQueue();
         m_poll.stop();
         m_connect.stop();
         m_view.HideWindow();
@@ -390,7 +398,7 @@ void BoardConversation::ConnectTimeout() {
 }
 
 void BoardConversation::CloseClicked() {
-    m_queue.Clear();
+    ClearQueue();
     QueueCommand(ToByte(Code::Key), {kStopKey});
     Send();
 }

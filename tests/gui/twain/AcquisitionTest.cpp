@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -211,6 +212,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{"V8Grey", "V-8", kV8, 0, false, false},
                       ScanCase{"V8RotatedColour", "V-8", kV8, 0, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+std::size_t ThreadCount() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                                  std::filesystem::directory_iterator()));
+}
+
+TEST_F(AcquisitionTest, LoadingAndOpeningASourceLeavesTheBoardAlone) {
+    Boot("R-30T");
+    const std::size_t threads = ThreadCount();
+    app = std::make_unique<TwainApp>();
+    ASSERT_TRUE(app->OpenManager());
+    ASSERT_TRUE(app->OpenSource(kR30));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(board->HostConnected());
+    EXPECT_EQ(board->RecordCount(), 0u);
+    EXPECT_EQ(ThreadCount(), threads);
+}
 
 TEST_F(AcquisitionTest, AfterDeliveryTheReadyBoardEndsItWithoutASecondScan) {
     Boot("R-30T");

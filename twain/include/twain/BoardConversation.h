@@ -71,6 +71,7 @@ class BoardConversation {
     void HandleImageProgress(int percent);
     void HandleImageEnd(std::shared_ptr<DibImage> image, bool bad);
     void ReportBadPacket();
+    void ClearQueue();
     void QueueCommand(std::uint8_t code, std::initializer_list<std::uint8_t> params = {});
     void Send();
     void EndAfterSendFailure();
@@ -90,6 +91,7 @@ class BoardConversation {
     QTimer m_connect;
     QTimer m_retry;
     SendQueue m_queue;
+    std::uint64_t m_queueClears = 0;
 
     bool m_connected = false;
     bool m_linkOpened = false;
