@@ -53,9 +53,8 @@ void BM_SourceReceivesAndBuildsBitmap(benchmark::State& state) {
     for (auto _ : state) {
         assembler.Begin(t.header);
         twain::ImageAssembler::Step last;
-        ForEachTransfer(t, [&](std::span<const std::uint8_t> transfer) {
-            last = assembler.Append(transfer);
-        });
+        ForEachTransfer(
+            t, [&](std::span<const std::uint8_t> transfer) { last = assembler.Append(transfer); });
         if (last.outcome != twain::ImageAssembler::Outcome::Built) state.SkipWithError("not built");
         benchmark::DoNotOptimize(last.image.Block());
     }

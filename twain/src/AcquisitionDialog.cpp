@@ -28,7 +28,9 @@ constexpr QRect kResolutionRect(0, 0, 64, 24);
 // 183 x 106 dialog units of the 8-point dialog font, until the board has answered.
 constexpr QSize kInitialSize(275, 172);
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 }  // namespace
 
@@ -85,7 +87,9 @@ AcquisitionDialog::~AcquisitionDialog() {
     m_conversation.reset();
 }
 
-QString AcquisitionDialog::Text(const char* key) const { return FromUtf8(m_texts.Text(key)); }
+QString AcquisitionDialog::Text(const char* key) const {
+    return FromUtf8(m_texts.Text(key));
+}
 
 void AcquisitionDialog::LoadTexts() {
     std::string error;
@@ -112,16 +116,19 @@ void AcquisitionDialog::SwitchLanguage(Language language) {
 void AcquisitionDialog::ShowMessage(const std::string& text, bool standardTitle) {
     // Not blocking: the acquisition goes on to its end while the user reads, and the box stays
     // after the window is gone.
-    auto* box = new QMessageBox(QMessageBox::Warning,
-                                standardTitle ? QString() : QString::fromUtf8(m_host.Model().messageTitle),
-                                FromUtf8(text), QMessageBox::Ok);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning,
+                        standardTitle ? QString() : QString::fromUtf8(m_host.Model().messageTitle),
+                        FromUtf8(text), QMessageBox::Ok);
     box->setObjectName("AcquisitionMessage");
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
 }
 
-void AcquisitionDialog::HideWindow() { hide(); }
+void AcquisitionDialog::HideWindow() {
+    hide();
+}
 
 void AcquisitionDialog::LayOutAndShow() {
     // No system menu: the window ends only through the board or the application.
@@ -155,10 +162,18 @@ void AcquisitionDialog::RefreshTexts() {
     m_japanese->setText(Text("MenuJapanese"));
 }
 
-void AcquisitionDialog::SetProgressVisible(bool visible) { m_progress->setVisible(visible); }
-void AcquisitionDialog::SetProgress(int percent) { m_progress->setValue(percent); }
-void AcquisitionDialog::SetTitle(const std::string& title) { setWindowTitle(FromUtf8(title)); }
-void AcquisitionDialog::SetCloseEnabled(bool enabled) { m_close->setEnabled(enabled); }
+void AcquisitionDialog::SetProgressVisible(bool visible) {
+    m_progress->setVisible(visible);
+}
+void AcquisitionDialog::SetProgress(int percent) {
+    m_progress->setValue(percent);
+}
+void AcquisitionDialog::SetTitle(const std::string& title) {
+    setWindowTitle(FromUtf8(title));
+}
+void AcquisitionDialog::SetCloseEnabled(bool enabled) {
+    m_close->setEnabled(enabled);
+}
 
 void AcquisitionDialog::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);

@@ -162,9 +162,14 @@ void BoardConversation::Report(ImageAssembler::Step step) {
             Post([this, image] { HandleImageEnd(image, false); });
             return;
         }
-        case Outcome::NotBuilt: Post([this] { HandleImageEnd(nullptr, false); }); return;
-        case Outcome::Refused: Post([this] { HandleImageEnd(nullptr, true); }); return;
-        case Outcome::Dropped: return;
+        case Outcome::NotBuilt:
+            Post([this] { HandleImageEnd(nullptr, false); });
+            return;
+        case Outcome::Refused:
+            Post([this] { HandleImageEnd(nullptr, true); });
+            return;
+        case Outcome::Dropped:
+            return;
     }
 }
 
@@ -198,10 +203,17 @@ void BoardConversation::HandleDetach() {
 
 void BoardConversation::HandleReply(std::uint8_t code, const std::vector<std::uint8_t>& params) {
     switch (static_cast<Code>(code)) {
-        case Code::DeviceInfo: HandleDeviceInfo(params); break;
-        case Code::Versions: HandleVersions(params); break;
-        case Code::Status: HandleStatus(params); break;
-        default: break;  // the key's echo and anything else carry nothing for the source
+        case Code::DeviceInfo:
+            HandleDeviceInfo(params);
+            break;
+        case Code::Versions:
+            HandleVersions(params);
+            break;
+        case Code::Status:
+            HandleStatus(params);
+            break;
+        default:
+            break;  // the key's echo and anything else carry nothing for the source
     }
 }
 
@@ -327,7 +339,8 @@ void BoardConversation::ClearQueue() {
     ++m_queueClears;
 }
 
-void BoardConversation::QueueCommand(std::uint8_t code, std::initializer_list<std::uint8_t> params) {
+void BoardConversation::QueueCommand(std::uint8_t code,
+                                     std::initializer_list<std::uint8_t> params) {
     const std::vector<std::uint8_t> packet =
         protocol::BuildPacket(code, std::span<const std::uint8_t>(params.begin(), params.size()));
     m_queue.Put(packet);

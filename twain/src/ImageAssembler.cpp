@@ -52,10 +52,10 @@ ImageAssembler::Step ImageAssembler::Finish(ImageReceiver::Status status) {
     Step step{Outcome::Refused, 100};
     if (status == ImageReceiver::Status::Complete) {
         const protocol::ImageHeader& h = m_receiver->Header();
-        step.image = m_model.v8 ? BuildV8Bitmap(m_receiver->Image(), h.height, h.width,
-                                                h.IsColor(), m_rotated)
-                                : BuildR30Bitmap(m_receiver->Image(), h.width, h.height,
-                                                 h.IsColor());
+        step.image =
+            m_model.v8
+                ? BuildV8Bitmap(m_receiver->Image(), h.height, h.width, h.IsColor(), m_rotated)
+                : BuildR30Bitmap(m_receiver->Image(), h.width, h.height, h.IsColor());
         step.outcome = step.image.Empty() ? Outcome::NotBuilt : Outcome::Built;
     }
     Reset();

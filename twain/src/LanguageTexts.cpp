@@ -54,10 +54,11 @@ bool LanguagePaths::PutInPlace(std::string* error) const {
     bool ok = true;
     const fs::path name = file.filename();
     std::error_code ec;
-    for (const auto& [copy, language] : {std::pair{english, kEnglishFolder},
-                                         std::pair{japanese, kJapaneseFolder}}) {
+    for (const auto& [copy, language] :
+         {std::pair{english, kEnglishFolder}, std::pair{japanese, kJapaneseFolder}}) {
         const fs::path source = installed / language / name;
-        if (!fs::exists(copy, ec) && fs::exists(source, ec)) ok = CopyOver(source, copy, error) && ok;
+        if (!fs::exists(copy, ec) && fs::exists(source, ec))
+            ok = CopyOver(source, copy, error) && ok;
     }
     if (!fs::exists(file, ec) && fs::exists(english, ec)) ok = CopyOver(english, file, error) && ok;
     return ok;
@@ -104,7 +105,8 @@ LanguageTexts::LanguageTexts(const SourceModel& model) : m_model(model) {
     }
     const auto table = model.v8 ? protocol::StateTextTable::V8 : protocol::StateTextTable::R30;
     for (int state = 0; state < 256; ++state) {
-        const protocol::StatusText text = protocol::StateText(static_cast<std::uint8_t>(state), table);
+        const protocol::StatusText text =
+            protocol::StateText(static_cast<std::uint8_t>(state), table);
         if (text.key != nullptr) add(kMessages, text.key, text.defaultText);
     }
     add(kMessages, protocol::kPrintStatusText.key, protocol::kPrintStatusText.defaultText);

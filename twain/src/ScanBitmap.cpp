@@ -20,8 +20,10 @@ bool HasR30Geometry(std::uint8_t modelCode) {
         case 0x53:
         case 0x57:
         case 0x73:
-        case 0x77: return true;
-        default: return false;
+        case 0x77:
+            return true;
+        default:
+            return false;
     }
 }
 

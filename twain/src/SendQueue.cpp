@@ -20,7 +20,8 @@ std::vector<std::uint8_t> SendQueue::Peek() const {
     if (Empty()) return {};
     std::uint8_t lengthField[4];
     for (std::size_t i = 0; i < 4; ++i) lengthField[i] = m_ring[(m_read + i) % kSize];
-    const std::size_t total = std::size_t{protocol::ReadLe32(lengthField)} + protocol::kFrameOverhead;
+    const std::size_t total =
+        std::size_t{protocol::ReadLe32(lengthField)} + protocol::kFrameOverhead;
     std::vector<std::uint8_t> packet(total);
     for (std::size_t i = 0; i < total; ++i) packet[i] = m_ring[(m_read + i) % kSize];
     return packet;

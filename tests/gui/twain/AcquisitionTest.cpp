@@ -74,7 +74,8 @@ class AcquisitionTest : public ::testing::Test {
         timings.scan = scan;
         board->SetTimings(timings);
         if (std::getenv("DESKMATE_TEST_TRACE") != nullptr) {
-            board->SetLogSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+            board->SetLogSink(
+                [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
         }
         std::string error;
         EXPECT_TRUE(board->Start(socket, &error)) << error;
@@ -205,17 +206,18 @@ TEST_P(WholeAcquisition, NativeTransferMatchesTheSheetPixelForPixel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boards, WholeAcquisition,
-    ::testing::Values(ScanCase{"WideR30Grey", "R-30T", kR30, 0x57, false, false},
-                      ScanCase{"T30Colour", "T-30L", kR30, 0, false, true},
-                      ScanCase{"V8Grey", "V-8", kV8, 0, false, false},
-                      ScanCase{"V8RotatedColour", "V-8", kV8, 0, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boards, WholeAcquisition,
+                         ::testing::Values(ScanCase{"WideR30Grey", "R-30T", kR30, 0x57, false,
+                                                    false},
+                                           ScanCase{"T30Colour", "T-30L", kR30, 0, false, true},
+                                           ScanCase{"V8Grey", "V-8", kV8, 0, false, false},
+                                           ScanCase{"V8RotatedColour", "V-8", kV8, 0, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 std::size_t ThreadCount() {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                                  std::filesystem::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                      std::filesystem::directory_iterator()));
 }
 
 TEST_F(AcquisitionTest, LoadingAndOpeningASourceLeavesTheBoardAlone) {
@@ -243,6 +245,7 @@ TEST_F(AcquisitionTest, AfterDeliveryTheReadyBoardEndsItWithoutASecondScan) {
 
 struct EndCase {
     const char* name;
+    bool v8;
     std::uint8_t state;
     std::uint8_t error;
     bool updateMode;
@@ -253,29 +256,32 @@ class BoardStateEnds : public AcquisitionTest, public ::testing::WithParamInterf
 
 TEST_P(BoardStateEnds, WithTheStateOrErrorText) {
     const EndCase& c = GetParam();
-    Boot("R-30T");
+    Boot(c.v8 ? "V-8" : "R-30T");
     if (c.updateMode) {
         board->SetUpdateMode(true);
     } else {
         board->SetState(c.state);
     }
     board->SetError(c.error);
-    Enable(kR30);
+    Enable(c.v8 ? kV8 : kR30);
     ASSERT_TRUE(WaitFor(MSG_CLOSEDSREQ));
     QString title;
     EXPECT_EQ(Messages(&title), QStringList{QString::fromUtf8(c.text)});
-    EXPECT_EQ(title, "R-30 Series TWAIN");
+    EXPECT_EQ(title, c.v8 ? "V-8 TWAIN" : "R-30 Series TWAIN");
     EXPECT_FALSE(Seen(MSG_XFERREADY));
     EXPECT_EQ(Sent(Code::StartScan), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     States, BoardStateEnds,
-    ::testing::Values(
-        EndCase{"Printing", 2, 0, false, "Scanning and print is in progress..."},
-        EndCase{"FeedWithFullStick", 6, 7, false, "(FL ERROR)The USB memory device is full."},
-        EndCase{"FirmwareUpdateOverError", 252, 3, true,
-                "The lumaslate unit is in firmware-update mode."}),
+    ::testing::Values(EndCase{"Printing", false, 2, 0, false,
+                              "Scanning and print is in progress..."},
+                      EndCase{"FeedWithFullStick", false, 6, 7, false,
+                              "(FL ERROR)The USB memory device is full."},
+                      EndCase{"FirmwareUpdateOverError", false, 252, 3, true,
+                              "The lumaslate unit is in firmware-update mode."},
+                      // The V-8 scans for the PC in state 16: its 15 is a state it does not expect.
+                      EndCase{"V8UnexpectedState", true, 15, 0, false, "ERROR"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AcquisitionTest, NoBoardWithinFiveSeconds) {

@@ -4,9 +4,9 @@
 
 #include "TempDir.h"
 #include "platform/ProfileFile.h"
+#include "protocol/Packet.h"
 #include "twain/LanguageTexts.h"
 #include "twain/SendQueue.h"
-#include "protocol/Packet.h"
 
 namespace deskmate::twain {
 namespace {
@@ -14,8 +14,8 @@ namespace {
 using testing::ReadBytes;
 using testing::WriteBytes;
 
-const SourceModel kV8{"V8", "V8Img.bmp", "V-8", "V-8 Series TWAIN Driver Ver.1.00", "V-8 TWAIN",
-                      "V8", "V8Tw.ini", true};
+const SourceModel kV8{"V8",        "V8Img.bmp", "V-8",      "V-8 Series TWAIN Driver Ver.1.00",
+                      "V-8 TWAIN", "V8",        "V8Tw.ini", true};
 
 TEST(LanguageTexts, KeysArePaddedToTwentyCharactersOrCut) {
     EXPECT_EQ(PadLanguageKey("MsgStatusStandby"), "MsgStatusStandby____");

@@ -35,7 +35,8 @@ TEST(ScanBitmap, R30LinesAreStoredInOrderWithWhitePaddingToThirtyTwo) {
 }
 
 TEST(ScanBitmap, OnlyKnownModelCodesAndExactSizesFit) {
-    for (std::uint8_t code : {0x35, 0x53, 0x57, 0x73, 0x77}) EXPECT_TRUE(R30ImageFits(code, 4, 3, 12));
+    for (std::uint8_t code : {0x35, 0x53, 0x57, 0x73, 0x77})
+        EXPECT_TRUE(R30ImageFits(code, 4, 3, 12));
     EXPECT_FALSE(R30ImageFits(0x42, 4, 3, 12)) << "no geometry for this model";
     EXPECT_FALSE(R30ImageFits(0x53, 4, 3, 13)) << "more bytes than the sizes say";
     EXPECT_FALSE(R30ImageFits(0x53, 0, 3, 0));

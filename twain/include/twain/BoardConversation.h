@@ -28,9 +28,9 @@ namespace deskmate::twain {
 class BoardConversation {
   public:
     // Timer periods.
-    static constexpr int kPollMs = 1000;        // timer 1: status poll, end after an error
-    static constexpr int kConnectMs = 5000;     // timer 3: no board
-    static constexpr int kRetryMs = 1500;       // timer 4: after a failed write
+    static constexpr int kPollMs = 1000;     // timer 1: status poll, end after an error
+    static constexpr int kConnectMs = 5000;  // timer 3: no board
+    static constexpr int kRetryMs = 1500;    // timer 4: after a failed write
     static constexpr std::uint32_t kWriteTimeoutMs = 1000;
 
     BoardConversation(AcquisitionHost& host, ConversationView& view, const LanguageTexts& texts);

@@ -23,7 +23,9 @@ namespace deskmate::twain {
 // The image buffer of one scan; an image with more bytes is refused.
 inline constexpr std::uint32_t kImageBufferSize = 9945088;  // 0x97C000
 
-constexpr std::uint32_t RoundUp32(std::uint32_t value) { return (value + 31u) & ~31u; }
+constexpr std::uint32_t RoundUp32(std::uint32_t value) {
+    return (value + 31u) & ~31u;
+}
 
 bool HasR30Geometry(std::uint8_t modelCode);
 
