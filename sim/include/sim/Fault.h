@@ -1,0 +1,19 @@
+#pragma once
+// Faults a test can make the simulated board commit on its next replies.
+
+#include <cstdint>
+
+namespace deskmate::sim {
+
+enum class Fault {
+    BadChecksum,   // the reply's checksum byte is off by one (image: the whole packet fails)
+    WrongLength,   // the length field says one byte more than the transfer carries
+    Stall,         // no reply at all
+    Refuse,        // a two-byte reply with P0 = 0xFC instead of the real one
+    CorruptImage,  // image packet: one image byte altered after the checksum was computed
+    BlockFailed,   // data block (code 40): answered 0xFF, nothing stored
+};
+
+const char* FaultName(Fault fault);
+
+}  // namespace deskmate::sim

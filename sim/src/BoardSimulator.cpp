@@ -1,0 +1,516 @@
+#include "sim/BoardSimulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "Board.h"
+#include "protocol/ImageReceiver.h"
+#include "protocol/Packet.h"
+#include "protocol/SimLink.h"
+
+namespace deskmate::sim {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Larger host packets than this are taken for garbage (the biggest real one is a firmware file).
+constexpr std::size_t kMaxHostPacket = std::size_t{32} << 20;
+// A host packet whose chunks stop arriving is dropped after this long, so that a broken write
+// cannot leave the board waiting for bytes for ever.
+constexpr auto kPartialPacketTimeout = std::chrono::seconds(5);
+constexpr std::size_t kReceiveBuffer = 65536;
+constexpr int kSendBufferBytes = 1 << 20;
+
+bool SendAll(int fd, const std::uint8_t* data, std::size_t size) {
+    for (;;) {
+        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (sent == static_cast<ssize_t>(size)) return true;
+        if (sent < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
+std::string Hex(std::span<const std::uint8_t> bytes, std::size_t limit) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {
+        out += ' ';
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 15];
+    }
+    if (bytes.size() > limit) out += " ... (" + std::to_string(bytes.size()) + " bytes)";
+    return out;
+}
+
+}  // namespace
+
+std::string DescribePacket(const PacketRecord& r) {
+    std::ostringstream line;
+    line << (r.direction == Direction::HostToBoard ? "-> " : "<- ") << protocol::CodeName(r.code);
+    const std::span<const std::uint8_t> bytes(r.bytes);
+    if (r.code == protocol::ToByte(protocol::Code::SendImage) &&
+        r.direction == Direction::BoardToHost && bytes.size() >= protocol::kImageHeaderSize) {
+        line << ' ' << protocol::ReadLe16(&bytes[6]) << " x " << protocol::ReadLe16(&bytes[8])
+             << (bytes[10] == 1 ? " colour" : " grey") << ", " << r.totalBytes << " bytes";
+    } else if (bytes.size() > 6) {
+        line << Hex(bytes.subspan(6), 16);
+    }
+    if (!r.good) line << (r.direction == Direction::HostToBoard ? "  [bad packet, ignored]"
+                                                                : "  [sent faulty]");
+    return line.str();
+}
+
+struct BoardSimulator::Link {
+    std::string path;
+    int listenFd = -1;
+    std::mutex fdMutex;  // held while the client socket is closed or shut down from outside
+    std::atomic<int> clientFd{-1};
+    int wakeFd = -1;
+    bool stopping = false;
+    Bytes inbox;  // OUT chunks of the packet being received
+    Clock::time_point lastChunk{};
+
+    bool Listen(std::string* error) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        if (path.empty() || path.size() >= sizeof addr.sun_path) {
+            if (error) *error = "socket path empty or longer than " +
+                                std::to_string(sizeof addr.sun_path - 1) + " bytes: " + path;
+            return false;
+        }
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) == 0) {
+            if (!S_ISSOCK(st.st_mode)) {
+                if (error) *error = path + " exists and is not a socket";
+                return false;
+            }
+            const int probe = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+            const bool inUse =
+                probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+            if (probe >= 0) ::close(probe);
+            if (inUse) {
+                if (error) *error = path + " is in use by another board";
+                return false;
+            }
+            ::unlink(path.c_str());  // stale socket from an earlier run
+        }
+        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(fd, 4) != 0) {
+            if (error) *error = "cannot listen on " + path + ": " + std::strerror(errno);
+            if (fd >= 0) ::close(fd);
+            return false;
+        }
+        listenFd = fd;
+        return true;
+    }
+
+    void CloseListen() {
+        if (listenFd < 0) return;
+        ::close(listenFd);
+        listenFd = -1;
+        ::unlink(path.c_str());
+    }
+
+    void ShutdownClient() {
+        std::lock_guard lock(fdMutex);
+        const int fd = clientFd.load();
+        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+    }
+
+    void CloseClient() {
+        std::lock_guard lock(fdMutex);
+        const int fd = clientFd.exchange(-1);
+        if (fd >= 0) ::close(fd);
+        inbox.clear();
+    }
+};
+
+BoardSimulator::BoardSimulator(BoardModel model)
+    : m_board(std::make_unique<Board>(std::move(model))), m_link(std::make_unique<Link>()) {}
+
+BoardSimulator::~BoardSimulator() { Stop(); }
+
+bool BoardSimulator::Start(const std::string& socketPath, std::string* error) {
+    if (m_thread.joinable()) {
+        if (error) *error = "already started";
+        return false;
+    }
+    m_link->path = socketPath;
+    m_link->stopping = false;
+    if (!m_link->Listen(error)) return false;
+    m_link->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_link->wakeFd < 0) {
+        if (error) *error = std::string("eventfd: ") + std::strerror(errno);
+        m_link->CloseListen();
+        return false;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_plugged = true;
+        m_request = 1;
+        m_requestsDone = m_requestsMade;
+    }
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+void BoardSimulator::Stop() {
+    if (!m_thread.joinable()) return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_link->stopping = true;
+    }
+    m_link->ShutdownClient();
+    Wake();
+    m_thread.join();
+    m_link->CloseClient();
+    m_link->CloseListen();
+    ::close(m_link->wakeFd);
+    m_link->wakeFd = -1;
+    m_hostConnected = false;
+    std::lock_guard lock(m_mutex);
+    m_plugged = false;
+}
+
+void BoardSimulator::Wake() {
+    if (m_link->wakeFd < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(m_link->wakeFd, &one, sizeof one);
+}
+
+void BoardSimulator::Request(int plug) {
+    std::unique_lock lock(m_mutex);
+    if (!m_thread.joinable()) return;
+    m_request = plug;
+    const std::uint64_t ticket = ++m_requestsMade;
+    lock.unlock();
+    if (plug == 0) m_link->ShutdownClient();  // also breaks off an image being sent
+    Wake();
+    lock.lock();
+    m_changed.wait(lock, [&] { return m_requestsDone >= ticket || m_link->stopping; });
+}
+
+void BoardSimulator::Unplug() { Request(0); }
+void BoardSimulator::Replug() { Request(1); }
+
+bool BoardSimulator::Plugged() const {
+    std::lock_guard lock(m_mutex);
+    return m_plugged;
+}
+
+bool BoardSimulator::HostConnected() const { return m_hostConnected; }
+
+bool BoardSimulator::WaitForHost(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_hostConnected.load(); });
+}
+
+void BoardSimulator::Run() {
+    std::vector<std::uint8_t> buffer(kReceiveBuffer);
+    std::vector<Outgoing> outgoing;
+
+    auto logText = [this](const std::string& text) {
+        std::function<void(const std::string&)> sink;
+        {
+            std::lock_guard lock(m_mutex);
+            sink = m_sink;
+        }
+        if (sink) sink(text);
+    };
+    auto record = [&](Direction direction, std::span<const std::uint8_t> bytes,
+                      std::size_t total, bool good) {
+        PacketRecord r;
+        r.direction = direction;
+        r.code = bytes.size() > 5 ? bytes[5] : 0;
+        r.bytes.assign(bytes.begin(), bytes.end());
+        r.totalBytes = total;
+        r.good = good;
+        r.time = Clock::now();
+        logText(DescribePacket(r));
+        m_log.Add(std::move(r));
+    };
+    auto disconnect = [&] {
+        m_link->CloseClient();
+        {
+            std::lock_guard lock(m_mutex);
+            m_hostConnected = false;
+        }
+        m_changed.notify_all();
+    };
+    auto send = [&](std::vector<Outgoing>& items) {
+        for (Outgoing& out : items) {
+            const int fd = m_link->clientFd.load();
+            if (fd < 0) break;  // no host: the board's words go nowhere, as on a loose cable
+            bool ok = SendAll(fd, out.packet.data(), out.packet.size());
+            std::size_t total = out.packet.size();
+            if (ok && out.image) {
+                const Bytes& image = *out.image;
+                for (std::size_t at = 0; ok && at < image.size(); at += protocol::kMaxInTransfer) {
+                    const std::size_t n = std::min(protocol::kMaxInTransfer, image.size() - at);
+                    ok = SendAll(fd, image.data() + at, n);
+                }
+                total += image.size();
+            }
+            const bool good =
+                out.image || protocol::CheckPacket(out.packet) == protocol::PacketCheck::Good;
+            record(Direction::BoardToHost, out.packet, total, good);
+            if (!ok) {
+                disconnect();
+                break;
+            }
+        }
+        items.clear();
+    };
+    auto receivePacket = [&](std::span<const std::uint8_t> packet) {
+        const bool good = protocol::CheckPacket(packet) == protocol::PacketCheck::Good;
+        record(Direction::HostToBoard, packet, packet.size(), good);
+        if (!good) return;  // a board ignores a command it cannot trust
+        std::lock_guard lock(m_mutex);
+        auto replies = m_board->Receive(packet, Clock::now());
+        outgoing.insert(outgoing.end(), std::make_move_iterator(replies.begin()),
+                        std::make_move_iterator(replies.end()));
+    };
+    auto takeChunk = [&](std::span<const std::uint8_t> chunk) {
+        Bytes& inbox = m_link->inbox;
+        inbox.insert(inbox.end(), chunk.begin(), chunk.end());
+        m_link->lastChunk = Clock::now();
+        while (inbox.size() >= 4) {
+            const std::uint64_t total = std::uint64_t{protocol::ReadLe32(inbox.data())} + 5;
+            if (total < 6 || total > kMaxHostPacket) {
+                record(Direction::HostToBoard, inbox, inbox.size(), false);
+                inbox.clear();
+                break;
+            }
+            if (inbox.size() < total) break;
+            receivePacket(std::span<const std::uint8_t>(inbox.data(), total));
+            inbox.erase(inbox.begin(), inbox.begin() + static_cast<std::ptrdiff_t>(total));
+        }
+    };
+
+    for (;;) {
+        std::optional<Clock::time_point> deadline;
+        std::string replugError;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_link->stopping) break;
+            if (m_requestsDone < m_requestsMade) {
+                if (m_request == 0 && m_plugged) {
+                    m_link->CloseClient();
+                    m_link->CloseListen();
+                    m_plugged = false;
+                    m_hostConnected = false;
+                } else if (m_request == 1 && !m_plugged) {
+                    m_plugged = m_link->Listen(&replugError);
+                }
+                m_requestsDone = m_requestsMade;
+                m_changed.notify_all();
+            }
+            deadline = m_board->NextDeadline();
+        }
+        if (!replugError.empty()) logText("replug failed: " + replugError);
+        if (!m_link->inbox.empty()) {
+            const auto giveUp = m_link->lastChunk + kPartialPacketTimeout;
+            if (!deadline || giveUp < *deadline) deadline = giveUp;
+        }
+
+        pollfd fds[3];
+        nfds_t count = 0;
+        fds[count++] = {m_link->wakeFd, POLLIN, 0};
+        const int listenIndex = m_link->listenFd >= 0 ? static_cast<int>(count) : -1;
+        if (listenIndex >= 0) fds[count++] = {m_link->listenFd, POLLIN, 0};
+        const int client = m_link->clientFd.load();
+        const int clientIndex = client >= 0 ? static_cast<int>(count) : -1;
+        if (clientIndex >= 0) fds[count++] = {client, POLLIN | POLLRDHUP, 0};
+        int timeoutMs = -1;
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            timeoutMs = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+        }
+        if (::poll(fds, count, timeoutMs) < 0 && errno != EINTR) break;
+
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t value;
+            [[maybe_unused]] const auto n = ::read(m_link->wakeFd, &value, sizeof value);
+        }
+        if (listenIndex >= 0 && (fds[listenIndex].revents & POLLIN)) {
+            const int fd = ::accept4(m_link->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0 && m_link->clientFd.load() >= 0) {
+                ::close(fd);  // one device, one holder: a second host finds it taken
+            } else if (fd >= 0) {
+                ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
+                std::uint8_t hello[protocol::kHelloSize];
+                protocol::BuildHello({protocol::kVendorId, protocol::kProductId}, hello);
+                // Connected before the hello goes out, so a host that has read it finds the
+                // board holding its connection.
+                m_link->clientFd = fd;
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_hostConnected = true;
+                }
+                m_changed.notify_all();
+                if (!SendAll(fd, hello, sizeof hello)) disconnect();
+            }
+        }
+        if (clientIndex >= 0 && fds[clientIndex].revents) {
+            const bool hangUp = fds[clientIndex].revents & (POLLHUP | POLLRDHUP | POLLERR);
+            for (;;) {
+                const ssize_t n = ::recv(client, buffer.data(), buffer.size(), MSG_DONTWAIT);
+                if (n > 0) {
+                    takeChunk(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
+                    send(outgoing);
+                    if (m_link->clientFd.load() < 0) break;
+                    continue;
+                }
+                if (n < 0 && errno == EINTR) continue;
+                // Zero bytes: an empty OUT chunk, or the end of the connection, which the next
+                // poll then reports as a hang-up.
+                if (n == 0 && !hangUp) break;
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !hangUp) break;
+                disconnect();
+                break;
+            }
+        }
+        if (!m_link->inbox.empty() && Clock::now() - m_link->lastChunk >= kPartialPacketTimeout) {
+            record(Direction::HostToBoard, m_link->inbox, m_link->inbox.size(), false);
+            m_link->inbox.clear();
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            auto due = m_board->Tick(Clock::now());
+            outgoing.insert(outgoing.end(), std::make_move_iterator(due.begin()),
+                            std::make_move_iterator(due.end()));
+        }
+        send(outgoing);
+    }
+}
+
+std::vector<PacketRecord> BoardSimulator::Records() const { return m_log.Records(); }
+std::size_t BoardSimulator::RecordCount() const { return m_log.Count(); }
+void BoardSimulator::ClearRecords() { m_log.Clear(); }
+
+std::optional<PacketRecord> BoardSimulator::WaitForPacket(Direction direction, std::uint8_t code,
+                                                          std::chrono::milliseconds timeout,
+                                                          std::size_t from) const {
+    return m_log.WaitFor(direction, code, timeout, from);
+}
+
+std::optional<PacketRecord> BoardSimulator::WaitForPacket(Direction direction, protocol::Code code,
+                                                          std::chrono::milliseconds timeout,
+                                                          std::size_t from) const {
+    return m_log.WaitFor(direction, protocol::ToByte(code), timeout, from);
+}
+
+void BoardSimulator::SetLogSink(std::function<void(const std::string&)> sink) {
+    std::lock_guard lock(m_mutex);
+    m_sink = std::move(sink);
+}
+
+BoardModel BoardSimulator::Model() const {
+    std::lock_guard lock(m_mutex);
+    return m_board->Model();
+}
+
+void BoardSimulator::SetTimings(const BoardTimings& timings) {
+    std::lock_guard lock(m_mutex);
+    m_board->SetTimings(timings);
+}
+
+std::uint8_t BoardSimulator::State() const {
+    std::lock_guard lock(m_mutex);
+    return m_board->State(Clock::now());
+}
+
+void BoardSimulator::SetState(std::uint8_t state, std::uint8_t progress) {
+    std::lock_guard lock(m_mutex);
+    m_board->SetState(state, progress);
+}
+
+void BoardSimulator::SetError(std::uint8_t error) {
+    std::lock_guard lock(m_mutex);
+    m_board->SetError(error);
+}
+
+std::uint8_t BoardSimulator::Setting(protocol::Code code) const {
+    std::lock_guard lock(m_mutex);
+    return m_board->Setting(protocol::ToByte(code));
+}
+
+void BoardSimulator::SetSetting(protocol::Code code, std::uint8_t value) {
+    std::lock_guard lock(m_mutex);
+    m_board->SetSetting(protocol::ToByte(code), value);
+}
+
+void BoardSimulator::SetShippingValue(std::uint16_t value) {
+    std::lock_guard lock(m_mutex);
+    m_board->SetShippingValue(value);
+}
+
+int BoardSimulator::Page() const {
+    std::lock_guard lock(m_mutex);
+    return m_board->Page(Clock::now());
+}
+
+void BoardSimulator::SetPage(int page) {
+    std::lock_guard lock(m_mutex);
+    m_board->SetPage(page);
+}
+
+void BoardSimulator::SetUpdateMode(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_board->SetUpdateMode(on);
+}
+
+bool BoardSimulator::UpdateMode() const {
+    std::lock_guard lock(m_mutex);
+    return m_board->UpdateMode();
+}
+
+void BoardSimulator::InjectFault(Fault fault, int count, std::optional<std::uint8_t> code) {
+    std::lock_guard lock(m_mutex);
+    m_board->InjectFault(fault, count, code);
+}
+
+QImage BoardSimulator::Sheet(int page) const {
+    std::lock_guard lock(m_mutex);
+    return m_board->Sheet(page);
+}
+
+void BoardSimulator::SetSheet(const QImage& sheet, int page) {
+    std::lock_guard lock(m_mutex);
+    m_board->SetSheet(sheet, page);
+}
+
+BoardSimulator::ImageInfo BoardSimulator::ExpectedImage() const {
+    std::lock_guard lock(m_mutex);
+    const BoardImage image = m_board->Image();
+    return {image.height, image.width, image.colorFlag, *image.bytes};
+}
+
+std::vector<std::uint8_t> BoardSimulator::SecurityBlock() const {
+    std::lock_guard lock(m_mutex);
+    return m_board->SecurityBlock();
+}
+
+std::vector<std::uint8_t> BoardSimulator::HeaderFooterBlock() const {
+    std::lock_guard lock(m_mutex);
+    return m_board->HeaderFooterBlock();
+}
+
+std::vector<std::uint8_t> BoardSimulator::Firmware() const {
+    std::lock_guard lock(m_mutex);
+    return m_board->Firmware();
+}
+
+}  // namespace deskmate::sim

@@ -1,0 +1,166 @@
+// boardsim: a simulated copy board on a local socket, for running the software without a board.
+
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include <QString>
+
+#include "sim/BoardSimulator.h"
+#include "sim/SheetImage.h"
+
+namespace {
+
+void Usage(std::FILE* out) {
+    std::fprintf(out,
+        "Usage: boardsim [options]\n"
+        "Plays a copy board on an AF_UNIX socket; point the software at it with\n"
+        "TOVEL_SIMULATOR=<socket>. Runs until interrupted (Ctrl-C, SIGTERM).\n\n"
+        "  --model NAME        V-8, R-30L, R-30T (default), R-30U, R-35, T-30L, T-30T\n"
+        "  --socket PATH       socket to listen on (default $XDG_RUNTIME_DIR/deskmate-board.sock)\n"
+        "  --sheet PNG         the sheet the board scans (default: a generated drawing)\n"
+        "  --model-code CODE   model code in the device information (0x57: wide board)\n"
+        "  --rotated           V-8: send the sheet line by line (rotated layout)\n"
+        "  --update-mode       start in firmware-update mode\n"
+        "  --scan-ms MS        time to scan for the PC (also --print-ms, --feed-ms, --page-ms)\n"
+        "  --log               print one line per packet in each direction\n"
+        "  --help              this text\n");
+}
+
+bool ParseNumber(const char* text, long max, long* value) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 0);
+    if (errno != 0 || end == text || *end != '\0' || v < 0 || v > max) return false;
+    *value = v;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace deskmate::sim;
+    std::string modelName = "R-30T";
+    std::string socketPath;
+    std::string sheetPath;
+    long modelCode = -1;
+    bool rotated = false;
+    bool updateMode = false;
+    bool log = false;
+    BoardTimings timings;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "boardsim: %s needs a value\n", arg.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        auto millis = [&](Millis* target) {
+            long ms = 0;
+            const char* text = value();
+            if (!ParseNumber(text, 3600000, &ms)) {
+                std::fprintf(stderr, "boardsim: %s: not a time in milliseconds: %s\n", arg.c_str(), text);
+                std::exit(2);
+            }
+            *target = Millis(ms);
+        };
+        if (arg == "--help" || arg == "-h") {
+            Usage(stdout);
+            return 0;
+        } else if (arg == "--model") {
+            modelName = value();
+        } else if (arg == "--socket") {
+            socketPath = value();
+        } else if (arg == "--sheet") {
+            sheetPath = value();
+        } else if (arg == "--model-code") {
+            const char* text = value();
+            if (!ParseNumber(text, 255, &modelCode)) {
+                std::fprintf(stderr, "boardsim: --model-code: not a byte: %s\n", text);
+                return 2;
+            }
+        } else if (arg == "--rotated") {
+            rotated = true;
+        } else if (arg == "--update-mode") {
+            updateMode = true;
+        } else if (arg == "--scan-ms") {
+            millis(&timings.scan);
+        } else if (arg == "--print-ms") {
+            millis(&timings.print);
+        } else if (arg == "--feed-ms") {
+            millis(&timings.feed);
+        } else if (arg == "--page-ms") {
+            millis(&timings.pageMove);
+        } else if (arg == "--log") {
+            log = true;
+        } else {
+            std::fprintf(stderr, "boardsim: unknown option %s (try --help)\n", arg.c_str());
+            return 2;
+        }
+    }
+
+    auto model = BoardModel::ForName(modelName);
+    if (!model) {
+        std::fprintf(stderr, "boardsim: unknown model %s (V-8, R-30L, R-30T, R-30U, R-35, T-30L, T-30T)\n",
+                     modelName.c_str());
+        return 2;
+    }
+    if (modelCode >= 0) model->modelCode = static_cast<std::uint8_t>(modelCode);
+    model->rotatedLayout = rotated;
+    model->timings = timings;
+    if (socketPath.empty()) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        socketPath = std::string(runtime && *runtime ? runtime : "/tmp") + "/deskmate-board.sock";
+    }
+
+    BoardSimulator board(*model);
+    if (!sheetPath.empty()) {
+        QString error;
+        const QImage sheet = LoadSheet(QString::fromStdString(sheetPath), model->SheetWidth(),
+                                       model->SheetHeight(), &error);
+        if (sheet.isNull()) {
+            std::fprintf(stderr, "boardsim: cannot read the sheet %s: %s\n", sheetPath.c_str(),
+                         error.toStdString().c_str());
+            return 1;
+        }
+        for (int page = 1; page <= model->pages; ++page) board.SetSheet(sheet, page);
+    }
+    if (updateMode) board.SetUpdateMode(true);
+    if (log) {
+        board.SetLogSink([](const std::string& line) {
+            static std::mutex mutex;
+            std::lock_guard lock(mutex);
+            std::cout << line << std::endl;
+        });
+    }
+
+    // The simulator's thread inherits this mask, so the signals reach only sigwait below.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // A host vanishing while the board writes must not end the board.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::string error;
+    if (!board.Start(socketPath, &error)) {
+        std::fprintf(stderr, "boardsim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("boardsim: %s (model code 0x%02X) on %s\n", modelName.c_str(), model->modelCode,
+                socketPath.c_str());
+    std::fflush(stdout);
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    board.Stop();
+    return 0;
+}

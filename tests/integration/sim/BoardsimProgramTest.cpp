@@ -1,0 +1,142 @@
+// The boardsim program as a person runs it: options, a PNG sheet, the packet log, and a clean
+// end on SIGTERM.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "SimClient.h"
+#include "protocol/ImageReceiver.h"
+#include "protocol/Packet.h"
+
+extern char** environ;
+
+using namespace deskmate;
+using namespace std::chrono_literals;
+using protocol::BuildPacket;
+using protocol::Code;
+using sim::test::Bytes;
+
+namespace {
+
+const std::string kBoardsim = DESKMATE_BINARY_DIR "/bin/boardsim";
+
+// Starts boardsim with `args`, its output going to `outputPath`.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& outputPath) {
+    std::vector<std::string> all{kBoardsim};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, kBoardsim.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Exit code of `pid`, waiting at most 10 seconds; -1 when it did not end (it is then killed).
+int WaitExit(pid_t pid) {
+    for (int i = 0; i < 1000; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        std::this_thread::sleep_for(10ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Boardsim, ServesAPngSheetLogsPacketsAndEndsOnSigterm) {
+    sim::test::TempDir dir;
+    const std::string png = dir.Path("sheet.png");
+    QImage red(60, 40, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(red.save(QString::fromStdString(png)));
+    const std::string socketPath = dir.Path("board.sock");
+    const std::string output = dir.Path("out.txt");
+    const pid_t pid = Spawn({"--model", "R-35", "--socket", socketPath, "--sheet", png, "--log",
+                             "--scan-ms", "10"},
+                            output);
+    ASSERT_GT(pid, 0);
+
+    sim::test::SimClient host;
+    bool connected = false;
+    for (int i = 0; i < 500 && !(connected = host.Connect(socketPath)); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(connected) << ReadFile(output);
+
+    auto info = host.Ask(BuildPacket(Code::DeviceInfo));
+    ASSERT_TRUE(info);
+    EXPECT_STREQ(reinterpret_cast<const char*>(info->data() + 6 + 15), "R-35");
+
+    // Scan in colour (the R-35 default): every byte is the 3-3-2 red of the PNG.
+    ASSERT_TRUE(host.Send(BuildPacket(Code::StartScan)));
+    for (int i = 0; i < 500; ++i) {
+        auto status = host.Ask(BuildPacket(Code::Status));
+        ASSERT_TRUE(status);
+        if ((*status)[6] == 16) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(host.Send(BuildPacket(Code::SendImage)));
+    Bytes buffer(9945088);
+    protocol::ImageReceiver receiver(buffer);
+    const auto state = host.ReceiveImage(receiver);
+    ASSERT_EQ(state, protocol::ImageReceiver::Status::Complete);
+    EXPECT_TRUE(receiver.Header().IsColor());
+    EXPECT_EQ(std::count(receiver.Image().begin(), receiver.Image().end(), 0xE0),
+              static_cast<std::ptrdiff_t>(receiver.Image().size()));
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid), 0);
+    EXPECT_FALSE(std::filesystem::exists(socketPath)) << "the socket is removed on exit";
+    const std::string log = ReadFile(output);
+    EXPECT_NE(log.find("-> DeviceInfo"), std::string::npos) << log;
+    EXPECT_NE(log.find("<- Status 10"), std::string::npos) << log;
+    EXPECT_NE(log.find("<- SendImage 1000 x 1500 colour"), std::string::npos) << log;
+}
+
+TEST(Boardsim, RefusesBadOptionsWithAMessage) {
+    sim::test::TempDir dir;
+    const std::string output = dir.Path("out.txt");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--model", "R-99"}, 2, "unknown model R-99"},
+        {{"--model-code", "300"}, 2, "not a byte"},
+        {{"--socket", dir.Path("s"), "--sheet", dir.Path("missing.png")}, 1, "cannot read the sheet"},
+        {{"--socket", dir.Path("no/such/dir/s")}, 1, "cannot listen"},
+        {{"--help"}, 0, "--model-code"},
+    };
+    for (const Case& c : cases) {
+        const pid_t pid = Spawn(c.args, output);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(WaitExit(pid), c.exitCode) << c.args[0];
+        EXPECT_NE(ReadFile(output).find(c.message), std::string::npos) << ReadFile(output);
+    }
+}
+
+}  // namespace

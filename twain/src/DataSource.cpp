@@ -1,0 +1,381 @@
+#include "twain/DataSource.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "twain/BmpFile.h"
+#include "twain/Palette.h"
+#include "twaindsm/TwainStrings.h"
+
+namespace deskmate::twain {
+namespace {
+
+using platform::SetTwainString;
+using platform::TwainString;
+
+constexpr const char* kManufacturer = "VANTOR";
+constexpr const char* kProductFamily = "Ideawall";
+
+}  // namespace
+
+const DataSource::Triplet DataSource::kTriplets[] = {
+    {DG_CONTROL, DAT_IDENTITY, MSG_GET, &DataSource::IdentityGet},
+    {DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &DataSource::OpenDs},
+    {DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &DataSource::CloseDs},
+    {DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &DataSource::EnableDs},
+    {DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &DataSource::DisableDs},
+    {DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, &DataSource::EnableDsUiOnly},
+    {DG_CONTROL, DAT_CAPABILITY, MSG_GET, &DataSource::Capability},
+    {DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &DataSource::Capability},
+    {DG_CONTROL, DAT_CAPABILITY, MSG_GETDEFAULT, &DataSource::Capability},
+    {DG_CONTROL, DAT_CAPABILITY, MSG_RESET, &DataSource::Capability},
+    {DG_CONTROL, DAT_CAPABILITY, MSG_SET, &DataSource::Capability},
+    {DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &DataSource::PendingXfers},
+    {DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &DataSource::PendingXfers},
+    {DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &DataSource::PendingXfers},
+    {DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &DataSource::SetupMemXfer},
+    {DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, &DataSource::SetupFileXfer},
+    {DG_CONTROL, DAT_SETUPFILEXFER, MSG_GETDEFAULT, &DataSource::SetupFileXfer},
+    {DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &DataSource::SetupFileXfer},
+    {DG_CONTROL, DAT_STATUS, MSG_GET, &DataSource::Status},
+    {DG_CONTROL, DAT_XFERGROUP, MSG_GET, &DataSource::XferGroup},
+    {DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &DataSource::ImageInfo},
+    {DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, &DataSource::ImageLayout},
+    {DG_IMAGE, DAT_IMAGELAYOUT, MSG_GETDEFAULT, &DataSource::ImageLayout},
+    {DG_IMAGE, DAT_IMAGELAYOUT, MSG_RESET, &DataSource::ImageLayout},
+    {DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &DataSource::ImageLayout},
+    {DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &DataSource::NativeXfer},
+    {DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &DataSource::MemXfer},
+    {DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, &DataSource::FileXfer},
+    {DG_IMAGE, DAT_PALETTE8, MSG_GET, &DataSource::Palette8},
+    {DG_IMAGE, DAT_PALETTE8, MSG_GETDEFAULT, &DataSource::Palette8},
+    {DG_IMAGE, DAT_PALETTE8, MSG_RESET, &DataSource::Palette8},
+};
+
+DataSource::DataSource(const SourceModel& model) : m_model(model) {
+    m_identity.Id = 0;
+    m_identity.Version.MajorNum = 1;
+    m_identity.Version.MinorNum = 0;
+    m_identity.Version.Language = TWLG_USA;
+    m_identity.Version.Country = TWCY_USA;
+    SetTwainString(m_identity.Version.Info, "");
+    m_identity.ProtocolMajor = TWON_PROTOCOLMAJOR;
+    m_identity.ProtocolMinor = TWON_PROTOCOLMINOR;
+    m_identity.SupportedGroups = DG_CONTROL | DG_IMAGE;
+    SetTwainString(m_identity.Manufacturer, kManufacturer);
+    SetTwainString(m_identity.ProductFamily, kProductFamily);
+    SetTwainString(m_identity.ProductName, m_model.productName);
+    m_fileName = m_model.defaultFileName;
+}
+
+DataSource::~DataSource() {
+    // First, while everything it may call back into is still there.
+    m_window.reset();
+}
+
+TW_UINT16 DataSource::Entry(pTW_IDENTITY origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                            TW_MEMREF data) {
+    if (msg == MSG_PROCESSEVENT) {
+        return ProcessEvent(data);
+    }
+    for (const Triplet& t : kTriplets) {
+        if (t.dg == dg && t.dat == dat && t.msg == msg) {
+            try {
+                return (this->*t.handler)(origin, msg, data);
+            } catch (const std::bad_alloc&) {
+                return Fail(TWCC_LOWMEMORY);
+            }
+        }
+    }
+    return TWRC_FAILURE;  // unknown triplet: the kept condition code stays as it is
+}
+
+TW_UINT16 DataSource::Fail(TW_UINT16 condition) {
+    std::lock_guard lock(m_mutex);
+    m_condition = condition;
+    return TWRC_FAILURE;
+}
+
+void DataSource::Announce(TW_UINT16 msg) {
+    TW_IDENTITY source{};
+    TW_IDENTITY application{};
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_opened) {
+            return;
+        }
+        source = m_identity;
+        application = m_application;
+    }
+    m_manager.Send(source, application, msg);
+}
+
+void DataSource::SetImageLocked(DibImage image) {
+    if (!image.Empty()) {
+        m_lastImageColour = image.Colour();
+        m_lastWidth = image.Width();
+        m_lastHeight = image.Height();
+    }
+    m_image = std::move(image);
+    // Rows sent belong to the image they were counted on.
+    m_rowsSent = 0;
+}
+
+void DataSource::DeliverImage(DibImage image) {
+    if (image.Empty()) {
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        SetImageLocked(std::move(image));
+    }
+    Announce(MSG_XFERREADY);
+}
+
+void DataSource::AnnounceTransferReady() {
+    Announce(MSG_XFERREADY);
+}
+
+void DataSource::RequestClose() {
+    Announce(MSG_CLOSEDSREQ);
+}
+
+void DataSource::SetCancelPending() {
+    std::lock_guard lock(m_mutex);
+    m_cancelPending = true;
+}
+
+TW_UINT16 DataSource::ProcessEvent(TW_MEMREF data) {
+    auto* event = static_cast<pTW_EVENT>(data);
+    if (event != nullptr && m_window && m_window->ProcessEvent(event->pEvent)) {
+        event->TWMessage = MSG_NULL;
+        return TWRC_DSEVENT;
+    }
+    return TWRC_NOTDSEVENT;
+}
+
+TW_UINT16 DataSource::IdentityGet(pTW_IDENTITY, TW_UINT16, TW_MEMREF data) {
+    if (data == nullptr) return Fail(TWCC_BADVALUE);
+    std::lock_guard lock(m_mutex);
+    *static_cast<pTW_IDENTITY>(data) = m_identity;
+    return TWRC_SUCCESS;
+}
+
+TW_UINT16 DataSource::OpenDs(pTW_IDENTITY origin, TW_UINT16, TW_MEMREF data) {
+    if (origin == nullptr || data == nullptr) return Fail(TWCC_BADVALUE);
+    std::lock_guard lock(m_mutex);
+    m_opened = true;
+    m_application = *origin;
+    m_identity = *static_cast<pTW_IDENTITY>(data);
+    return TWRC_SUCCESS;
+}
+
+TW_UINT16 DataSource::CloseDs(pTW_IDENTITY, TW_UINT16, TW_MEMREF) {
+    std::lock_guard lock(m_mutex);
+    m_opened = false;
+    return TWRC_SUCCESS;
+}
+
+TW_UINT16 DataSource::EnableDs(pTW_IDENTITY, TW_UINT16, TW_MEMREF) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_opened || m_window) {
+            return TWRC_FAILURE;
+        }
+    }
+    // The user-interface flags are not consulted: the window is always shown.
+    m_window = AcquisitionWindow::Create(*this);
+    return m_window ? TWRC_SUCCESS : Fail(TWCC_OPERATIONERROR);
+}
+
+TW_UINT16 DataSource::DisableDs(pTW_IDENTITY, TW_UINT16, TW_MEMREF) {
+    m_window.reset();
+    return TWRC_SUCCESS;
+}
+
+TW_UINT16 DataSource::EnableDsUiOnly(pTW_IDENTITY, TW_UINT16, TW_MEMREF) {
+    return TWRC_SUCCESS;
+}
+
+TW_UINT16 DataSource::Capability(pTW_IDENTITY, TW_UINT16 msg, TW_MEMREF data) {
+    if (data == nullptr) return Fail(TWCC_BADVALUE);
+    std::lock_guard lock(m_mutex);
+    const CapabilityResult result = m_capabilities.Handle(msg, *static_cast<pTW_CAPABILITY>(data));
+    if (result.returnCode == TWRC_FAILURE) {
+        m_condition = result.condition;
+    }
+    return result.returnCode;
+}
+
+TW_UINT16 DataSource::PendingXfers(pTW_IDENTITY, TW_UINT16 msg, TW_MEMREF data) {
+    if (data == nullptr) return Fail(TWCC_BADVALUE);
+    auto* pending = static_cast<pTW_PENDINGXFERS>(data);
+    std::lock_guard lock(m_mutex);
+    pending->Count = (msg == MSG_GET && !m_image.Empty()) ? 1 : 0;
+    if (msg == MSG_RESET) {
+        SetImageLocked({});
+    }
+    return TWRC_SUCCESS;
+}
+
+TW_UINT16 DataSource::SetupMemXfer(pTW_IDENTITY, TW_UINT16, TW_MEMREF data) {
+    if (data == nullptr) return Fail(TWCC_BADVALUE);
+    auto* setup = static_cast<pTW_SETUPMEMXFER>(data);
+    setup->MinBufSize = kMinMemBuffer;
+    setup->MaxBufSize = kMaxMemBuffer;
+    setup->Preferred = kPreferredMemBuffer;
+    return TWRC_SUCCESS;
+}
+
+TW_UINT16 DataSource::SetupFileXfer(pTW_IDENTITY, TW_UINT16 msg, TW_MEMREF data) {
+    if (data == nullptr) return Fail(TWCC_BADVALUE);
+    auto* setup = static_cast<pTW_SETUPFILEXFER>(data);
+    std::unique_lock lock(m_mutex);
+    switch (msg) {
+        case MSG_GET:
+            if (setup->Format != TWFF_BMP) {
+                m_condition = TWCC_BADVALUE;
+                return TWRC_FAILURE;
+            }
+            SetTwainString(setup->FileName, m_fileName);
+            setup->Format = m_fileFormat;
+            return TWRC_SUCCESS;
+        case MSG_GETDEFAULT:
+            SetTwainString(setup->FileName, m_model.defaultFileName);
+            setup->Format = TWFF_BMP;
+            return TWRC_SUCCESS;
+        default:  // MSG_SET
+            m_fileName = TwainString(setup->FileName);
+            m_fileFormat = setup->Format;
+            return TWRC_SUCCESS;
+    }
+}
+
+TW_UINT16 DataSource::Status(pTW_IDENTITY, TW_UINT16, TW_MEMREF data) {
+    if (data == nullptr) return Fail(TWCC_BADVALUE);
+    auto* status = static_cast<pTW_STATUS>(data);
+    std::lock_guard lock(m_mutex);
+    status->ConditionCode = m_condition;
+    status->Reserved = 0;
+    return TWRC_SUCCESS;
+}
+
+TW_UINT16 DataSource::XferGroup(pTW_IDENTITY, TW_UINT16, TW_MEMREF data) {
+    if (data == nullptr) return Fail(TWCC_BADVALUE);
+    *static_cast<TW_UINT32*>(data) = DG_IMAGE;
+    return TWRC_SUCCESS;
+}
+
+TW_UINT16 DataSource::ImageInfo(pTW_IDENTITY, TW_UINT16, TW_MEMREF data) {
+    if (data == nullptr) return Fail(TWCC_BADVALUE);
+    auto* info = static_cast<pTW_IMAGEINFO>(data);
+    std::lock_guard lock(m_mutex);
+    info->XResolution = m_capabilities.XResolution();
+    info->YResolution = m_capabilities.YResolution();
+    info->ImageWidth = static_cast<TW_INT32>(m_lastWidth);
+    info->ImageLength = static_cast<TW_INT32>(m_lastHeight);
+    info->SamplesPerPixel = 1;
+    std::fill(std::begin(info->BitsPerSample), std::end(info->BitsPerSample), TW_INT16{8});
+    info->BitsPerPixel = 8;
+    info->Planar = FALSE_TW;
+    info->PixelType = TWPT_PALETTE;
+    info->Compression = TWCP_NONE;
+    return TWRC_SUCCESS;
+}
+
+TW_UINT16 DataSource::ImageLayout(pTW_IDENTITY, TW_UINT16 msg, TW_MEMREF data) {
+    if (msg == MSG_SET) {
+        return TWRC_SUCCESS;
+    }
+    if (data == nullptr) return Fail(TWCC_BADVALUE);
+    auto* layout = static_cast<pTW_IMAGELAYOUT>(data);
+    layout->DocumentNumber = 1;
+    layout->PageNumber = 1;
+    layout->FrameNumber = 1;
+    return TWRC_SUCCESS;
+}
+
+TW_UINT16 DataSource::NativeXfer(pTW_IDENTITY, TW_UINT16, TW_MEMREF data) {
+    if (data == nullptr) return Fail(TWCC_BADVALUE);
+    DibImage image;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_cancelPending) {
+            m_cancelPending = false;
+            return TWRC_CANCEL;
+        }
+        if (m_image.Empty()) {
+            return TWRC_FAILURE;
+        }
+        image = std::move(m_image);
+        SetImageLocked({});
+    }
+    image.ReverseRows();
+    // From here the application owns the block and frees it.
+    *static_cast<TW_HANDLE*>(data) = image.Release();
+    return TWRC_XFERDONE;
+}
+
+TW_UINT16 DataSource::MemXfer(pTW_IDENTITY, TW_UINT16, TW_MEMREF data) {
+    if (data == nullptr) return Fail(TWCC_BADVALUE);
+    auto* xfer = static_cast<pTW_IMAGEMEMXFER>(data);
+    std::lock_guard lock(m_mutex);
+    const TW_UINT32 length = xfer->Memory.Length;
+    if (length < kMinMemBuffer || length > kMaxMemBuffer || m_image.Empty() ||
+        xfer->Memory.TheMem == nullptr) {
+        m_condition = TWCC_BADVALUE;
+        return TWRC_FAILURE;
+    }
+    const std::uint32_t stride = m_image.Stride();
+    const std::uint32_t rowsPerBuffer = length / stride;
+    if (rowsPerBuffer == 0) {
+        m_condition = TWCC_BADVALUE;
+        return TWRC_FAILURE;
+    }
+    const std::uint32_t rows = std::min(rowsPerBuffer, m_image.Height() - m_rowsSent);
+    xfer->Compression = TWCP_NONE;
+    xfer->BytesPerRow = stride;
+    xfer->Columns = stride;
+    xfer->XOffset = 0;
+    xfer->YOffset = m_rowsSent;
+    xfer->Rows = rows;
+    xfer->BytesWritten = stride * rows;
+    // Handles are plain pointers here: TWMF_POINTER and TWMF_HANDLE are filled alike.
+    std::memcpy(xfer->Memory.TheMem, m_image.Row(m_rowsSent), std::size_t{stride} * rows);
+    if (m_rowsSent + rows < m_image.Height()) {
+        m_rowsSent += rows;
+        return TWRC_SUCCESS;
+    }
+    m_rowsSent = 0;
+    return TWRC_XFERDONE;
+}
+
+TW_UINT16 DataSource::FileXfer(pTW_IDENTITY, TW_UINT16, TW_MEMREF) {
+    std::lock_guard lock(m_mutex);
+    // The image stays: the file transfer neither forgets it nor looks at the cancel flag.
+    if (m_image.Empty() || !WriteBmpFile(m_image, m_fileName)) {
+        m_condition = TWCC_OPERATIONERROR;
+        return TWRC_FAILURE;
+    }
+    return TWRC_XFERDONE;
+}
+
+TW_UINT16 DataSource::Palette8(pTW_IDENTITY, TW_UINT16 msg, TW_MEMREF data) {
+    if (msg == MSG_RESET) {
+        return TWRC_SUCCESS;
+    }
+    if (data == nullptr) return Fail(TWCC_BADVALUE);
+    auto* palette = static_cast<pTW_PALETTE8>(data);
+    std::lock_guard lock(m_mutex);
+    palette->NumColors = 256;
+    palette->PaletteType = TWPA_RGB;
+    for (int i = 0; i < 256; ++i) {
+        const Rgb rgb = PaletteEntry(m_lastImageColour, i);
+        palette->Colors[i] = {static_cast<TW_UINT8>(i), rgb.red, rgb.green, rgb.blue};
+    }
+    return TWRC_SUCCESS;
+}
+
+}  // namespace deskmate::twain

@@ -1,0 +1,31 @@
+#pragma once
+// The acquisition without a window: a virtual scanner. When DESKMATE_TWAIN_IMAGE names an 8-bit
+// BMP (the form the file transfer writes), that image is delivered as the finished scan;
+// otherwise, or when the file cannot be used (reason on stderr), the source asks to be closed.
+// Delivery runs on a worker thread, as a board's image arrives on the transport's thread.
+
+#include <string>
+#include <thread>
+
+#include "twain/AcquisitionWindow.h"
+
+namespace deskmate::twain {
+
+inline constexpr const char* kVirtualScanVariable = "DESKMATE_TWAIN_IMAGE";
+
+class NoUiAcquisition final : public AcquisitionWindow {
+  public:
+    explicit NoUiAcquisition(AcquisitionHost& host);
+    ~NoUiAcquisition() override;
+
+    bool ProcessEvent(TW_MEMREF) override { return false; }
+
+  private:
+    void Run();
+
+    AcquisitionHost& m_host;
+    std::string m_imagePath;
+    std::thread m_worker;
+};
+
+}  // namespace deskmate::twain
