@@ -92,7 +92,8 @@ device::SessionTexts SessionTextsFromConfig() {
 TFormMain::TFormMain(device::TransportApi transport, platform::Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       m_dialogs(dialogs),
-      m_exit([](int code) { QCoreApplication::exit(code); }) {
+      m_exit([](int code) { QCoreApplication::exit(code); }),
+      m_trayProbe([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(kCaption);
     setFixedSize(kWidth, kHeight);
@@ -587,7 +588,7 @@ void TFormMain::OnStart() {
 }
 
 bool TFormMain::ShowTrayIcon() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+    if (!m_trayProbe()) return false;
     TrayIconDeskmate->show();
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "device/AppEvent.h"
 #include "main/ApplicationWindows.h"
+#include "main/InstanceMessages.h"
 #include "main/TovelTransport.h"
 #include "platform/QtDialogs.h"
 #include "platform/SingleInstanceChannel.h"
@@ -15,8 +16,6 @@
 #include "settings/AppConfig.h"
 
 namespace {
-
-const QString kInstanceName = QStringLiteral("VANTOR DESKMATE Program");
 
 void ShowError(const QString& text) {
     QMessageBox::critical(nullptr, QCoreApplication::applicationName(), text);
@@ -33,7 +32,7 @@ int main(int argc, char* argv[]) {
     // The panel lives in the tray: hiding every window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    platform::SingleInstanceChannel channel(kInstanceName);
+    platform::SingleInstanceChannel channel(main::kInstanceChannelName);
     switch (channel.ClaimOrNotify(device::UM_SHOW_PANEL)) {
         case platform::SingleInstanceChannel::Claim::AlreadyRuns: return 0;
         case platform::SingleInstanceChannel::Claim::Failed:
@@ -48,14 +47,7 @@ int main(int argc, char* argv[]) {
         main::ApplicationWindows windows(main::TovelTransport(), dialogs);
         main::TFormMain& panel = windows.Main();
 
-        QObject::connect(&channel, &platform::SingleInstanceChannel::MessageReceived, &panel,
-                         [&panel](std::uint32_t message) {
-                             // Only the two messages other programs of the family send.
-                             if (message == device::UM_SHOW_PANEL ||
-                                 message == device::UM_RELEASE_DEVICE) {
-                                 device::PostAppEvent(&panel, static_cast<int>(message));
-                             }
-                         });
+        main::RouteInstanceMessages(channel, panel);
         platform::SleepWatcher sleep;
         QObject::connect(&sleep, &platform::SleepWatcher::AboutToSleep, &panel,
                          [&panel] { panel.Session().Suspend(); });

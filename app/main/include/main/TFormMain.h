@@ -72,6 +72,8 @@ public:
     device::DeviceSession& Session() { return *m_session; }
     // How the application ends for good (tray exit); the program quits its event loop.
     void SetExitHandler(std::function<void(int)> handler) { m_exit = std::move(handler); }
+    // Whether the desktop offers a tray right now (QSystemTrayIcon's answer unless replaced).
+    void SetTrayProbe(std::function<bool()> probe) { m_trayProbe = std::move(probe); }
 
     // --- buttons and menu items
     void SpBtColorScanClick();
@@ -191,6 +193,7 @@ private:
     AppWindowSet m_windows;
     std::function<void(int)> m_exit;
     std::function<void()> m_scanSequence;
+    std::function<bool()> m_trayProbe;
     QString m_documents;
     QSize m_screen;
     int m_colourDepth = 0;

@@ -1,0 +1,69 @@
+#pragma once
+// Builds every window of the application as the program does, with the Japanese built-in texts
+// (no Vantor_dm.ini), scripted dialogs and a tray the desktop pretends to offer.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+
+#include "main/ApplicationWindows.h"
+#include "platform/ScriptedDialogs.h"
+#include "platform/WaitPumping.h"
+#include "settings/AppConfig.h"
+
+namespace guifixture {
+
+using namespace deskmate;
+
+inline QApplication& App() {
+    static int argc = 1;
+    static char arg0[] = "gui_tests";
+    static char* argv[] = {arg0, nullptr};
+    static QApplication* app = [] {
+        auto* a = new QApplication(argc, argv);
+        QApplication::setApplicationVersion(QStringLiteral("2.2.0.0"));
+        QApplication::setQuitOnLastWindowClosed(false);
+        return a;
+    }();
+    return *app;
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        ASSERT_TRUE(m_configDir.isValid());
+        settings::LoadAppConfig(m_configDir.path().toStdString());
+    }
+    void TearDown() override {
+        m_windows.reset();
+        platform::PumpEvents();
+    }
+
+    // Creates the windows and lets the start message run (tray, link).
+    void Start(device::TransportApi transport) {
+        m_windows = std::make_unique<main::ApplicationWindows>(transport, dialogs);
+        Main().SetTrayProbe([] { return true; });
+        Main().SetExitHandler([this](int code) { exitCode = code; });
+        platform::PumpEvents();
+    }
+
+    main::TFormMain& Main() { return m_windows->Main(); }
+    settings::TFormSettings& Settings() { return m_windows->Settings(); }
+    main::ApplicationWindows& Windows() { return *m_windows; }
+    device::SessionRecord& Rec() { return Main().Session().Record(); }
+    std::vector<QString> Texts() const { return dialogs.Texts(); }
+
+    platform::ScriptedDialogs dialogs;
+    std::optional<int> exitCode;
+
+private:
+    QTemporaryDir m_configDir;
+    std::unique_ptr<main::ApplicationWindows> m_windows;
+};
+
+}  // namespace guifixture
