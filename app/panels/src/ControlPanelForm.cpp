@@ -133,7 +133,9 @@ ControlPanelForm::ControlPanelForm(PanelContext context, protocol::ModelFamily f
 
 ControlPanelForm::~ControlPanelForm() = default;
 
-device::SessionRecord& ControlPanelForm::Rec() const { return m_context.session->Record(); }
+device::SessionRecord& ControlPanelForm::Rec() const {
+    return m_context.session->Record();
+}
 
 QToolButton* ControlPanelForm::MakeButton(const char* name, const QIcon& glyph, int size,
                                           const std::string& hint) {
@@ -213,7 +215,8 @@ void ControlPanelForm::LayOutTopRow(bool colourCapable) {
     m_densityLed->move(row.density + 1, ledTop);
     m_labelDensity->move(rightOf(m_densityLed), labelTop);
 
-    for (auto [label, left] : {std::pair{m_labelPrint, row.print}, std::pair{m_labelLast, row.last}}) {
+    for (auto [label, left] :
+         {std::pair{m_labelPrint, row.print}, std::pair{m_labelLast, row.last}}) {
         label->adjustSize();
         label->move(left + (w - label->width()) / 2, labelTop);
     }
@@ -221,15 +224,21 @@ void ControlPanelForm::LayOutTopRow(bool colourCapable) {
 
 // ---------------------------------------------------------------- the session's operations
 
-void ControlPanelForm::ShowColorIndicator(int value) { m_colourLed->ShowPicture(value == 1 ? 1 : 0); }
+void ControlPanelForm::ShowColorIndicator(int value) {
+    m_colourLed->ShowPicture(value == 1 ? 1 : 0);
+}
 
 void ControlPanelForm::ShowDensityIndicator(int value) {
     m_densityLed->ShowPicture(value == 1 ? 1 : 0);
 }
 
-int ControlPanelForm::ColourIndicatorValue() const { return m_colourLed->PictureIndex(); }
+int ControlPanelForm::ColourIndicatorValue() const {
+    return m_colourLed->PictureIndex();
+}
 
-int ControlPanelForm::DensityIndicatorValue() const { return m_densityLed->PictureIndex(); }
+int ControlPanelForm::DensityIndicatorValue() const {
+    return m_densityLed->PictureIndex();
+}
 
 void ControlPanelForm::SetColorGlyph(int index) {
     m_colourGlyph = index == 0 ? 0 : 1;
@@ -323,7 +332,8 @@ bool ControlPanelForm::eventFilter(QObject* watched, QEvent* event) {
             if (!m_dragging) break;
             m_dragging = false;
             return true;
-        default: break;
+        default:
+            break;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -15,7 +15,7 @@ namespace {
 using Draw = std::function<void(QPainter&, const QSizeF& box, bool enabled)>;
 
 class ScaledIconEngine final : public QIconEngine {
-public:
+  public:
     // A design height of 0: scaled by the width alone, the box as high as the rectangle allows
     // (a background whose bands keep their height on a taller window).
     ScaledIconEngine(QSizeF design, Draw draw) : m_design(design), m_draw(std::move(draw)) {}
@@ -32,24 +32,18 @@ public:
         m_draw(*painter, QSizeF(m_design.width(), rect.height() / sy), mode != QIcon::Disabled);
         painter->restore();
     }
+    // On a scaled screen the icon asks for the pixmap in device pixels: drawn at that size, the
+    // glyph stays sharp instead of being blown up.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-    // Buttons ask for device pixels on scaled screens: draw at that resolution, not blown up.
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
-                         qreal scale) override {
-        QPixmap pm(size * scale);
+        QPixmap pm(size);
         pm.fill(Qt::transparent);
-        {
-            QPainter painter(&pm);
-            paint(&painter, pm.rect(), mode, state);
-        }
-        pm.setDevicePixelRatio(scale);
+        QPainter painter(&pm);
+        paint(&painter, pm.rect(), mode, state);
         return pm;
     }
     QIconEngine* clone() const override { return new ScaledIconEngine(m_design, m_draw); }
 
-private:
+  private:
     QSizeF m_design;
     Draw m_draw;
 };
@@ -69,7 +63,9 @@ const QColor kLampOn(0x30, 0xD0, 0x50);
 const QColor kLampOff(0x50, 0x58, 0x60);
 const QColor kMark(0xFF, 0x90, 0x20);
 
-QColor Ink(bool enabled) { return enabled ? kInk : kGrey; }
+QColor Ink(bool enabled) {
+    return enabled ? kInk : kGrey;
+}
 
 QPen Stroke(bool enabled, double width) {
     return QPen(Ink(enabled), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -143,7 +139,8 @@ QIcon PagePicture(int index) {
         }
         // A rule from the last sheet page to the screen: the sheet runs on past page 4.
         p.setPen(QPen(kGrey, 1, Qt::DotLine));
-        p.drawLine(QPointF(kPageLampX[3] + 10, kPageLampY), QPointF(kPageLampX[4] - 10, kPageLampY));
+        p.drawLine(QPointF(kPageLampX[3] + 10, kPageLampY),
+                   QPointF(kPageLampX[4] - 10, kPageLampY));
     });
 }
 

@@ -11,17 +11,17 @@ namespace deskmate::panels {
 namespace {
 
 constexpr ControlPanelForm::ControlNames kNames{
-    "FormCtrlR30",     "LabelCtrlPanelR30", "SpBtPrintR30",  "SpBtColorR30",  "SpBtDensityR30",
-    "SpBtFeedR30",     "ImColorLEDR30",     "ImDensLEDR30",  "LabelPrintR30", "LabelColorR30",
+    "FormCtrlR30",     "LabelCtrlPanelR30", "SpBtPrintR30",   "SpBtColorR30",  "SpBtDensityR30",
+    "SpBtFeedR30",     "ImColorLEDR30",     "ImDensLEDR30",   "LabelPrintR30", "LabelColorR30",
     "LabelDensityR30", "LabelFeedR30",      "LabelDeviceR30", "SpBtCloseR30"};
 
 }  // namespace
 
 TFormCtrlR30::TFormCtrlR30(PanelContext context, QWidget* parent)
-    : ControlPanelForm(std::move(context), protocol::ModelFamily::R30, kNames,
-                       {.height = kHeight, .indicatorTop = 68, .labelTop = 71,
-                        .deviceLabel = QPoint(5, 93)},
-                       parent) {
+    : ControlPanelForm(
+          std::move(context), protocol::ModelFamily::R30, kNames,
+          {.height = kHeight, .indicatorTop = 68, .labelTop = 71, .deviceLabel = QPoint(5, 93)},
+          parent) {
     const settings::AppConfig& c = settings::Config();
     m_last = MakeButton(kNames.last, FeedGlyph(), kButtonSize, c.SpBtFeedHint);
     m_last->move(181, kButtonTop);

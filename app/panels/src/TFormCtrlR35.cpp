@@ -32,10 +32,10 @@ constexpr unsigned long kBlinkStepMs = 5;
 }  // namespace
 
 TFormCtrlR35::TFormCtrlR35(PanelContext context, QWidget* parent)
-    : ControlPanelForm(std::move(context), protocol::ModelFamily::R35, kNames,
-                       {.height = kHeight, .indicatorTop = 65, .labelTop = 68,
-                        .deviceLabel = QPoint(5, 168)},
-                       parent) {
+    : ControlPanelForm(
+          std::move(context), protocol::ModelFamily::R35, kNames,
+          {.height = kHeight, .indicatorTop = 65, .labelTop = 68, .deviceLabel = QPoint(5, 168)},
+          parent) {
     const settings::AppConfig& c = settings::Config();
     m_last = MakeButton(kNames.last, StopGlyph(), kButtonSize, c.SpBtStopHint);
     m_last->move(181, kButtonTop);
@@ -47,9 +47,11 @@ TFormCtrlR35::TFormCtrlR35(PanelContext context, QWidget* parent)
     ImPageLEDR35->SetPictureList(&PagePicture, 1);
     ImPageLEDR35->setGeometry(25, 91, 181, 28);
 
-    SpBtPagePrevR35 = MakeButton("SpBtPagePrevR35", PagePrevGlyph(), kButtonSize, c.SpBtPagePrevHint);
+    SpBtPagePrevR35 =
+        MakeButton("SpBtPagePrevR35", PagePrevGlyph(), kButtonSize, c.SpBtPagePrevHint);
     SpBtPagePrevR35->move(24, 121);
-    SpBtPageNextR35 = MakeButton("SpBtPageNextR35", PageNextGlyph(), kButtonSize, c.SpBtPageNextHint);
+    SpBtPageNextR35 =
+        MakeButton("SpBtPageNextR35", PageNextGlyph(), kButtonSize, c.SpBtPageNextHint);
     SpBtPageNextR35->move(69, 121);
     SpBtScreenR35 = MakeButton("SpBtScreenR35", ScreenGlyph(), kButtonSize, c.SpBtScreenHint);
     SpBtScreenR35->move(178, 121);
@@ -92,7 +94,9 @@ void TFormCtrlR35::ShowPage(int page) {
     ImPageLEDR35->ShowPicture(page >= 0 && page < kPagePictureCount ? page : 1);
 }
 
-int TFormCtrlR35::PageShown() const { return ImPageLEDR35->PictureIndex(); }
+int TFormCtrlR35::PageShown() const {
+    return ImPageLEDR35->PictureIndex();
+}
 
 void TFormCtrlR35::BlinkPage(int page) {
     if (page >= 1 && page <= static_cast<int>(kMarkLeft.size())) {
@@ -124,10 +128,16 @@ void TFormCtrlR35::PageKey(protocol::BoardKey key) {
     Session().Query(protocol::ToByte(protocol::Code::Status), device::RetryKind::None);
 }
 
-void TFormCtrlR35::SpBtPagePrevR35Click() { PageKey(protocol::BoardKey::PageBack); }
+void TFormCtrlR35::SpBtPagePrevR35Click() {
+    PageKey(protocol::BoardKey::PageBack);
+}
 
-void TFormCtrlR35::SpBtPageNextR35Click() { PageKey(protocol::BoardKey::PageForward); }
+void TFormCtrlR35::SpBtPageNextR35Click() {
+    PageKey(protocol::BoardKey::PageForward);
+}
 
-void TFormCtrlR35::SpBtScreenR35Click() { PageKey(protocol::BoardKey::Screen); }
+void TFormCtrlR35::SpBtScreenR35Click() {
+    PageKey(protocol::BoardKey::Screen);
+}
 
 }  // namespace deskmate::panels

@@ -7,7 +7,7 @@
 namespace deskmate::main {
 
 class ControlPanelWindow final : public ControlPanel {
-public:
+  public:
     // `form` must outlive this object.
     explicit ControlPanelWindow(panels::ControlPanelForm& form) : m_form(form) {}
 
@@ -21,7 +21,7 @@ public:
         if (moving) m_form.BlinkPage(destination);
     }
 
-private:
+  private:
     panels::ControlPanelForm& m_form;
 };
 

@@ -57,7 +57,7 @@ TopRow TopRowLayout(int windowWidth, int buttonWidth, bool colourCapable);
 
 class ControlPanelForm : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kWidth = 233;
     static constexpr int kButtonSize = 40;
     static constexpr int kButtonTop = 25;
@@ -113,9 +113,9 @@ public:
     // Whether a click on the colour button runs its sequence now.
     bool ColourClickAttached() const { return m_colourAllowed && !m_colourRunning; }
 
-protected:
-    ControlPanelForm(PanelContext context, protocol::ModelFamily family,
-                     const ControlNames& names, const Geometry& geometry, QWidget* parent);
+  protected:
+    ControlPanelForm(PanelContext context, protocol::ModelFamily family, const ControlNames& names,
+                     const Geometry& geometry, QWidget* parent);
 
     // Laid out and filled every time the window is shown: the top row for the board's colour
     // capability, the lamps from the mirrors, the device label.
@@ -163,7 +163,7 @@ protected:
     QLabel* m_labelDevice = nullptr;
     QToolButton* m_close = nullptr;
 
-private:
+  private:
     void LayOutTopRow(bool colourCapable);
     void PlaceBelowMainWindow();
     // The colour or density key, then its query, with the window kept alive meanwhile.

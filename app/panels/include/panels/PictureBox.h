@@ -10,7 +10,7 @@ namespace deskmate::panels {
 
 class PictureBox : public QWidget {
     Q_OBJECT
-public:
+  public:
     using PictureList = std::function<QIcon(int index)>;
 
     explicit PictureBox(QWidget* parent = nullptr);
@@ -22,10 +22,10 @@ public:
     void ShowPicture(int index);
     int PictureIndex() const { return m_index; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     PictureList m_list;
     QIcon m_picture;
     int m_index = 0;

@@ -7,7 +7,7 @@ namespace deskmate::panels {
 
 class TFormCtrlR30 : public ControlPanelForm {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHeight = 108;
 
     explicit TFormCtrlR30(PanelContext context, QWidget* parent = nullptr);

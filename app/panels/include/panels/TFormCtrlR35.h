@@ -8,7 +8,7 @@ namespace deskmate::panels {
 
 class TFormCtrlR35 : public ControlPanelForm {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHeight = 186;
     static constexpr int kMarkTop = 104;
 
@@ -52,11 +52,11 @@ public:
     QLabel* LabelDeviceR35 = nullptr;
     QToolButton* SpBtCloseR35 = nullptr;
 
-protected:
+  protected:
     // Also asks the main panel for the page status, so the display is right at once.
     void PrepareShow() override;
 
-private:
+  private:
     // Page back, page forward, screen: the key after a busy board was stopped, then the status,
     // so that the session follows the sheet to its destination page.
     void PageKey(protocol::BoardKey key);
