@@ -197,34 +197,16 @@ void DeviceSession::OnPacket(std::span<const std::uint8_t> transfer) {
                 m_record.destinationPage = packet.Param(8);
                 Post(UM_PAGE_STATUS);
             }
-            switch (proto::ReactionToState(state)) {
-                case proto::StateReaction::Busy:
-                    m_record.busy = 1;
-                    m_record.operationInProgress = 0;
-                    m_record.ready = 0;
-                    if (m_texts.serviceMode) Post(UM_QUERY_CERTIFICATION);
-                    PostReplyUi(code, packet.params);
-                    break;
-                case proto::StateReaction::Ready:
-                    m_record.busy = 0;
-                    m_record.operationInProgress = 0;
-                    m_record.ready = 1;
-                    PostReplyUi(code, packet.params);
-                    break;
-                case proto::StateReaction::OperationInProgress:
-                    m_record.busy = 0;
-                    m_record.operationInProgress = 1;
-                    m_record.ready = 0;
-                    PostReplyUi(code, packet.params);
-                    break;
-                case proto::StateReaction::IdleNotReady:
-                    m_record.busy = 0;
-                    m_record.operationInProgress = 0;
-                    m_record.ready = 0;
-                    PostReplyUi(code, packet.params);
-                    break;
-                case proto::StateReaction::LeaveFlags: break;
+            const proto::StateReaction reaction = proto::ReactionToState(state);
+            if (reaction == proto::StateReaction::LeaveFlags) break;
+            m_record.busy = reaction == proto::StateReaction::Busy;
+            m_record.operationInProgress = reaction == proto::StateReaction::OperationInProgress;
+            m_record.ready = reaction == proto::StateReaction::Ready;
+            if (reaction == proto::StateReaction::Busy && m_texts.serviceMode) {
+                Post(UM_QUERY_CERTIFICATION);
             }
+            // The header/footer transfer button follows every state that moves the flags.
+            PostReplyUi(code, packet.params);
             break;
         }
         case 13:

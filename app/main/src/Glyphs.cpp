@@ -1,5 +1,6 @@
 #include "main/Glyphs.h"
 
+#include <QFontMetrics>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -227,9 +228,14 @@ QPixmap LogoPicture(int height) {
     QFont font;
     font.setBold(true);
     font.setPixelSize(height - 2);
+    // Shrink until the name fits the picture's width.
+    const QString name = QStringLiteral("DESKMATE");
+    while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(name) > width) {
+        font.setPixelSize(font.pixelSize() - 1);
+    }
     p.setFont(font);
     p.setPen(kInk);
-    p.drawText(pm.rect(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("DESKMATE"));
+    p.drawText(pm.rect(), Qt::AlignLeft | Qt::AlignVCenter, name);
     return pm;
 }
 

@@ -162,7 +162,7 @@ void TFormMain::CreateControls() {
     ImMiniIcon->setGeometry(3, 4, 16, 16);
     ImLogo = MakeLabel("ImLogo", this);
     ImLogo->setPixmap(LogoPicture(14));
-    ImLogo->setGeometry(22, 5, 96, 14);
+    ImLogo->setGeometry(22, 5, 56, 14);
     LabelVerTitle = MakeLabel("LabelVerTitle", this);
     LabelVerTitle->move(123, 5);
     LabelDevice = MakeLabel("LabelDevice", this);

@@ -10,6 +10,8 @@ RadioGroup::RadioGroup(const QString& objectName, QWidget* parent)
     : QGroupBox(parent), m_buttons(new QButtonGroup(this)), m_layout(new QGridLayout(this)) {
     setObjectName(objectName);
     m_buttons->setExclusive(true);
+    m_layout->setContentsMargins(6, 2, 6, 2);
+    m_layout->setVerticalSpacing(0);
     connect(m_buttons, &QButtonGroup::idClicked, this, &RadioGroup::Clicked);
 }
 
@@ -22,12 +24,13 @@ void RadioGroup::SetItems(const QStringList& items) {
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items[i], this);
         m_buttons->addButton(button, i);
-        m_layout->addWidget(button, i / m_columns, i % m_columns);
+        const int columns = m_columns > 0 ? m_columns : static_cast<int>(items.size());
+        m_layout->addWidget(button, i / columns, i % columns);
     }
 }
 
 void RadioGroup::SetColumns(int columns) {
-    m_columns = columns < 1 ? 1 : columns;
+    m_columns = columns < 0 ? 0 : columns;
     const int index = ItemIndex();
     SetItems(m_items);
     SetItemIndex(index);

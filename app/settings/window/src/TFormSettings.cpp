@@ -90,7 +90,10 @@ void TFormSettings::BuildDevicePage() {
     auto group = [](const char* name, QWidget* parent) {
         auto* box = new QGroupBox(parent);
         box->setObjectName(QString::fromLatin1(name));
-        new QVBoxLayout(box);
+        auto* layout = new QVBoxLayout(box);
+        layout->setContentsMargins(4, 4, 4, 4);
+        layout->setSpacing(2);
+        layout->setAlignment(Qt::AlignTop);
         return box;
     };
     auto radio = [](const char* name, QWidget* box) {
@@ -122,6 +125,9 @@ void TFormSettings::BuildDevicePage() {
     rgFileType = radio("rgFileType", GrBxData);
     rgNoColor = radio("rgNoColor", GrBxData);
 
+    // The long item texts read better one under the other.
+    for (RadioGroup* longItems : {rgCompMode, rgDataComp, rgFileType}) longItems->SetColumns(1);
+
     m_fileTypeAloneSlot = group("FileTypeAlone", TabSetting);
 
     GrBxDateTime = group("GrBxDateTime", TabSetting);
@@ -144,15 +150,17 @@ void TFormSettings::BuildDevicePage() {
     btSetting->setObjectName(QStringLiteral("btSetting"));
     btSetting->setEnabled(false);
 
+    // Three columns: output, date and time and the buttons; print; data.
     grid->addWidget(GrBxOutput, 0, 0);
     grid->addWidget(m_fileTypeAloneSlot, 1, 0);
-    grid->addWidget(GrBxPrint, 0, 1, 3, 1);
-    grid->addWidget(GrBxData, 0, 2);
-    grid->addWidget(GrBxDateTime, 1, 2);
+    grid->addWidget(GrBxDateTime, 2, 0);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btInitValue);
     buttons->addWidget(btSetting);
-    grid->addLayout(buttons, 2, 2);
+    grid->addLayout(buttons, 3, 0);
+    grid->addWidget(GrBxPrint, 0, 1, 4, 1);
+    grid->addWidget(GrBxData, 0, 2, 4, 1);
+    grid->setRowStretch(3, 1);
 }
 
 void TFormSettings::BuildFirmwarePage() {

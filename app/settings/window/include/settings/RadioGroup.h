@@ -18,6 +18,7 @@ public:
     void ClearItems() { SetItems({}); }
     int ItemCount() const { return m_items.size(); }
     QStringList Items() const { return m_items; }
+    // Items per row; 0 (the default) puts every item on one row.
     void SetColumns(int columns);
 
     // -1: nothing selected.
@@ -33,7 +34,7 @@ private:
     QButtonGroup* m_buttons = nullptr;
     QGridLayout* m_layout = nullptr;
     QStringList m_items;
-    int m_columns = 1;
+    int m_columns = 0;
 };
 
 }  // namespace deskmate::settings

@@ -1,0 +1,288 @@
+// The application against the in-process board simulator, through the real transport library:
+// the conversation the board sees, the panel a user sees, and the board going wrong or away.
+#include <stdlib.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTest>
+#include <QUuid>
+#include <algorithm>
+#include <chrono>
+
+#include "GuiFixture.h"
+#include "device/AppEvent.h"
+#include "main/InstanceMessages.h"
+#include "main/TovelTransport.h"
+#include "platform/SingleInstanceChannel.h"
+#include "sim/BoardSimulator.h"
+
+using namespace guifixture;
+using namespace std::chrono_literals;
+using deskmate::sim::BoardModel;
+using deskmate::sim::BoardSimulator;
+using deskmate::sim::Direction;
+
+namespace {
+
+// The screen this program runs on: one 1920 x 1080 monitor (set before the application starts).
+const bool kScreenSet = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" DESKMATE_SOURCE_DIR
+                               "/tests/gui/app/main/screen-1920x1080.json");
+    return true;
+}();
+
+const std::vector<int> kFirstQueries{14, 17, 1};
+const std::vector<int> kSettingsQueries{2, 15, 21, 20, 19, 22, 16, 33, 18, 23, 36, 42, 39, 43, 10};
+const std::vector<int> kSettingsQueriesV8{2, 15, 21, 20, 19, 22, 16, 33, 18, 23, 10};
+
+class WithBoard : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(m_socketDir.isValid());
+    }
+    void TearDown() override {
+        AppTest::TearDown();
+        if (board) board->Stop();
+        ::unsetenv("TOVEL_SIMULATOR");
+    }
+
+    // Starts the board, then the application, and waits until the panel shows (or `wait` ends).
+    void StartWithBoard(BoardModel model, bool expectPanel = true) {
+        model.timings = deskmate::sim::BoardTimings::Uniform(20ms);
+        board = std::make_unique<BoardSimulator>(model);
+        const std::string socket = (m_socketDir.path() + QStringLiteral("/board.sock")).toStdString();
+        std::string error;
+        ASSERT_TRUE(board->Start(socket, &error)) << error;
+        ::setenv("TOVEL_SIMULATOR", socket.c_str(), 1);
+        Start(main::TovelTransport());
+        if (expectPanel) {
+            ASSERT_TRUE(platform::WaitPumping(500, [&] { return Main().isVisible(); }))
+                << "panel not shown";
+            platform::PumpEvents();
+        }
+    }
+    void StartWithBoard(const char* name, bool expectPanel = true) {
+        StartWithBoard(*BoardModel::ForName(name), expectPanel);
+    }
+
+    std::vector<int> HostCodes(std::size_t from = 0) const {
+        std::vector<int> codes;
+        for (const auto& record : board->Records()) {
+            if (record.direction == Direction::HostToBoard && record.index >= from) {
+                codes.push_back(record.code);
+            }
+        }
+        return codes;
+    }
+    // The last key the host sent (code 13, P0).
+    int LastKey() const {
+        int key = -1;
+        for (const auto& record : board->Records()) {
+            if (record.direction == Direction::HostToBoard && record.code == 13 && record.bytes.size() > 6) {
+                key = record.bytes[6];
+            }
+        }
+        return key;
+    }
+    bool WaitFor(const std::function<bool()>& done, int steps = 300) {
+        return platform::WaitPumping(steps, done);
+    }
+
+    std::unique_ptr<BoardSimulator> board;
+
+private:
+    QTemporaryDir m_socketDir;
+};
+
+struct ModelCase {
+    const char* product;
+    device::Model model;
+    const char* label;
+    bool feed, controlPanel, mark;
+};
+
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.product; }
+
+class EveryModel : public WithBoard, public ::testing::WithParamInterface<ModelCase> {};
+
+}  // namespace
+
+TEST_P(EveryModel, ArrivalIdentifiesLaysOutAndShowsThePanelThenPolls) {
+    const ModelCase& c = GetParam();
+    StartWithBoard(c.product);
+    const bool v8 = c.model == device::Model::V8;
+
+    std::vector<int> expected = kFirstQueries;
+    const std::vector<int>& rest = v8 ? kSettingsQueriesV8 : kSettingsQueries;
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    std::vector<int> codes = HostCodes();
+    ASSERT_GE(codes.size(), expected.size());
+    codes.resize(expected.size());
+    EXPECT_EQ(codes, expected);
+
+    EXPECT_TRUE(Main().Session().Connected());
+    EXPECT_EQ(Rec().CurrentModel(), c.model);
+    EXPECT_EQ(Main().LabelDevice->text(), QString::fromUtf8(c.label));
+    EXPECT_FALSE(Main().SpBtColorScan->isHidden());
+    EXPECT_FALSE(Main().SpBtSetting->isHidden());
+    EXPECT_EQ(!Main().SpBtFeed->isHidden(), c.feed);
+    EXPECT_EQ(!Main().SpBtCtrlPanel->isHidden(), c.controlPanel);
+    EXPECT_EQ(!Main().SpBtMark->isHidden(), c.mark);
+    EXPECT_TRUE(Main().ButtonsOn());
+    EXPECT_TRUE(Settings().PageVisible(Settings().TabSetting));
+    EXPECT_EQ(Main().pos(), QPoint(1614, 54));
+
+    // The panel poll: colour, density and prohibition every 500 ms, never for the V-8.
+    const std::size_t from = board->RecordCount();
+    platform::WaitPumping(120);
+    const std::vector<int> polled = HostCodes(from);
+    if (v8) {
+        EXPECT_TRUE(polled.empty());
+    } else {
+        ASSERT_GE(polled.size(), 3u);
+        EXPECT_EQ(std::vector<int>(polled.begin(), polled.begin() + 3), (std::vector<int>{14, 15, 43}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, EveryModel,
+    ::testing::Values(
+        ModelCase{"V-8", device::Model::V8, "Ideawall V-8", true, false, false},
+        ModelCase{"R-30L", device::Model::R30, "Lumaslate R-30L", false, true, false},
+        ModelCase{"R-30T", device::Model::R30, "Lumaslate R-30T", false, true, false},
+        ModelCase{"R-30U", device::Model::R30, "Lumaslate R-30U", false, true, false},
+        ModelCase{"R-35", device::Model::R35, "Lumaslate R-35", false, true, false},
+        ModelCase{"T-30L", device::Model::T30, "Snapslate T-30L", true, false, true},
+        ModelCase{"T-30T", device::Model::T30, "Snapslate T-30T", true, false, true}),
+    [](const auto& info) {
+        std::string name = info.param.product;
+        name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+        return name;
+    });
+
+TEST_F(WithBoard, UnknownModelNameLeavesTheSessionUnconnectedAndThePanelHidden) {
+    BoardModel model = *BoardModel::ForName("R-30T");
+    model.name = "X-99";
+    StartWithBoard(model, false);
+    ASSERT_TRUE(WaitFor([&] { return board->RecordCount() >= 6; }));
+    platform::WaitPumping(30);
+    EXPECT_EQ(HostCodes(), kFirstQueries);
+    EXPECT_FALSE(Main().Session().Connected());
+    EXPECT_FALSE(Main().isVisible());
+    EXPECT_TRUE(dialogs.Record().empty());
+}
+
+TEST_F(WithBoard, FeedSendsEachFamilysKey) {
+    StartWithBoard("V-8");
+    QTest::mouseClick(Main().SpBtFeed, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return LastKey() >= 0; }));
+    EXPECT_EQ(LastKey(), 3);
+}
+
+TEST_F(WithBoard, FeedOnTheT30StopsAnOperationInProgress) {
+    StartWithBoard("T-30T");
+    QTest::mouseClick(Main().SpBtFeed, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return LastKey() >= 0; }));
+    EXPECT_EQ(LastKey(), 6);
+
+    board->SetState(2);  // printing
+    Main().Session().Query(10, device::RetryKind::None);
+    ASSERT_TRUE(WaitFor([&] { return Rec().operationInProgress.load() == 1; }));
+    QTest::mouseClick(Main().SpBtFeed, Qt::LeftButton);
+    platform::WaitPumping(10);
+    EXPECT_EQ(LastKey(), 0);
+}
+
+TEST_F(WithBoard, ColourChangedOnTheBoardReachesTheScanButton) {
+    StartWithBoard("T-30L");
+    board->SetSetting(protocol::Code::ColorMode, 1);
+    ASSERT_TRUE(WaitFor([&] { return Rec().colourMode.load() == 1; }));
+    platform::PumpEvents();
+    EXPECT_EQ(Main().SpBtColorScan->toolTip(), QStringLiteral("カラースキャン"));
+    board->SetSetting(protocol::Code::ColorMode, 0);
+    ASSERT_TRUE(WaitFor([&] { return Rec().colourMode.load() == 0; }));
+    platform::PumpEvents();
+    EXPECT_EQ(Main().SpBtColorScan->toolTip(), QStringLiteral("モノクロスキャン"));
+}
+
+TEST_F(WithBoard, RemovalHidesThePanelQuietlyAndAReplugBringsItBack) {
+    StartWithBoard("R-30T");
+    board->Unplug();
+    ASSERT_TRUE(WaitFor([&] { return !Main().isVisible(); }));
+    EXPECT_FALSE(Main().Session().Connected());
+    EXPECT_FALSE(Main().Session().PanelPollActive());
+    EXPECT_FALSE(Settings().PageVisible(Settings().TabSetting));
+    EXPECT_TRUE(dialogs.Record().empty());
+
+    board->Replug();
+    ASSERT_TRUE(WaitFor([&] { return Main().isVisible(); }, 600));
+    EXPECT_TRUE(Main().Session().Connected());
+    EXPECT_TRUE(dialogs.Record().empty());
+}
+
+TEST_F(WithBoard, RemovalDuringATransferShowsMsgDetatchErrAndKeepsAnOpenSettingsWindow) {
+    StartWithBoard("R-35");
+    Settings().show();
+    Rec().headerFooterTransferRunning = 1;
+    board->Unplug();
+    ASSERT_TRUE(WaitFor([&] { return !Main().Session().Connected(); }));
+    platform::WaitPumping(5);
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0], QStringLiteral("通信が切断されました."));
+    EXPECT_EQ(dialogs.Record()[0].caption, QStringLiteral("確認"));
+    EXPECT_EQ(Rec().headerFooterTransferRunning, 0);
+    EXPECT_TRUE(Main().isVisible()) << "the settings window is open";
+    EXPECT_FALSE(Settings().PageVisible(Settings().TabSetting));
+    EXPECT_TRUE(Settings().btClose->isEnabled());
+}
+
+TEST_F(WithBoard, BadPacketShowsMsgCmdErrAndEndsTheConnection) {
+    StartWithBoard("R-30L");
+    board->InjectFault(deskmate::sim::Fault::BadChecksum, 1);
+    ASSERT_TRUE(WaitFor([&] { return !Texts().empty(); }));
+    platform::WaitPumping(5);
+    EXPECT_EQ(Texts()[0], QStringLiteral("不正なコマンドを受信しました．"));
+    EXPECT_FALSE(Main().Session().Connected());
+    EXPECT_FALSE(Main().isVisible());
+    EXPECT_TRUE(Main().ButtonsOn());
+}
+
+TEST_F(WithBoard, SuspendAndResumeKeepTheSessionConnectedAndListening) {
+    StartWithBoard("R-30T");
+    Main().Session().Suspend();
+    EXPECT_TRUE(Main().Session().Connected());
+    EXPECT_FALSE(Main().Session().PanelPollActive());
+    Main().Session().Resume();
+    EXPECT_TRUE(Main().Session().PanelPollActive());
+    // Replies are heard again: a density change on the board reaches the mirror.
+    board->SetSetting(protocol::Code::Density, 1);
+    ASSERT_TRUE(WaitFor([&] { return Rec().density.load() == 1; }));
+    EXPECT_TRUE(Main().Session().Connected());
+    EXPECT_TRUE(dialogs.Record().empty());
+}
+
+TEST_F(WithBoard, SecondStartShowsThePanelAndTheRemovalToolEndsTheProgram) {
+    StartWithBoard("R-30T");
+    const QString name = QStringLiteral("deskmate-gui-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    platform::SingleInstanceChannel channel(name);
+    ASSERT_EQ(channel.ClaimOrNotify(device::UM_SHOW_PANEL), platform::SingleInstanceChannel::Claim::First);
+    main::RouteInstanceMessages(channel, Main());
+
+    QTest::mouseClick(Main().SpBtClose, Qt::LeftButton);
+    ASSERT_FALSE(Main().isVisible());
+    EXPECT_FALSE(Main().Session().PanelPollActive());
+    platform::SingleInstanceChannel second(name);
+    EXPECT_EQ(second.ClaimOrNotify(device::UM_SHOW_PANEL), platform::SingleInstanceChannel::Claim::AlreadyRuns);
+    ASSERT_TRUE(WaitFor([&] { return Main().isVisible(); }));
+    EXPECT_TRUE(Main().Session().PanelPollActive());
+
+    ASSERT_TRUE(platform::SingleInstanceChannel::Send(name, device::UM_RELEASE_DEVICE));
+    ASSERT_TRUE(WaitFor([&] { return exitCode.has_value(); }));
+    EXPECT_FALSE(Main().Session().Connected());
+    EXPECT_TRUE(Rec().closing);
+    EXPECT_TRUE(WaitFor([&] { return !board->HostConnected(); })) << "the link is closed";
+}
+
