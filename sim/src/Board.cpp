@@ -74,18 +74,6 @@ int Wrap(int page, int pages) { return ((page - 1) % pages + pages) % pages + 1;
 
 }  // namespace
 
-const char* FaultName(Fault fault) {
-    switch (fault) {
-        case Fault::BadChecksum: return "bad checksum";
-        case Fault::WrongLength: return "wrong length";
-        case Fault::Stall: return "stall";
-        case Fault::Refuse: return "refuse";
-        case Fault::CorruptImage: return "corrupt image";
-        case Fault::BlockFailed: return "block failed";
-    }
-    return "?";
-}
-
 Board::Board(BoardModel model) : m_model(std::move(model)) {
     const bool v8 = m_model.family == ModelFamily::V8;
     // Factory defaults, as the QC page checks them.

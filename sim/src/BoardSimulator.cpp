@@ -5,12 +5,12 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <sstream>
 
 #include "Board.h"
 #include "protocol/ImageReceiver.h"
@@ -29,7 +29,32 @@ constexpr std::size_t kMaxHostPacket = std::size_t{32} << 20;
 // cannot leave the board waiting for bytes for ever.
 constexpr auto kPartialPacketTimeout = std::chrono::seconds(5);
 constexpr std::size_t kReceiveBuffer = 65536;
-constexpr int kSendBufferBytes = 1 << 20;
+constexpr int kSendBufferBytes = 4 << 20;  // a whole image in flight where the system allows
+
+// Sends `data` as consecutive IN transfers of at most 4096 bytes, many per system call: the
+// image is most of what the link carries.
+bool SendTransfers(int fd, const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t kBatch = 64;
+    iovec iov[kBatch];
+    mmsghdr messages[kBatch];
+    std::size_t at = 0;
+    while (at < size) {
+        std::size_t count = 0;
+        for (std::size_t offset = at; count < kBatch && offset < size; ++count) {
+            const std::size_t n = std::min(protocol::kMaxInTransfer, size - offset);
+            iov[count] = {const_cast<std::uint8_t*>(data + offset), n};
+            messages[count] = {};
+            messages[count].msg_hdr.msg_iov = &iov[count];
+            messages[count].msg_hdr.msg_iovlen = 1;
+            offset += n;
+        }
+        const int sent = ::sendmmsg(fd, messages, static_cast<unsigned>(count), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;
+        for (int i = 0; i < sent; ++i) at += iov[i].iov_len;
+    }
+    return true;
+}
 
 bool SendAll(int fd, const std::uint8_t* data, std::size_t size) {
     for (;;) {
@@ -40,35 +65,7 @@ bool SendAll(int fd, const std::uint8_t* data, std::size_t size) {
     }
 }
 
-std::string Hex(std::span<const std::uint8_t> bytes, std::size_t limit) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {
-        out += ' ';
-        out += kDigits[bytes[i] >> 4];
-        out += kDigits[bytes[i] & 15];
-    }
-    if (bytes.size() > limit) out += " ... (" + std::to_string(bytes.size()) + " bytes)";
-    return out;
-}
-
 }  // namespace
-
-std::string DescribePacket(const PacketRecord& r) {
-    std::ostringstream line;
-    line << (r.direction == Direction::HostToBoard ? "-> " : "<- ") << protocol::CodeName(r.code);
-    const std::span<const std::uint8_t> bytes(r.bytes);
-    if (r.code == protocol::ToByte(protocol::Code::SendImage) &&
-        r.direction == Direction::BoardToHost && bytes.size() >= protocol::kImageHeaderSize) {
-        line << ' ' << protocol::ReadLe16(&bytes[6]) << " x " << protocol::ReadLe16(&bytes[8])
-             << (bytes[10] == 1 ? " colour" : " grey") << ", " << r.totalBytes << " bytes";
-    } else if (bytes.size() > 6) {
-        line << Hex(bytes.subspan(6), 16);
-    }
-    if (!r.good) line << (r.direction == Direction::HostToBoard ? "  [bad packet, ignored]"
-                                                                : "  [sent faulty]");
-    return line.str();
-}
 
 struct BoardSimulator::Link {
     std::string path;
@@ -256,12 +253,8 @@ void BoardSimulator::Run() {
             bool ok = SendAll(fd, out.packet.data(), out.packet.size());
             std::size_t total = out.packet.size();
             if (ok && out.image) {
-                const Bytes& image = *out.image;
-                for (std::size_t at = 0; ok && at < image.size(); at += protocol::kMaxInTransfer) {
-                    const std::size_t n = std::min(protocol::kMaxInTransfer, image.size() - at);
-                    ok = SendAll(fd, image.data() + at, n);
-                }
-                total += image.size();
+                ok = SendTransfers(fd, out.image->data(), out.image->size());
+                total += out.image->size();
             }
             const bool good =
                 out.image || protocol::CheckPacket(out.packet) == protocol::PacketCheck::Good;

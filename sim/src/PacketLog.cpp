@@ -1,6 +1,46 @@
 #include "sim/PacketLog.h"
 
+#include <span>
+#include <sstream>
+
+#include "protocol/Codes.h"
+#include "protocol/ImageReceiver.h"
+#include "protocol/Packet.h"
+
 namespace deskmate::sim {
+
+namespace {
+
+std::string Hex(std::span<const std::uint8_t> bytes, std::size_t limit) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {
+        out += ' ';
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 15];
+    }
+    if (bytes.size() > limit) out += " ... (" + std::to_string(bytes.size()) + " bytes)";
+    return out;
+}
+
+}  // namespace
+
+std::string DescribePacket(const PacketRecord& r) {
+    std::ostringstream line;
+    line << (r.direction == Direction::HostToBoard ? "-> " : "<- ") << protocol::CodeName(r.code);
+    const std::span<const std::uint8_t> bytes(r.bytes);
+    if (r.code == protocol::ToByte(protocol::Code::SendImage) &&
+        r.direction == Direction::BoardToHost && bytes.size() >= protocol::kImageHeaderSize) {
+        line << " height " << protocol::ReadLe16(&bytes[6]) << " width "
+             << protocol::ReadLe16(&bytes[8]) << (bytes[10] == 1 ? " colour" : " grey") << ", "
+             << r.totalBytes << " bytes";
+    } else if (bytes.size() > 6) {
+        line << Hex(bytes.subspan(6), 16);
+    }
+    if (!r.good) line << (r.direction == Direction::HostToBoard ? "  [bad packet, ignored]"
+                                                                : "  [sent faulty]");
+    return line.str();
+}
 
 void PacketLog::Add(PacketRecord record) {
     {

@@ -25,6 +25,9 @@ public:
     virtual bool Open(std::uint16_t vendorId, std::uint16_t productId, BackendEvents& events) = 0;
     // Stops the notification thread and releases the device; no notification afterwards.
     virtual void Close() = 0;
+    // Asks the notification thread to end without waiting for it: the only way to close from a
+    // notification, which runs on that thread. Close() still has to follow, from another thread.
+    virtual void RequestClose() = 0;
 };
 
 // The simulator backend when TOVEL_SIMULATOR names a socket, otherwise libusb.

@@ -53,11 +53,16 @@ bool SimBackend::Open(std::uint16_t vendorId, std::uint16_t productId, BackendEv
 void SimBackend::Close() {
     if (!m_thread.joinable())
         return;
-    m_closing = true;
-    eventfd_write(m_wakeEvent, 1);
+    RequestClose();
     m_thread.join();
     close(m_wakeEvent);
     m_wakeEvent = -1;
+}
+
+void SimBackend::RequestClose() {
+    m_closing = true;
+    if (m_wakeEvent >= 0)
+        eventfd_write(m_wakeEvent, 1);
 }
 
 void SimBackend::Run() {
@@ -74,9 +79,9 @@ void SimBackend::Run() {
         }
         auto device = std::make_shared<SimDevice>(socket);
         m_events->OnAttach(device);
-        const bool removed = AwaitRemoval(*device);
+        const bool removed = !m_closing && AwaitRemoval(*device);
         device->Abandon();
-        if (removed)
+        if (removed && !m_closing)
             m_events->OnDetach(device);
     }
 }

@@ -22,6 +22,7 @@ public:
 
     bool Open(std::uint16_t vendorId, std::uint16_t productId, BackendEvents& events) override;
     void Close() override;
+    void RequestClose() override;
 
 private:
     void Run();

@@ -108,7 +108,24 @@ TransferResult SimDevice::Receive(std::uint8_t* data, std::uint32_t length, std:
             return TransferResult::Cancelled;
         if (m_gone)
             return TransferResult::Failed;
+        // Try first: while the board streams an image the next transfer is usually queued already.
+        // MSG_TRUNC reports the datagram's real size, so an oversized transfer is seen, not cut.
+        const ssize_t size = recv(m_socket, data, length, MSG_DONTWAIT | MSG_TRUNC);
+        if (size > 0) {
+            if (static_cast<std::uint64_t>(size) > length)
+                return TransferResult::Overflow;
+            *transferred = static_cast<std::uint32_t>(size);
+            return TransferResult::Ok;
+        }
+        if (size < 0 && errno != EAGAIN && errno != EINTR)
+            return TransferResult::Failed;
         pollfd watch[2] = {{m_socket, POLLIN, 0}, {m_haltEvent, POLLIN, 0}};
+        if (size == 0) {
+            // An empty datagram, or the end of the connection: only the latter hangs up.
+            if (poll(watch, 1, 0) > 0 && (watch[0].revents & (POLLHUP | POLLERR)) != 0)
+                return TransferResult::Failed;
+            continue;
+        }
         const int ready = poll(watch, 2, PollTimeout(unlimited, deadline));
         if (ready < 0) {
             if (errno == EINTR)
@@ -119,24 +136,8 @@ TransferResult SimDevice::Receive(std::uint8_t* data, std::uint32_t length, std:
             return TransferResult::TimedOut;
         if ((watch[1].revents & POLLIN) != 0) {
             eventfd_t ignored = 0;
-            eventfd_read(m_haltEvent, &ignored);
-            continue;  // the flags above decide whether this read was meant
+            eventfd_read(m_haltEvent, &ignored);  // the flags above decide whether it was meant
         }
-        if (watch[0].revents == 0)
-            continue;
-        // MSG_TRUNC reports the datagram's real size, so an oversized transfer is seen, not cut.
-        const ssize_t size = recv(m_socket, data, length, MSG_DONTWAIT | MSG_TRUNC);
-        if (size < 0) {
-            if (errno == EAGAIN || errno == EINTR)
-                continue;
-            return TransferResult::Failed;
-        }
-        if (size == 0 && (watch[0].revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0)
-            return TransferResult::Failed;  // the connection closed: the board is gone
-        if (static_cast<std::uint64_t>(size) > length)
-            return TransferResult::Overflow;
-        *transferred = static_cast<std::uint32_t>(size);
-        return TransferResult::Ok;
     }
 }
 

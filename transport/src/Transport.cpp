@@ -15,6 +15,9 @@ constexpr std::int32_t kFailed = 1;
 constexpr std::int32_t kTimedOut = 2;
 constexpr std::int32_t kOverflow = 3;
 constexpr std::int32_t kNoCallback = 4;
+
+// Set while the client's attach or detach notification runs on the notification thread.
+thread_local bool tInNotification = false;
 }  // namespace
 
 Transport& Transport::Instance() {
@@ -31,29 +34,45 @@ std::int32_t Transport::Init(TovelNotify attach, TovelNotify detach) {
 }
 
 std::int32_t Transport::Open(std::uint16_t vendorId, std::uint16_t productId) {
-    std::lock_guard lock(m_backendMutex);
-    if (m_backend) {
-        m_backend->Close();
-        m_backend.reset();
-    }
+    ReplaceBackend(nullptr);
     std::unique_ptr<Backend> backend = CreateBackend();
     if (!backend->Open(vendorId, productId, *this))
         return kFailed;
-    m_backend = std::move(backend);
-    return kOk;
+    return ReplaceBackend(std::move(backend)) ? kOk : kFailed;
 }
 
 std::int32_t Transport::Close() {
-    std::lock_guard lock(m_backendMutex);
-    if (m_backend) {
-        m_backend->Close();
-        m_backend.reset();
-    }
+    ReplaceBackend(nullptr);
     // The handle is released with the backend; a listener still running keeps its own reference
     // until its failed read ends it.
     std::lock_guard deviceLock(m_deviceMutex);
     m_device.reset();
     return kOk;
+}
+
+bool Transport::ReplaceBackend(std::unique_ptr<Backend> next) {
+    if (tInNotification) {
+        // Another thread holding the lock may be joining this very thread to close it.
+        std::unique_lock lock(m_backendMutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return false;
+        if (m_backend) {
+            m_backend->RequestClose();
+            m_retired.push_back(std::move(m_backend));
+        }
+        m_backend = std::move(next);
+        return true;
+    }
+    std::lock_guard lock(m_backendMutex);
+    for (std::unique_ptr<Backend>& retired : m_retired)
+        retired->Close();
+    m_retired.clear();
+    if (m_backend) {
+        m_backend->Close();
+        m_backend.reset();
+    }
+    m_backend = std::move(next);
+    return true;
 }
 
 std::int32_t Transport::Listen(TovelDataCallback callback) {
@@ -158,8 +177,11 @@ void Transport::OnAttach(std::shared_ptr<Device> device) {
         m_device = std::move(device);
     }
     m_connected = 1;
-    if (const TovelNotify attach = m_attach.load())
+    if (const TovelNotify attach = m_attach.load()) {
+        tInNotification = true;
         attach();
+        tInNotification = false;
+    }
 }
 
 void Transport::OnDetach(const std::shared_ptr<Device>& device) {
@@ -169,8 +191,11 @@ void Transport::OnDetach(const std::shared_ptr<Device>& device) {
         if (m_device == device)
             m_device.reset();
     }
-    if (const TovelNotify detach = m_detach.load())
+    if (const TovelNotify detach = m_detach.load()) {
+        tInNotification = true;
         detach();
+        tInNotification = false;
+    }
 }
 
 std::shared_ptr<Device> Transport::CurrentDevice() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "Backend.h"
 #include "Listener.h"
@@ -45,8 +46,14 @@ private:
     std::mutex m_deviceMutex;
     std::shared_ptr<Device> m_device;
 
+    // Replaces the backend (with null on close). From inside a notification the old one can only
+    // be asked to stop; it is retired and joined by the next call from another thread.
+    // False when a notification found another thread closing the library.
+    bool ReplaceBackend(std::unique_ptr<Backend> next);
+
     std::mutex m_backendMutex;
     std::unique_ptr<Backend> m_backend;
+    std::vector<std::unique_ptr<Backend>> m_retired;
 
     Listener m_listener;
 };

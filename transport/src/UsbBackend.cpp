@@ -49,8 +49,7 @@ void UsbBackend::Close() {
         m_hotplugRegistered = false;
     }
     if (m_thread.joinable()) {
-        m_closing = true;
-        libusb_interrupt_event_handler(m_context->context);
+        RequestClose();
         m_thread.join();
     }
     {
@@ -64,6 +63,12 @@ void UsbBackend::Close() {
         m_device.reset();
     }
     m_context.reset();
+}
+
+void UsbBackend::RequestClose() {
+    m_closing = true;
+    if (m_context)
+        libusb_interrupt_event_handler(m_context->context);
 }
 
 int LIBUSB_CALL UsbBackend::OnHotplug(libusb_context* context, libusb_device* device,
@@ -86,7 +91,7 @@ void UsbBackend::Run() {
 }
 
 void UsbBackend::DeliverQueued() {
-    for (;;) {
+    while (!m_closing) {
         std::pair<libusb_hotplug_event, libusb_device*> next;
         {
             std::lock_guard lock(m_queueMutex);

@@ -26,6 +26,7 @@ public:
 
     bool Open(std::uint16_t vendorId, std::uint16_t productId, BackendEvents& events) override;
     void Close() override;
+    void RequestClose() override;
 
 private:
     static int LIBUSB_CALL OnHotplug(libusb_context* context, libusb_device* device,

@@ -144,7 +144,4 @@ private:
     std::uint64_t m_requestsMade = 0;
 };
 
-// A line describing a recorded packet ("> Status", "< ColorMode 01", image sizes, faults).
-std::string DescribePacket(const PacketRecord& record);
-
 }  // namespace deskmate::sim

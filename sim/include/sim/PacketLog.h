@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace deskmate::sim {
@@ -25,6 +26,10 @@ struct PacketRecord {
     bool good = true;  // host packets: the checksum matched (bad ones get no answer)
     std::chrono::steady_clock::time_point time{};
 };
+
+// One line for a person watching the link: direction, code name, parameters in hex (the image
+// packet by its size), and whether the packet was faulty.
+std::string DescribePacket(const PacketRecord& record);
 
 // Thread-safe. Keeps the most recent `capacity` records.
 class PacketLog {

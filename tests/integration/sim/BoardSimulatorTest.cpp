@@ -61,8 +61,18 @@ protected:
         return false;
     }
 
+    // The whole scan (not on the V-8): start, wait for the transfer state, fetch the image.
+    protocol::ImageReceiver::Status ScanToHost() {
+        if (!host.Send(BuildPacket(Code::StartScan)) || !WaitForState(16) ||
+            !host.Send(BuildPacket(Code::SendImage)))
+            return protocol::ImageReceiver::Status::Idle;
+        return host.ReceiveImage(receiver);
+    }
+
     sim::test::TempDir dir;
     std::string socketPath = dir.Path("board.sock");
+    Bytes buffer = Bytes(9945088);
+    protocol::ImageReceiver receiver{buffer};
     std::unique_ptr<sim::BoardSimulator> board;
     sim::test::SimClient host;
     Bytes last;
@@ -76,6 +86,8 @@ TEST_F(SimTest, HelloNamesTheBoardsUsbIdentity) {
     EXPECT_EQ(hello->productId, 0x1006);
     EXPECT_TRUE(board->HostConnected());
 
+    // An empty OUT transfer (a zero-length write) is no packet and no hang-up.
+    ASSERT_TRUE(host.Send({}));
     const auto info = Ask(Code::DeviceInfo);
     EXPECT_EQ(info.Param(0), 0x53);
     EXPECT_STREQ(reinterpret_cast<const char*>(info.params.data() + 15), "R-30T");
@@ -153,8 +165,6 @@ TEST_P(ScanTest, ScanToPcDeliversTheSheet) {
     ASSERT_TRUE(WaitForState(v8 ? 17 : 16));
 
     ASSERT_TRUE(host.Send(BuildPacket(Code::SendImage)));
-    Bytes buffer(9945088);
-    protocol::ImageReceiver receiver(buffer);
     std::vector<std::size_t> sizes;
     const auto status = host.ReceiveImage(receiver, &sizes);
     ASSERT_FALSE(sizes.empty());
@@ -327,12 +337,7 @@ TEST_F(SimTest, InjectedReplyFaults) {
 TEST_F(SimTest, CorruptImageFailsTheChecksum) {
     Boot("R-30T", sim::BoardTimings::Uniform(20ms));
     board->InjectFault(sim::Fault::CorruptImage);
-    ASSERT_TRUE(host.Send(BuildPacket(Code::StartScan)));
-    ASSERT_TRUE(WaitForState(16));
-    ASSERT_TRUE(host.Send(BuildPacket(Code::SendImage)));
-    Bytes buffer(9945088);
-    protocol::ImageReceiver receiver(buffer);
-    EXPECT_EQ(host.ReceiveImage(receiver), protocol::ImageReceiver::Status::BadChecksum);
+    EXPECT_EQ(ScanToHost(), protocol::ImageReceiver::Status::BadChecksum);
 }
 
 TEST_F(SimTest, T30ScanCarriesThePrintedStrips) {
@@ -355,12 +360,7 @@ TEST_F(SimTest, T30ScanCarriesThePrintedStrips) {
     EXPECT_EQ(header, 140);
     EXPECT_EQ(footer, 50);
 
-    ASSERT_TRUE(host.Send(BuildPacket(Code::StartScan)));
-    ASSERT_TRUE(WaitForState(16));
-    ASSERT_TRUE(host.Send(BuildPacket(Code::SendImage)));
-    Bytes buffer(9945088);
-    protocol::ImageReceiver receiver(buffer);
-    ASSERT_EQ(host.ReceiveImage(receiver), protocol::ImageReceiver::Status::Complete);
+    ASSERT_EQ(ScanToHost(), protocol::ImageReceiver::Status::Complete);
     const int w = receiver.Header().width;
     const int h = receiver.Header().height;
     ASSERT_EQ(h, board->Sheet().height() + header + footer);

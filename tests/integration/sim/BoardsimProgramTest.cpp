@@ -113,7 +113,7 @@ TEST(Boardsim, ServesAPngSheetLogsPacketsAndEndsOnSigterm) {
     const std::string log = ReadFile(output);
     EXPECT_NE(log.find("-> DeviceInfo"), std::string::npos) << log;
     EXPECT_NE(log.find("<- Status 10"), std::string::npos) << log;
-    EXPECT_NE(log.find("<- SendImage 1000 x 1500 colour"), std::string::npos) << log;
+    EXPECT_NE(log.find("<- SendImage height 1000 width 1500 colour"), std::string::npos) << log;
 }
 
 TEST(Boardsim, RefusesBadOptionsWithAMessage) {

@@ -243,6 +243,24 @@ TEST_F(TovelLinkTest, CloseListenFromTheDataCallbackDoesNotHang) {
     EXPECT_EQ(tovelCloseListen(), 1);
 }
 
+TEST_F(TovelLinkTest, CloseFromTheDetachNotificationDoesNotHang) {
+    static std::atomic<int> closeResult = -1;
+    closeResult = -1;
+    tovelInit(RecordAttach, [] {
+        RecordDetach();
+        closeResult = tovelClose();
+    });
+    OpenWithBoard();
+    m_peer->Unplug();
+    ASSERT_TRUE(WaitUntil([] { return closeResult == 0; }));
+    // Closed: a board plugged in again is not reported until the library is opened again.
+    m_peer->Plug();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(Recorded().attaches, 1);
+    ASSERT_EQ(tovelOpen(kVendor, kProduct), 0);
+    ASSERT_TRUE(WaitUntil([] { return Recorded().attaches == 2; }));
+}
+
 TEST_F(TovelLinkTest, WithoutABoardEveryDeviceCallFails) {
     ASSERT_EQ(tovelOpen(kVendor, kProduct), 0);
     std::uint8_t buffer[8] = {};

@@ -58,6 +58,7 @@ TEST_F(TovelUsbTest, BoardPresentAtOpenArrivesAndTakesAChunkedWrite) {
     EXPECT_EQ(chunks[1], std::vector<std::uint8_t>(data.begin() + 64, data.begin() + 128));
     EXPECT_EQ(chunks[2], std::vector<std::uint8_t>(data.begin() + 128, data.end()));
     EXPECT_EQ(tovelResetPipe(), 0);
+    EXPECT_EQ(tovelResetDevice(), 0);
 }
 
 TEST_F(TovelUsbTest, BoardPluggedAfterOpenArrives) {
@@ -78,6 +79,11 @@ TEST_F(TovelUsbTest, ReadTimesOutOnAnIdleBoardAndReturnsATransfer) {
     EXPECT_EQ(tovelRead(buffer, sizeof buffer, &count, 2000), 0);
     EXPECT_EQ(count, 6u);
     EXPECT_EQ(buffer[5], 10);
+    // A transfer larger than the buffer announced: 3, count untouched.
+    count = 0xDEADBEEF;
+    m_board->Queue(std::vector<std::uint8_t>(300, 1));
+    EXPECT_EQ(tovelRead(buffer, sizeof buffer, &count, 2000), 3);
+    EXPECT_EQ(count, 0xDEADBEEFu);
 }
 
 TEST_F(TovelUsbTest, WriteTimesOutOnAStalledBoard) {

@@ -1,0 +1,181 @@
+// hfdtool: looks into header/footer files.
+//   hfdtool info FILE            header record and the items with their properties
+//   hfdtool render FILE OUT.png  the two strips as the board prints them (header above footer),
+//                                decoded from the file's pixel blocks
+
+#include <QFile>
+#include <QImage>
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "hfdesigner/HfTypes.h"
+#include "hfdesigner/ItemRecord.h"
+#include "hfdesigner/THeaderParam.h"
+
+using namespace deskmate::hfdesigner;
+
+namespace {
+
+constexpr int kUsage = 2;
+
+bool Load(const char* path, QByteArray& bytes) {
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "hfdtool: cannot open %s: %s\n", path, qPrintable(file.errorString()));
+        return false;
+    }
+    bytes = file.readAll();
+    return true;
+}
+
+std::span<const std::uint8_t> Bytes(const QByteArray& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
+}
+
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string ColorText(TColor color) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(color));
+    return text;
+}
+
+void PrintItem(std::size_t index, const TImageListItem& item) {
+    std::printf("item %zu\n", index);
+    std::printf("  Left %d  Top %d  Width %d  Height %d (screen pixels of the writer)\n", item.Left,
+                item.Top, item.Width, item.Height);
+    if (item.HasPicture()) {
+        std::printf("  Picture TBitmap %d x %d, %zu bytes\n", item.Picture().width(),
+                    item.Picture().height(), item.PictureData().size());
+    } else {
+        std::printf("  Picture none\n");
+    }
+    std::printf("  Stretch %s  Transparent %s  Selected %s\n", item.Stretch ? "true" : "false",
+                item.Transparent ? "true" : "false", item.Selected ? "true" : "false");
+    std::printf("  type %s  ParentType %s\n", TypeName(item.type), ParentTypeName(item.ParentType));
+    std::printf("  text %s\n", Quoted(item.text).c_str());
+    std::printf("  Color %s\n", ColorText(item.Color).c_str());
+    std::printf("  ImageLeft %d  ImageTop %d  ImageWidth %d  ImageHeight %d (board dots)\n",
+                item.ImageLeft, item.ImageTop, item.ImageWidth, item.ImageHeight);
+    std::printf("  FontName %s  FontColor %s  FontSize %d  FontCharset %u  FontStyle [%s%s%s]\n",
+                Quoted(item.FontName).c_str(), ColorText(item.FontColor).c_str(), item.FontSize,
+                item.FontCharset, (item.FontStyle & fsBold) ? "fsBold" : "",
+                (item.FontStyle & fsBold) && (item.FontStyle & fsItalic) ? "," : "",
+                (item.FontStyle & fsItalic) ? "fsItalic" : "");
+}
+
+int Info(const char* path) {
+    QByteArray bytes;
+    if (!Load(path, bytes)) {
+        return 1;
+    }
+    const auto data = Bytes(bytes);
+    std::printf("file %s, %zu bytes\n", path, data.size());
+    HeaderRecordFields f;
+    if (!DecodeHeaderRecord(data, f)) {
+        std::fprintf(stderr, "hfdtool: %s: shorter than the 33-byte header record\n", path);
+        return 1;
+    }
+    static const char* const kAreas[] = {"no date item", "header", "footer"};
+    std::printf("header record\n");
+    std::printf("  magic %s\n", Quoted(std::string(f.magic.data(), 4)).c_str());
+    std::printf("  byte 4: %u  bytes 13, 14: %u, %u\n", f.byte4, f.byte13, f.byte14);
+    std::printf("  header strip %u x %u, footer strip %u x %u\n", f.headerWidth, f.headerHeight,
+                f.footerWidth, f.footerHeight);
+    std::printf("  date area %u (%s)  date format %u  date bottom %u  date left %u\n", f.dateArea,
+                f.dateArea < 3 ? kAreas[f.dateArea] : "unknown", f.dateFormat, f.dateBottom,
+                f.dateLeft);
+    std::printf("  header block at %u, footer block at %u\n", f.headerOffset, f.footerOffset);
+
+    if (data.size() <= kItemsOffset) {
+        std::printf("items 0\n");
+        return 0;
+    }
+    const ItemRecords records = ReadItemRecords(data.subspan(kItemsOffset));
+    std::printf("items %zu\n", records.items.size());
+    for (std::size_t i = 0; i < records.items.size(); ++i) {
+        PrintItem(i, *records.items[i]);
+    }
+    if (!records.Ok()) {
+        std::fprintf(stderr, "hfdtool: %s: %s (at offset %zu)\n", path, records.error.c_str(),
+                     kItemsOffset + records.errorOffset);
+        return 1;
+    }
+    return 0;
+}
+
+bool DecodeBlock(std::span<const std::uint8_t> data, std::uint32_t offset, QImage& out, int top,
+                 int height) {
+    const std::size_t size = static_cast<std::size_t>(kStripWidth) * height;
+    if (offset > data.size() || data.size() - offset < size) {
+        return false;
+    }
+    std::size_t in = offset;
+    for (int x = 0; x < kStripWidth; ++x) {
+        for (int y = height - 1; y >= 0; --y) {
+            out.setPixel(x, top + y, UnpackColor332(data[in++]));
+        }
+    }
+    return true;
+}
+
+int Render(const char* path, const char* outPath) {
+    QByteArray bytes;
+    if (!Load(path, bytes)) {
+        return 1;
+    }
+    const auto data = Bytes(bytes);
+    HeaderRecordFields f;
+    if (!DecodeHeaderRecord(data, f)) {
+        std::fprintf(stderr, "hfdtool: %s: shorter than the 33-byte header record\n", path);
+        return 1;
+    }
+    QImage image(kStripWidth, kHeaderStripHeight + kFooterStripHeight, QImage::Format_RGB32);
+    if (!DecodeBlock(data, f.headerOffset, image, 0, kHeaderStripHeight) ||
+        !DecodeBlock(data, f.footerOffset, image, kHeaderStripHeight, kFooterStripHeight)) {
+        std::fprintf(stderr, "hfdtool: %s: a strip block lies beyond the end of the file\n", path);
+        return 1;
+    }
+    if (!image.save(QString::fromLocal8Bit(outPath), "PNG")) {
+        std::fprintf(stderr, "hfdtool: cannot write %s\n", outPath);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "info" && argc == 3) {
+        return Info(argv[2]);
+    }
+    if (command == "render" && argc == 4) {
+        return Render(argv[2], argv[3]);
+    }
+    std::fprintf(stderr,
+                 "usage: hfdtool info FILE\n"
+                 "       hfdtool render FILE OUT.png   (header strip above footer strip)\n");
+    return kUsage;
+}

@@ -1,0 +1,103 @@
+// The header/footer block (294918 bytes, 4609 chunks of 64 bytes) written through Tovel to the
+// in-process simulator. A full-speed board takes one chunk per 1 ms frame, 4609 ms in all; the
+// host's own share must stay within 5 % of that. Reported per write: wall time through the
+// simulator (manual time), the calling thread's CPU time, and both as a share of 4609 ms.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "protocol/Codes.h"
+#include "protocol/Packet.h"
+#include "sim/BoardSimulator.h"
+#include "tovel.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using deskmate::protocol::Code;
+
+constexpr double kFullSpeedMs = 4609.0;
+
+std::atomic<int> g_attached = 0;
+
+void OnAttach() {
+    ++g_attached;
+}
+void OnReply(unsigned char*, std::uint32_t) {}
+void OnProgress(std::int32_t percent) {
+    benchmark::DoNotOptimize(percent);
+}
+
+double ThreadCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+void HeaderFooterWrite(benchmark::State& state) {
+    // Arg 1: a Qt application on the calling thread, so its event loop runs between chunks.
+    static int argc = 1;
+    static char name[] = "tovel_write";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (state.range(0) == 1)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+
+    char pattern[] = "/tmp/tovel-bench-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const std::string socket = dir + "/board.sock";
+    setenv("TOVEL_SIMULATOR", socket.c_str(), 1);
+    deskmate::sim::BoardSimulator board(*deskmate::sim::BoardModel::ForName("R-30T"));
+    if (!board.Start(socket)) {
+        state.SkipWithError("simulator did not start");
+        return;
+    }
+    g_attached = 0;
+    tovelInit(OnAttach, nullptr);
+    tovelOpen(deskmate::protocol::kVendorId, deskmate::protocol::kProductId);
+    for (int i = 0; i < 500 && g_attached == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    tovelListen(OnReply);
+
+    const std::vector<std::uint8_t> block(deskmate::protocol::kHeaderFooterBlockSize, 0x5A);
+    const auto packet = deskmate::protocol::BuildPacket(static_cast<std::uint8_t>(Code::DataBlock), block);
+    double wallMs = 0;
+    double cpuMs = 0;
+    for (auto _ : state) {
+        const double cpuBefore = ThreadCpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        const int result = tovelWrite(packet.data(), static_cast<std::uint32_t>(packet.size()), 1000, OnProgress);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        cpuMs += ThreadCpuMs() - cpuBefore;
+        wallMs += elapsed.count() * 1e3;
+        state.SetIterationTime(elapsed.count());
+        if (result != 0) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    const double writes = static_cast<double>(state.iterations());
+    state.counters["wall_ms"] = wallMs / writes;
+    state.counters["cpu_ms"] = cpuMs / writes;
+    state.counters["wall_pct_of_4609ms"] = wallMs / writes / kFullSpeedMs * 100;
+    state.counters["cpu_pct_of_4609ms"] = cpuMs / writes / kFullSpeedMs * 100;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * packet.size()));
+
+    tovelCloseListen();
+    tovelClose();
+    tovelInit(nullptr, nullptr);
+    board.Stop();
+    std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(HeaderFooterWrite)->Arg(0)->Arg(1)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,17 @@
+#include "sim/Fault.h"
+
+namespace deskmate::sim {
+
+const char* FaultName(Fault fault) {
+    switch (fault) {
+        case Fault::BadChecksum: return "bad checksum";
+        case Fault::WrongLength: return "wrong length";
+        case Fault::Stall: return "stall";
+        case Fault::Refuse: return "refuse";
+        case Fault::CorruptImage: return "corrupt image";
+        case Fault::BlockFailed: return "block failed";
+    }
+    return "?";
+}
+
+}  // namespace deskmate::sim
