@@ -48,7 +48,7 @@ std::optional<std::uint8_t> SettingMax(std::uint8_t code) {
 }
 
 Outgoing Reply(std::uint8_t code, std::span<const std::uint8_t> params) {
-    return Outgoing{protocol::BuildPacket(code, params), nullptr};
+    return Outgoing{protocol::BuildPacket(code, params), nullptr, std::nullopt};
 }
 
 Outgoing Reply(std::uint8_t code, std::initializer_list<std::uint8_t> params) {
@@ -251,13 +251,13 @@ BoardImage Board::Image() {
     image.colorFlag = colour ? 1 : 0;
     auto bytes = std::make_shared<Bytes>(EncodeLines(sheet, colour));
     if (v8 && !m_model.rotatedLayout) {
-        // One group per column, top to bottom.
+        // One group per column, read from the bottom line up.
         const int w = sheet.width();
         const int h = sheet.height();
         auto groups = std::make_shared<Bytes>(bytes->size());
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                (*groups)[static_cast<std::size_t>(x) * h + y] =
+                (*groups)[static_cast<std::size_t>(x) * h + static_cast<std::size_t>(h - 1 - y)] =
                     (*bytes)[static_cast<std::size_t>(y) * w + x];
         bytes = groups;
         image.height = static_cast<std::uint16_t>(w);
@@ -573,7 +573,7 @@ std::vector<Outgoing> Board::Tick(Clock::time_point now) {
     Advance(now);
     std::vector<Outgoing> due;
     while (!m_scheduled.empty() && m_scheduled.front().due <= now) {
-        due.push_back({std::move(m_scheduled.front().packet), nullptr});
+        due.push_back({std::move(m_scheduled.front().packet), nullptr, std::nullopt});
         m_scheduled.pop_front();
     }
     return due;
@@ -598,7 +598,8 @@ void Board::ApplyFaults(std::uint8_t code, std::vector<Outgoing>& replies) {
     const bool image = replies.front().image != nullptr;
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if (it->code && *it->code != code) continue;
-        if (it->fault == Fault::CorruptImage && !image) continue;
+        if ((it->fault == Fault::CorruptImage || it->fault == Fault::UnplugMidImage) && !image)
+            continue;
         if (it->fault == Fault::BlockFailed) continue;  // taken by the data block itself
         Outgoing& reply = replies.front();
         switch (it->fault) {
@@ -617,6 +618,7 @@ void Board::ApplyFaults(std::uint8_t code, std::vector<Outgoing>& replies) {
                 reply.image = std::move(corrupt);
                 break;
             }
+            case Fault::UnplugMidImage: reply.unplugAfter = reply.image->size() / 2; break;
             case Fault::BlockFailed: break;
         }
         if (--it->count <= 0) m_faults.erase(it);

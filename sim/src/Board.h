@@ -25,6 +25,8 @@ using Clock = std::chrono::steady_clock;
 struct Outgoing {
     std::vector<std::uint8_t> packet;
     std::shared_ptr<const std::vector<std::uint8_t>> image;
+    // The cable is pulled once this many image bytes have gone out.
+    std::optional<std::size_t> unplugAfter;
 };
 
 // The image packet's fields and bytes for the board's current settings.

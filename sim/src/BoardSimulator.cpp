@@ -252,13 +252,28 @@ void BoardSimulator::Run() {
             if (fd < 0) break;  // no host: the board's words go nowhere, as on a loose cable
             bool ok = SendAll(fd, out.packet.data(), out.packet.size());
             std::size_t total = out.packet.size();
+            bool pulled = false;
             if (ok && out.image) {
-                ok = SendTransfers(fd, out.image->data(), out.image->size());
-                total += out.image->size();
+                const Bytes& image = *out.image;
+                const std::size_t end = std::min(image.size(), out.unplugAfter.value_or(image.size()));
+                ok = SendTransfers(fd, image.data(), end);
+                total += image.size();
+                pulled = out.unplugAfter.has_value();
             }
             const bool good =
                 out.image || protocol::CheckPacket(out.packet) == protocol::PacketCheck::Good;
             record(Direction::BoardToHost, out.packet, total, good);
+            if (pulled) {
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_link->CloseClient();
+                    m_link->CloseListen();
+                    m_plugged = false;
+                    m_hostConnected = false;
+                }
+                m_changed.notify_all();
+                break;
+            }
             if (!ok) {
                 disconnect();
                 break;

@@ -9,6 +9,7 @@ const char* FaultName(Fault fault) {
         case Fault::Stall: return "stall";
         case Fault::Refuse: return "refuse";
         case Fault::CorruptImage: return "corrupt image";
+        case Fault::UnplugMidImage: return "unplug mid-image";
         case Fault::BlockFailed: return "block failed";
     }
     return "?";

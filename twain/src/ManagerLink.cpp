@@ -5,19 +5,17 @@
 #include <filesystem>
 #include <string>
 
+#include "twain/ModulePath.h"
+
 namespace deskmate::twain {
 namespace {
 
 constexpr const char* kManagerName = "libtwaindsm.so";
 
 std::string InstalledManagerPath() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&InstalledManagerPath), &info) == 0 ||
-        info.dli_fname == nullptr) {
-        return {};
-    }
-    return (std::filesystem::path(info.dli_fname).parent_path().parent_path() / kManagerName)
-        .string();
+    const std::filesystem::path module = ThisModulePath();
+    if (module.empty()) return {};
+    return (module.parent_path().parent_path() / kManagerName).string();
 }
 
 }  // namespace

@@ -399,8 +399,9 @@ void TFormMain::DisplayChanged(QSize screen, int colourDepth) {
     m_screen = screen;
     m_colourDepth = colourDepth;
     if (m_session->Connected() && isVisible()) {
+        // Off and, through the show event, on again: the markers take the new screen.
         hide();
-        MarkerToggle();
+        if (Rec().isT30) MarkerToggle();
         show();
     }
 }

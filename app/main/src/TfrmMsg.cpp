@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 
@@ -9,6 +10,20 @@
 #include "settings/ConfigText.h"
 
 namespace deskmate::main {
+
+namespace {
+
+// The hints explain the two answers; they come up quickly while the question waits.
+class QuickHintStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ToolTip_WakeUpDelay) return 100;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
 
 using settings::Config;
 using settings::Text;
@@ -32,6 +47,9 @@ TfrmMsg::TfrmMsg(QWidget* parent) : QDialog(parent) {
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(124, 48, 89, 25);
     Button2->setToolTip(Text(c.HintNo));
+    auto* hintStyle = new QuickHintStyle;
+    hintStyle->setParent(this);
+    for (QPushButton* button : {Button1, Button2}) button->setStyle(hintStyle);
     connect(Button1, &QPushButton::clicked, this, [this] {
         m_closedWithoutAnswer = false;
         done(QDialog::Accepted);

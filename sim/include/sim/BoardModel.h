@@ -39,8 +39,8 @@ struct BoardModel {
     // Value of the colour-mode prohibition setting at power-on: 0 colour allowed, 1 prohibited,
     // 2 the monochrome model (R-30U).
     std::uint8_t colorProhibition = 0;
-    // V-8: P14 of the device information; 1 sends the sheet line by line instead of column by
-    // column.
+    // V-8: P14 of the device information; 1 sends the sheet line by line (top line first)
+    // instead of column by column (each column from the bottom line up).
     bool rotatedLayout = false;
     int pages = 1;  // 5
     BoardTimings timings{};

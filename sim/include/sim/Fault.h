@@ -12,6 +12,7 @@ enum class Fault {
     Refuse,        // a two-byte reply with P0 = 0xFC instead of the real one
     CorruptImage,  // image packet: one image byte altered after the checksum was computed
     BlockFailed,   // data block (code 40): answered 0xFF, nothing stored
+    UnplugMidImage,  // image packet: the cable is pulled after half the image bytes
 };
 
 const char* FaultName(Fault fault);

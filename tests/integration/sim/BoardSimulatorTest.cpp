@@ -191,7 +191,8 @@ TEST_P(ScanTest, ScanToPcDeliversTheSheet) {
     for (int y = 0; y < sheet.height(); y += 97) {
         for (int x = 0; x < sheet.width(); x += 89) {
             const std::size_t at = v8 && !c.rotated
-                                       ? static_cast<std::size_t>(x) * sheet.height() + y
+                                       ? static_cast<std::size_t>(x) * sheet.height() +
+                                             static_cast<std::size_t>(sheet.height() - 1 - y)
                                        : static_cast<std::size_t>(y) * sheet.width() + x;
             ASSERT_EQ(image[at], encode(sheet.pixel(x, y))) << x << "," << y;
         }

@@ -154,7 +154,17 @@ TEST_F(DataSourceTest, CapabilityMessagesFollowEachCapabilitysRules) {
     EXPECT_EQ(GetCapability(app, MSG_GET, ICAP_PHYSICALWIDTH).item, Fix32(200));
 }
 
+TEST_F(DataSourceTest, WithoutAWidgetApplicationEnablingFailsCleanly) {
+    // This process runs no QApplication: there is nothing to show a window with.
+    TW_USERINTERFACE ui{TRUE_TW, FALSE_TW, nullptr};
+    EXPECT_EQ(app.Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_FAILURE);
+    EXPECT_EQ(app.DsCondition(), TWCC_OPERATIONERROR);
+    EXPECT_TRUE(app.DeliverNow().empty());
+}
+
 TEST_F(DataSourceTest, EnablingTwiceFailsUntilDisabled) {
+    // The windowless acquisition: this test is about the triplets, not the board.
+    setenv("DESKMATE_TWAIN_IMAGE", "", 1);
     TW_USERINTERFACE ui{TRUE_TW, FALSE_TW, nullptr};
     EXPECT_EQ(app.Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
     EXPECT_EQ(app.Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_FAILURE);

@@ -177,7 +177,7 @@ TEST(SourceManager, RejectsMalformedCallsWithTheirConditionCodes) {
 
 TEST(SourceManager, NotificationsReachTheApplicationOnItsOwnThreadOnlyWhenItAsks) {
     unsetenv("DESKMATE_TWAIN_PATH");
-    unsetenv("DESKMATE_TWAIN_IMAGE");  // the no-UI acquisition then ends without an image
+    setenv("DESKMATE_TWAIN_IMAGE", "", 1);  // the no-UI acquisition, ending without an image
     TwainApp app;
     ASSERT_TRUE(app.OpenManager());
     ASSERT_TRUE(app.OpenSource("VANTOR R-30 Series"));

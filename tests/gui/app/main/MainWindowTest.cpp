@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -209,6 +210,8 @@ TEST_F(MainWindow, ComposeQuestionTellsYesNoAndClosedApart) {
     EXPECT_EQ(msg.windowTitle(), QStringLiteral("投影画像合成"));
     EXPECT_EQ(msg.Button1->geometry(), QRect(20, 48, 89, 25));
     EXPECT_EQ(msg.Button2->text(), QStringLiteral("いいえ(&N)"));
+    EXPECT_EQ(msg.Button1->toolTip(), QStringLiteral("投影画像とシート面の取り込み"));
+    EXPECT_EQ(msg.Button1->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, msg.Button1), 100);
     msg.show();
     EXPECT_TRUE(msg.ClosedWithoutAnswer());
     QTest::mouseClick(msg.Button2, Qt::LeftButton);

@@ -2,7 +2,11 @@
 // the conversation the board sees, the panel a user sees, and the board going wrong or away.
 #include <stdlib.h>
 
+#include <QDateEdit>
 #include <QLabel>
+#include <QMenu>
+#include <QTimeEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -286,3 +290,84 @@ TEST_F(WithBoard, SecondStartShowsThePanelAndTheRemovalToolEndsTheProgram) {
     EXPECT_TRUE(WaitFor([&] { return !board->HostConnected(); })) << "the link is closed";
 }
 
+
+TEST_F(WithBoard, SettingsButtonRefreshesTheSettingsThenOpensTheWindow) {
+    StartWithBoard("R-30T");
+    Main().Session().StopPanelPoll();  // keep the poll's queries out of the way
+    platform::WaitPumping(5);
+    const std::size_t from = board->RecordCount();
+    // The window is modal: close it once it is up.
+    bool wasShown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &Settings(), [&] {
+        if (!Settings().isVisible()) return;
+        wasShown = true;
+        Settings().btCloseClick();
+    });
+    closer.start(20);
+    QTest::mouseClick(Main().SpBtSetting, Qt::LeftButton);
+    closer.stop();
+    EXPECT_TRUE(wasShown);
+    EXPECT_FALSE(Settings().isVisible());
+    ASSERT_TRUE(WaitFor([&] { return HostCodes(from).size() >= 8; }));
+    const std::vector<int> asked = HostCodes(from);
+    EXPECT_EQ(std::vector<int>(asked.begin(), asked.begin() + 8),
+              (std::vector<int>{36, 42, 39, 20, 22, 16, 18, 23}));
+}
+
+TEST_F(WithBoard, BoardInUpdateModeOpensTheFirmwarePage) {
+    BoardModel model = *BoardModel::ForName("R-30L");
+    StartWithBoard(model, false);
+    board->Unplug();
+    board->SetUpdateMode(true);
+    board->Replug();
+    ASSERT_TRUE(WaitFor([&] { return Settings().isVisible(); }, 600));
+    EXPECT_EQ(Settings().ActivePage(), Settings().TabFirmUpdate);
+    EXPECT_FALSE(Settings().PageVisible(Settings().TabHeaderEdit));
+    EXPECT_FALSE(Settings().PageVisible(Settings().TabSecurity));
+    EXPECT_FALSE(Main().isVisible());
+    EXPECT_TRUE(Main().PopList2->isEnabled());
+    EXPECT_FALSE(Main().PopList1->isEnabled());
+}
+
+TEST_F(WithBoard, BoardClockReachesThePickersAndTheClockCarriesIntoTheNextDay) {
+    StartWithBoard("T-30L");
+    ASSERT_GT(Rec().year.load(), 2000);
+    EXPECT_EQ(Settings().DateTimePicker1->date(),
+              QDate(Rec().year, Rec().month, Rec().day));
+    EXPECT_EQ(Settings().DateTimePicker2->time(), QTime(Rec().hour, Rec().minute, 0));
+    Settings().SetBoardDateTime(2024, 2, 29, 23, 59);
+    Settings().DateTimePicker2->setTime(QTime(23, 59, 59));
+    Main().ClockTick();
+    EXPECT_EQ(Settings().DateTimePicker2->time(), QTime(0, 0, 0));
+    EXPECT_EQ(Settings().DateTimePicker1->date(), QDate(2024, 3, 1));
+}
+
+TEST_F(WithBoard, T30PanelShowsTheMarkersAndTheMarkButtonTogglesThem) {
+    StartWithBoard("T-30T");
+    EXPECT_TRUE(Main().Topmost());
+    EXPECT_TRUE(Main().Session().ScreenKeeperActive());
+    EXPECT_TRUE(Windows().Markers().Shown());
+    EXPECT_EQ(Windows().Markers().Colour(), QColor(Qt::white));
+    QTest::mouseClick(Main().SpBtMark, Qt::LeftButton);
+    EXPECT_FALSE(Windows().Markers().Shown());
+    Main().SetMarkerColourIndex(3);
+    QTest::mouseClick(Main().SpBtMark, Qt::LeftButton);
+    EXPECT_TRUE(Windows().Markers().Shown());
+    EXPECT_EQ(Windows().Markers().Colour(), QColor(0, 0, 0xFF));
+    // The board going away switches them off.
+    board->Unplug();
+    ASSERT_TRUE(WaitFor([&] { return !Main().Session().Connected(); }));
+    platform::WaitPumping(5);
+    EXPECT_FALSE(Windows().Markers().Shown());
+    EXPECT_FALSE(Main().Topmost());
+}
+
+TEST_F(WithBoard, DisplayChangeShowsThePanelAgainWithItsMarkers) {
+    StartWithBoard("T-30L");
+    ASSERT_TRUE(Windows().Markers().Shown());
+    Main().DisplayChanged({1280, 1024}, 24);
+    EXPECT_TRUE(Main().isVisible());
+    EXPECT_TRUE(Windows().Markers().Shown());
+    EXPECT_TRUE(Main().Session().Connected());
+}

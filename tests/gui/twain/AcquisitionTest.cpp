@@ -1,0 +1,358 @@
+// Whole acquisitions through the source manager, a real data source, Tovel and the board
+// simulator: the window, the board conversation, the bitmaps and the ways an acquisition ends.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "TempDir.h"
+#include "TwainApp.h"
+#include "platform/ProfileFile.h"
+#include "protocol/Codes.h"
+#include "protocol/SimLink.h"
+#include "sim/BoardSimulator.h"
+#include "sim/SheetImage.h"
+#include "twain/Palette.h"
+
+namespace deskmate::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using protocol::Code;
+
+constexpr const char* kR30 = "VANTOR R-30 Series";
+constexpr const char* kV8 = "VANTOR V-8 Series";
+
+std::uint32_t Le32(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
+}
+
+class AcquisitionTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "twain_acquisition_tests";
+        static char* argv[] = {name, nullptr};
+        if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
+    }
+
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", (dir.Path() / "config").c_str(), 1);
+        unsetenv("DESKMATE_TWAIN_PATH");
+        unsetenv("DESKMATE_TWAIN_IMAGE");
+        socket = (dir.Path() / "board").string();
+        setenv(protocol::kSimulatorEnvVar, socket.c_str(), 1);
+    }
+
+    void TearDown() override {
+        app.reset();  // disables and closes the source while the board is still there
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox*>(widget) != nullptr) widget->close();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    sim::BoardSimulator& Boot(const char* model, std::uint8_t modelCode = 0, bool rotated = false,
+                              sim::Millis scan = 300ms) {
+        auto m = *sim::BoardModel::ForName(model);
+        if (modelCode != 0) m.modelCode = modelCode;
+        m.rotatedLayout = rotated;
+        board = std::make_unique<sim::BoardSimulator>(m);
+        auto timings = sim::BoardTimings::Uniform(50ms);
+        timings.scan = scan;
+        board->SetTimings(timings);
+        if (std::getenv("DESKMATE_TEST_TRACE") != nullptr) {
+            board->SetLogSink(
+                [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+        }
+        std::string error;
+        EXPECT_TRUE(board->Start(socket, &error)) << error;
+        return *board;
+    }
+
+    void Enable(const char* source) {
+        app = std::make_unique<TwainApp>();
+        ASSERT_TRUE(app->OpenManager());
+        ASSERT_TRUE(app->OpenSource(source));
+        TW_USERINTERFACE ui{TRUE_TW, FALSE_TW, nullptr};
+        ASSERT_EQ(app->Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+    }
+
+    // Serves the window's events and the manager's notifications until `done` or the time-out.
+    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            for (const ReceivedNotification& n : app->DeliverNow()) seen.push_back(n.message);
+            if (done()) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return done();
+    }
+
+    bool Seen(TW_UINT16 message) const {
+        return std::find(seen.begin(), seen.end(), message) != seen.end();
+    }
+    bool WaitFor(TW_UINT16 message, std::chrono::milliseconds timeout = 20s) {
+        return RunUntil([&] { return Seen(message); }, timeout);
+    }
+
+    static QDialog* Window() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == "TWAIN Acquisition") return qobject_cast<QDialog*>(widget);
+        }
+        return nullptr;
+    }
+    static QStringList Messages(QString* title = nullptr) {
+        QStringList texts;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                texts << box->text();
+                if (title != nullptr) *title = box->windowTitle();
+            }
+        }
+        return texts;
+    }
+    // The conversation so far, for failure messages.
+    std::string Conversation() const {
+        std::string text;
+        if (board) {
+            for (const auto& r : board->Records()) text += sim::DescribePacket(r) + "\n";
+        }
+        return text + "messages: " + Messages().join("; ").toStdString();
+    }
+    std::size_t Sent(Code code) const {
+        std::size_t count = 0;
+        for (const auto& r : board->Records())
+            count += r.direction == sim::Direction::HostToBoard && r.code == protocol::ToByte(code);
+        return count;
+    }
+
+    TempDir dir;
+    std::string socket;
+    std::unique_ptr<sim::BoardSimulator> board;
+    std::unique_ptr<TwainApp> app;
+    std::vector<TW_UINT16> seen;
+};
+
+struct ScanCase {
+    const char* name;
+    const char* model;
+    const char* source;
+    std::uint8_t modelCode;
+    bool rotated;
+    bool colour;
+};
+
+class WholeAcquisition : public AcquisitionTest, public ::testing::WithParamInterface<ScanCase> {};
+
+TEST_P(WholeAcquisition, NativeTransferMatchesTheSheetPixelForPixel) {
+    const ScanCase& c = GetParam();
+    Boot(c.model, c.modelCode, c.rotated);
+    board->SetSetting(Code::ColorMode, c.colour ? 1 : 0);
+    const auto expected = board->ExpectedImage();
+    const QImage sheet = board->Sheet();
+    const bool v8 = std::string(c.model) == "V-8";
+    Enable(c.source);
+    ASSERT_TRUE(WaitFor(MSG_XFERREADY)) << Messages().join("; ").toStdString();
+    EXPECT_FALSE(Seen(MSG_CLOSEDSREQ));
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_TRUE(Window()->isVisible());
+    EXPECT_EQ(Window()->size(), QSize(460, 100));
+
+    TW_HANDLE handle = nullptr;
+    ASSERT_EQ(app->Ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle), TWRC_XFERDONE);
+    std::unique_ptr<std::uint8_t, decltype(&std::free)> block(static_cast<std::uint8_t*>(handle),
+                                                              &std::free);
+    const std::uint32_t width = Le32(block.get() + 4);
+    const std::uint32_t height = Le32(block.get() + 8);
+    const std::uint32_t stride = (width + 3) & ~3u;
+    const std::uint8_t* palette = block.get() + 40;
+    for (int i = 0; i < 256; ++i) {
+        const twain::Rgb rgb = twain::PaletteEntry(c.colour, i);
+        ASSERT_EQ((twain::Rgb{palette[4 * i + 2], palette[4 * i + 1], palette[4 * i]}), rgb) << i;
+    }
+    // The sheet as the board saw it: the sim's line bytes (R-30, bands included) or its sheet.
+    const int sheetWidth = v8 ? sheet.width() : expected.width;
+    const int sheetHeight = v8 ? sheet.height() : expected.height;
+    auto sheetByte = [&](int x, int y) {
+        if (!v8) return expected.bytes[static_cast<std::size_t>(y) * expected.width + x];
+        return c.colour ? sim::Colour332Byte(sheet.pixel(x, y)) : sim::GreyByte(sheet.pixel(x, y));
+    };
+    // Padding: R-30 and the V-8's columns to a multiple of 32 pixels, the rotated V-8's lines.
+    EXPECT_EQ(width, c.rotated ? std::uint32_t(sheetWidth) : (sheetWidth + 31u) & ~31u);
+    EXPECT_EQ(height, c.rotated ? (sheetHeight + 31u) & ~31u : std::uint32_t(sheetHeight));
+    const std::uint8_t* pixels = block.get() + 1064;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        // Bottom-up rows: the top line shown is the last one stored.
+        const std::uint8_t* row = pixels + std::size_t{stride} * (height - 1 - y);
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const bool inSheet = x < std::uint32_t(sheetWidth) && y < std::uint32_t(sheetHeight);
+            const std::uint8_t want = inSheet ? sheetByte(int(x), int(y)) : 0xFF;
+            ASSERT_EQ(row[x], want) << "pixel " << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, WholeAcquisition,
+                         ::testing::Values(ScanCase{"WideR30Grey", "R-30T", kR30, 0x57, false,
+                                                    false},
+                                           ScanCase{"T30Colour", "T-30L", kR30, 0, false, true},
+                                           ScanCase{"V8Grey", "V-8", kV8, 0, false, false},
+                                           ScanCase{"V8RotatedColour", "V-8", kV8, 0, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::size_t ThreadCount() {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                      std::filesystem::directory_iterator()));
+}
+
+TEST_F(AcquisitionTest, LoadingAndOpeningASourceLeavesTheBoardAlone) {
+    Boot("R-30T");
+    const std::size_t threads = ThreadCount();
+    app = std::make_unique<TwainApp>();
+    ASSERT_TRUE(app->OpenManager());
+    ASSERT_TRUE(app->OpenSource(kR30));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(board->HostConnected());
+    EXPECT_EQ(board->RecordCount(), 0u);
+    EXPECT_EQ(ThreadCount(), threads);
+}
+
+TEST_F(AcquisitionTest, AfterDeliveryTheReadyBoardEndsItWithoutASecondScan) {
+    Boot("R-30T");
+    Enable(kR30);
+    ASSERT_TRUE(WaitFor(MSG_XFERREADY));
+    // The application takes its time: the next poll finds the board ready again.
+    ASSERT_TRUE(WaitFor(MSG_CLOSEDSREQ, 5s));
+    EXPECT_EQ(Sent(Code::StartScan), 1u);
+    EXPECT_EQ(Sent(Code::SendImage), 1u);
+    EXPECT_TRUE(Messages().isEmpty());
+}
+
+struct EndCase {
+    const char* name;
+    bool v8;
+    std::uint8_t state;
+    std::uint8_t error;
+    bool updateMode;
+    const char* text;
+};
+
+class BoardStateEnds : public AcquisitionTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(BoardStateEnds, WithTheStateOrErrorText) {
+    const EndCase& c = GetParam();
+    Boot(c.v8 ? "V-8" : "R-30T");
+    if (c.updateMode) {
+        board->SetUpdateMode(true);
+    } else {
+        board->SetState(c.state);
+    }
+    board->SetError(c.error);
+    Enable(c.v8 ? kV8 : kR30);
+    ASSERT_TRUE(WaitFor(MSG_CLOSEDSREQ));
+    QString title;
+    EXPECT_EQ(Messages(&title), QStringList{QString::fromUtf8(c.text)});
+    EXPECT_EQ(title, c.v8 ? "V-8 TWAIN" : "R-30 Series TWAIN");
+    EXPECT_FALSE(Seen(MSG_XFERREADY));
+    EXPECT_EQ(Sent(Code::StartScan), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, BoardStateEnds,
+    ::testing::Values(EndCase{"Printing", false, 2, 0, false,
+                              "Scanning and print is in progress..."},
+                      EndCase{"FeedWithFullStick", false, 6, 7, false,
+                              "(FL ERROR)The USB memory device is full."},
+                      EndCase{"FirmwareUpdateOverError", false, 252, 3, true,
+                              "The lumaslate unit is in firmware-update mode."},
+                      // The V-8 scans for the PC in state 16: its 15 is a state it does not expect.
+                      EndCase{"V8UnexpectedState", true, 15, 0, false, "ERROR"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AcquisitionTest, NoBoardWithinFiveSeconds) {
+    Enable(kR30);  // nothing listens on the socket
+    ASSERT_TRUE(WaitFor(MSG_CLOSEDSREQ, 10s));
+    EXPECT_EQ(Messages(), QStringList{"USB could not be opened !"});
+    EXPECT_FALSE(Window()->isVisible());
+}
+
+TEST_F(AcquisitionTest, BoardRemovedInTheMiddleOfTheImage) {
+    Boot("R-30T");
+    board->InjectFault(sim::Fault::UnplugMidImage, 1, protocol::ToByte(Code::SendImage));
+    Enable(kR30);
+    ASSERT_TRUE(WaitFor(MSG_CLOSEDSREQ));
+    EXPECT_EQ(Messages(), QStringList{"USB communications Lost !"});
+    EXPECT_FALSE(Seen(MSG_XFERREADY));
+}
+
+TEST_F(AcquisitionTest, ImageChecksumMismatchDeliversNothing) {
+    Boot("R-30T");
+    board->InjectFault(sim::Fault::CorruptImage, 1, protocol::ToByte(Code::SendImage));
+    Enable(kR30);
+    ASSERT_TRUE(WaitFor(MSG_CLOSEDSREQ)) << Conversation();
+    EXPECT_EQ(Messages(), QStringList{"Receive bad packet from R-30 devive !"});
+    EXPECT_FALSE(Seen(MSG_XFERREADY));
+    TW_PENDINGXFERS pending{};
+    ASSERT_EQ(app->Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending), TWRC_SUCCESS);
+    EXPECT_EQ(pending.Count, 0);
+}
+
+TEST_F(AcquisitionTest, CloseDuringScanningSendsTheStopKey) {
+    Boot("R-30T", 0, false, 20s);
+    Enable(kR30);
+    QPushButton* close = nullptr;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            close = Window() ? Window()->findChild<QPushButton*>("ButtonClose2") : nullptr;
+            return close && close->isEnabled() && board->State() == 15 &&
+                   Window()->windowTitle().startsWith("Acquiring image from R-30...  ");
+        },
+        10s));
+    EXPECT_TRUE(Window()->windowTitle().endsWith("% Completed."));
+    const std::size_t from = board->RecordCount();
+    close->click();
+    const auto key = board->WaitForPacket(sim::Direction::HostToBoard, Code::Key, 5s, from);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->bytes.at(6), 0);
+    // The board stops and is ready again: the acquisition follows it with a new scan.
+    ASSERT_TRUE(RunUntil([&] { return Sent(Code::StartScan) == 2; }, 5s));
+}
+
+TEST_F(AcquisitionTest, LanguageFileIsPutInPlaceAndSwitched) {
+    Boot("R-30T", 0, false, 20s);
+    Enable(kR30);
+    ASSERT_TRUE(RunUntil([&] { return Window() && Window()->isVisible(); }, 10s));
+    const auto file = dir.Path() / "config" / "deskmate" / "twain_32" / "R30" / "R30Tw.ini";
+    platform::ProfileFile ini(file);
+    EXPECT_EQ(ini.ReadString("Messages", "MsgStatusStandby____", ""), "Ready");
+    EXPECT_EQ(ini.ReadString("General", "Language____________", ""), "ENGLISH");
+    auto* close = Window()->findChild<QPushButton*>("ButtonClose2");
+    EXPECT_EQ(close->text(), "Close");
+    EXPECT_EQ(Window()->findChild<QWidget*>("LabelDeviceType")->property("text").toString(),
+              "Model: R-30T   Version: V10.02");
+
+    Window()->findChild<QAction*>("MenuJapanese")->trigger();
+    EXPECT_EQ(close->text(), QString::fromUtf8("閉じる"));
+    EXPECT_EQ(platform::ProfileFile(file).ReadString("General", "Language____________", ""),
+              "JAPANESE");
+    Window()->findChild<QAction*>("MenuEnglish")->trigger();
+    EXPECT_EQ(close->text(), "Close");
+}
+
+}  // namespace
+}  // namespace deskmate::testing

@@ -1,0 +1,107 @@
+// The bitmaps of both sources from the board's image bytes, and the image assembler's refusals.
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include "protocol/ImageReceiver.h"
+#include "twain/ImageAssembler.h"
+#include "twain/ScanBitmap.h"
+
+namespace deskmate::twain {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Pattern(std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7) % 251);
+    return bytes;
+}
+
+TEST(ScanBitmap, R30LinesAreStoredInOrderWithWhitePaddingToThirtyTwo) {
+    const Bytes bytes = Pattern(2000 * 3000);
+    const DibImage image = BuildR30Bitmap(bytes, 2000, 3000, false);
+    ASSERT_FALSE(image.Empty());
+    EXPECT_EQ(image.Width(), 2016u);
+    EXPECT_EQ(image.Stride(), 2016u);
+    EXPECT_EQ(image.Height(), 3000u);
+    for (std::uint32_t r : {0u, 1u, 1500u, 2999u}) {
+        const std::uint8_t* row = image.Row(r);
+        ASSERT_TRUE(std::equal(row, row + 2000, bytes.begin() + r * 2000)) << r;
+        ASSERT_TRUE(std::all_of(row + 2000, row + 2016, [](std::uint8_t b) { return b == 0xFF; }));
+    }
+}
+
+TEST(ScanBitmap, OnlyKnownModelCodesAndExactSizesFit) {
+    for (std::uint8_t code : {0x35, 0x53, 0x57, 0x73, 0x77})
+        EXPECT_TRUE(R30ImageFits(code, 4, 3, 12));
+    EXPECT_FALSE(R30ImageFits(0x42, 4, 3, 12)) << "no geometry for this model";
+    EXPECT_FALSE(R30ImageFits(0x53, 4, 3, 13)) << "more bytes than the sizes say";
+    EXPECT_FALSE(R30ImageFits(0x53, 0, 3, 0));
+    EXPECT_FALSE(R30ImageFits(0x53, 4000, 2500, 10000000)) << "larger than the image buffer";
+    EXPECT_TRUE(V8ImageFits(1700, 1152, 1700 * 1152));
+    EXPECT_FALSE(V8ImageFits(1700, 1152, 1700 * 1152 - 1));
+}
+
+TEST(ScanBitmap, V8ColumnsFromTheBottomUpBecomeRowsWithWhiteColumnsAtTheRight) {
+    // 3 groups (columns) of 2 bytes (lines, bottom first).
+    const Bytes bytes{10, 11, 20, 21, 30, 31};
+    const DibImage image = BuildV8Bitmap(bytes, 3, 2, false, false);
+    ASSERT_EQ(image.Width(), 32u);
+    ASSERT_EQ(image.Height(), 2u);
+    // Stored row 0 is shown at the top after the native transfer: the top line, byte 1.
+    EXPECT_EQ(Bytes(image.Row(0), image.Row(0) + 4), (Bytes{11, 21, 31, 0xFF}));
+    EXPECT_EQ(Bytes(image.Row(1), image.Row(1) + 4), (Bytes{10, 20, 30, 0xFF}));
+    EXPECT_EQ(image.Row(1)[31], 0xFF);
+}
+
+TEST(ScanBitmap, V8RotatedGroupsAreRowsWithWhiteRowsAfterThem) {
+    const Bytes bytes = Pattern(40 * 1152);
+    const DibImage image = BuildV8Bitmap(bytes, 40, 1152, true, true);
+    ASSERT_EQ(image.Width(), 1152u);
+    ASSERT_EQ(image.Height(), 64u);
+    EXPECT_TRUE(image.Colour());
+    EXPECT_TRUE(std::equal(image.Row(0), image.Row(0) + 1152 * 40, bytes.begin()));
+    EXPECT_TRUE(std::all_of(image.Row(40), image.Row(0) + 1152 * 64,
+                            [](std::uint8_t b) { return b == 0xFF; }));
+}
+
+Bytes Header(std::uint16_t height, std::uint16_t width, const Bytes& image) {
+    Bytes header(protocol::kImageHeaderSize);
+    protocol::BuildImageHeader(height, width, 0, image, header.data());
+    return header;
+}
+
+const SourceModel kR30{"R30", "R30Img.bmp", "R-30", "", "", "R30", "R30Tw.ini", false};
+
+TEST(ImageAssembler, BuildsOnceEveryTransferIsThereAndRefusesWhatCannotBeBuilt) {
+    const Bytes image = Pattern(64 * 100);
+    ImageAssembler assembler(kR30);
+    assembler.SetBoard(0x53, false);
+    ASSERT_EQ(assembler.Begin(Header(100, 64, image)).outcome, ImageAssembler::Outcome::Receiving);
+    const auto half = assembler.Append(std::span(image).first(4096));
+    EXPECT_EQ(half.outcome, ImageAssembler::Outcome::Receiving);
+    EXPECT_EQ(half.progress, 4096 * 100 / (6400 + 6));
+    const auto done = assembler.Append(std::span(image).subspan(4096));
+    ASSERT_EQ(done.outcome, ImageAssembler::Outcome::Built);
+    EXPECT_EQ(done.image.Width(), 64u);
+    EXPECT_FALSE(assembler.Receiving());
+
+    // Corrupted on the way: every byte arrives, nothing is built.
+    Bytes corrupt = image;
+    corrupt[100] ^= 1;
+    ASSERT_EQ(assembler.Begin(Header(100, 64, image)).outcome, ImageAssembler::Outcome::Receiving);
+    EXPECT_EQ(assembler.Append(corrupt).outcome, ImageAssembler::Outcome::Refused);
+
+    // A model without geometry, and sizes that do not match the bytes, are refused at once.
+    assembler.SetBoard(0x42, false);
+    EXPECT_EQ(assembler.Begin(Header(100, 64, image)).outcome, ImageAssembler::Outcome::Refused);
+    assembler.SetBoard(0x53, false);
+    EXPECT_EQ(assembler.Begin(Header(101, 64, image)).outcome, ImageAssembler::Outcome::Refused);
+    EXPECT_FALSE(assembler.Receiving());
+}
+
+}  // namespace
+}  // namespace deskmate::twain

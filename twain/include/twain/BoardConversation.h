@@ -1,0 +1,120 @@
+#pragma once
+// The data source's conversation with the board: the link through Tovel, the send queue, the
+// three window timers, the replies to device information, versions and status, the image
+// request and the image's reception.
+//
+// Threads: created, driven and destroyed on the acquisition window's thread. Tovel's attach and
+// detach notifications and its data handler run on Tovel's threads: the image is received and
+// built on the listening thread, and everything else they cause is posted to the window's
+// thread, in the order it happened. One conversation at a time per process (Tovel has one
+// client).
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "twain/AcquisitionHost.h"
+#include "twain/ConversationView.h"
+#include "twain/ImageAssembler.h"
+#include "twain/LanguageTexts.h"
+#include "twain/SendQueue.h"
+
+namespace deskmate::twain {
+
+class BoardConversation {
+  public:
+    // Timer periods.
+    static constexpr int kPollMs = 1000;     // timer 1: status poll, end after an error
+    static constexpr int kConnectMs = 5000;  // timer 3: no board
+    static constexpr int kRetryMs = 1500;    // timer 4: after a failed write
+    static constexpr std::uint32_t kWriteTimeoutMs = 1000;
+
+    BoardConversation(AcquisitionHost& host, ConversationView& view, const LanguageTexts& texts);
+    // Stops the poll, lets a last transfer settle, then closes the listener and the link.
+    ~BoardConversation();
+    BoardConversation(const BoardConversation&) = delete;
+    BoardConversation& operator=(const BoardConversation&) = delete;
+
+    // Starts the connection time-out and opens the link; the board arrives later.
+    void Start();
+    // The Close button: the board is sent the stop key.
+    void CloseClicked();
+
+    const std::string& StatusText() const { return m_statusText; }
+    const std::string& Version() const { return m_version; }
+    const std::string& ModelName() const { return m_modelName; }
+
+  private:
+    static void OnAttach();
+    static void OnDetach();
+    static void OnData(unsigned char* data, std::uint32_t count);
+
+    // Listening thread.
+    void Receive(std::span<const std::uint8_t> transfer);
+    void Report(ImageAssembler::Step step);
+    // Runs `effect` on the window's thread after everything posted before it.
+    template <typename F>
+    void Post(F effect);
+
+    // Window thread.
+    void HandleAttach();
+    void HandleDetach();
+    void HandleReply(std::uint8_t code, const std::vector<std::uint8_t>& params);
+    void HandleDeviceInfo(const std::vector<std::uint8_t>& params);
+    void HandleVersions(const std::vector<std::uint8_t>& params);
+    void HandleStatus(const std::vector<std::uint8_t>& params);
+    void HandleImageStarted();
+    void HandleImageProgress(int percent);
+    void HandleImageEnd(std::shared_ptr<DibImage> image, bool bad);
+    void ReportBadPacket();
+    void ClearQueue();
+    void QueueCommand(std::uint8_t code, std::initializer_list<std::uint8_t> params = {});
+    void Send();
+    void EndAfterSendFailure();
+    void PollTick();
+    void ConnectTimeout();
+    void RetryTick();
+    void ShowProgress(int percent);
+    void RequestClose();
+
+    AcquisitionHost& m_host;
+    ConversationView& m_view;
+    const LanguageTexts& m_texts;
+    const SourceModel& m_model;
+
+    QObject m_context;  // posted effects run in its thread and die with it
+    QTimer m_poll;
+    QTimer m_connect;
+    QTimer m_retry;
+    SendQueue m_queue;
+    std::uint64_t m_queueClears = 0;
+
+    bool m_connected = false;
+    bool m_linkOpened = false;
+    bool m_finished = false;
+    bool m_errorReported = false;
+    bool m_imageRequested = false;
+    bool m_progressOn = false;
+    bool m_retryUsed = false;
+    bool m_writing = false;
+    bool m_closeRequested = false;
+    int m_lastState = -1;
+    int m_lastError = -1;
+    std::string m_statusText;
+    std::string m_version;
+    std::string m_modelName;
+    std::uint8_t m_modelCode = 0;
+    bool m_modelGroup = false;
+    bool m_rotatedLayout = false;
+    std::vector<std::uint8_t> m_deviceValues;  // P1 to P13, kept as the board sent them
+
+    // Listening thread only.
+    ImageAssembler m_assembler;
+    int m_lastProgressPosted = -1;
+};
+
+}  // namespace deskmate::twain
