@@ -116,7 +116,7 @@ void TFormCtrlR35::BlinkPage(int page) {
 
 void TFormCtrlR35::SpBtStopR35Click() {
     if (!RequireConnected()) return;
-    // A busy board is left alone: stop is for ending what the board is doing.
+    // In state 0 the board takes no stop key from the panel.
     if (Rec().busy) return;
     SendKey(kKeyStop);
 }
@@ -124,6 +124,8 @@ void TFormCtrlR35::SpBtStopR35Click() {
 void TFormCtrlR35::PageKey(protocol::BoardKey key) {
     if (!RequireConnected()) return;
     if (!SendKeyAfterBusy(key)) return;
+    // The board tells its page only when asked: the first status reply of the move starts the
+    // session's page loop, which then asks again until the sheet stops.
     platform::WaitPumping(1);
     Session().Query(protocol::ToByte(protocol::Code::Status), device::RetryKind::None);
 }
