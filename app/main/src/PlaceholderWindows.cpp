@@ -21,11 +21,6 @@ PlaceholderDesigner::PlaceholderDesigner(QWidget* parent) : QWidget(parent, Qt::
     setObjectName(QStringLiteral("FormHF"));
 }
 
-PlaceholderControlPanel::PlaceholderControlPanel(const QString& name, QWidget* parent)
-    : QDialog(parent) {
-    setObjectName(name);
-}
-
 PlaceholderWindow::PlaceholderWindow(const QString& name, QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setObjectName(name);

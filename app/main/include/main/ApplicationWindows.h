@@ -8,10 +8,13 @@
 #include <memory>
 
 #include "device/TransportApi.h"
+#include "main/ControlPanelWindow.h"
 #include "main/PlaceholderWindows.h"
 #include "main/TFormMain.h"
 #include "main/TFormModelSelect.h"
 #include "main/TfrmMsg.h"
+#include "panels/TFormCtrlR30.h"
+#include "panels/TFormCtrlR35.h"
 #include "settings/TFormSettings.h"
 
 namespace deskmate::platform {
@@ -33,14 +36,16 @@ public:
     PlaceholderImageWindow& Image() { return *m_image; }
     PlaceholderDesigner& Designer() { return *m_designer; }
     PlaceholderMarkerManager& Markers() { return *m_markers; }
-    PlaceholderControlPanel& R30Panel() { return *m_r30Panel; }
-    PlaceholderControlPanel& R35Panel() { return *m_r35Panel; }
+    panels::TFormCtrlR30& R30Panel() { return *m_r30Panel; }
+    panels::TFormCtrlR35& R35Panel() { return *m_r35Panel; }
 
 private:
     std::unique_ptr<TFormMain> m_main;
     std::unique_ptr<settings::TFormSettings> m_settings;
-    std::unique_ptr<PlaceholderControlPanel> m_r30Panel;
-    std::unique_ptr<PlaceholderControlPanel> m_r35Panel;
+    std::unique_ptr<panels::TFormCtrlR30> m_r30Panel;
+    std::unique_ptr<panels::TFormCtrlR35> m_r35Panel;
+    std::unique_ptr<ControlPanelWindow> m_r30Window;
+    std::unique_ptr<ControlPanelWindow> m_r35Window;
     std::unique_ptr<TFormModelSelect> m_modelSelect;
     std::unique_ptr<PlaceholderWindow> m_fullScreen;
     std::unique_ptr<PlaceholderMarkerManager> m_markers;

@@ -2,7 +2,6 @@
 // Hidden stand-ins for the windows other parts of the application build. Each is a real window
 // of its own, created in the start-up order and never shown until its part replaces it.
 
-#include <QDialog>
 #include <QWidget>
 
 #include "main/WindowInterfaces.h"
@@ -62,28 +61,6 @@ public:
 private:
     bool m_shown = false;
     QColor m_colour;
-};
-
-class PlaceholderControlPanel final : public QDialog, public ControlPanel {
-public:
-    PlaceholderControlPanel(const QString& name, QWidget* parent = nullptr);
-    QWidget* Widget() override { return this; }
-    void ShowModal() override { ++m_shownCount; }
-    void ColourIndicator(int value) override { m_colour = value; }
-    void DensityIndicator(int value) override { m_density = value; }
-    void ColourAllowed(bool allowed) override { m_colourAllowed = allowed; }
-    void ShowPage(int current, int, bool) override { m_page = current; }
-
-    int ShownCount() const { return m_shownCount; }
-    int Colour() const { return m_colour; }
-    bool ColourIsAllowed() const { return m_colourAllowed; }
-
-private:
-    int m_shownCount = 0;
-    int m_colour = -1;
-    int m_density = -1;
-    bool m_colourAllowed = true;
-    int m_page = 0;
 };
 
 // A plain hidden window for the full-screen window, the PDF progress dialog and the designer's

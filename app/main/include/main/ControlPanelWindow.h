@@ -1,0 +1,28 @@
+#pragma once
+// A control panel of the panels component as the main panel drives it.
+
+#include "main/WindowInterfaces.h"
+#include "panels/ControlPanelForm.h"
+
+namespace deskmate::main {
+
+class ControlPanelWindow final : public ControlPanel {
+  public:
+    // `form` must outlive this object.
+    explicit ControlPanelWindow(panels::ControlPanelForm& form) : m_form(form) {}
+
+    QWidget* Widget() override { return &m_form; }
+    void ShowModal() override { m_form.ShowModal(); }
+    void ColourIndicator(int value) override { m_form.ShowColorIndicator(value); }
+    void DensityIndicator(int value) override { m_form.ShowDensityIndicator(value); }
+    void ColourAllowed(bool allowed) override { m_form.SetColourAllowed(allowed); }
+    void ShowPage(int current, int destination, bool moving) override {
+        m_form.ShowPage(current);
+        if (moving) m_form.BlinkPage(destination);
+    }
+
+  private:
+    panels::ControlPanelForm& m_form;
+};
+
+}  // namespace deskmate::main
