@@ -48,7 +48,7 @@ std::optional<std::uint8_t> SettingMax(std::uint8_t code) {
 }
 
 Outgoing Reply(std::uint8_t code, std::span<const std::uint8_t> params) {
-    return Outgoing{protocol::BuildPacket(code, params), nullptr, std::nullopt};
+    return Outgoing{protocol::BuildPacket(code, params), nullptr, std::nullopt, std::nullopt};
 }
 
 Outgoing Reply(std::uint8_t code, std::initializer_list<std::uint8_t> params) {
@@ -199,6 +199,10 @@ void Board::SetUpdateMode(bool on) {
 
 void Board::InjectFault(Fault fault, int count, std::optional<std::uint8_t> code) {
     if (count > 0) m_faults.push_back({fault, count, code});
+}
+
+void Board::ClearFault(Fault fault) {
+    std::erase_if(m_faults, [fault](const PendingFault& f) { return f.fault == fault; });
 }
 
 QImage Board::Sheet(int page) const {
@@ -573,7 +577,7 @@ std::vector<Outgoing> Board::Tick(Clock::time_point now) {
     Advance(now);
     std::vector<Outgoing> due;
     while (!m_scheduled.empty() && m_scheduled.front().due <= now) {
-        due.push_back({std::move(m_scheduled.front().packet), nullptr, std::nullopt});
+        due.push_back({std::move(m_scheduled.front().packet), nullptr, std::nullopt, std::nullopt});
         m_scheduled.pop_front();
     }
     return due;
@@ -598,9 +602,12 @@ void Board::ApplyFaults(std::uint8_t code, std::vector<Outgoing>& replies) {
     const bool image = replies.front().image != nullptr;
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if (it->code && *it->code != code) continue;
-        if ((it->fault == Fault::CorruptImage || it->fault == Fault::UnplugMidImage) && !image)
+        if ((it->fault == Fault::CorruptImage || it->fault == Fault::UnplugMidImage ||
+             it->fault == Fault::StallMidImage) &&
+            !image)
             continue;
-        if (it->fault == Fault::BlockFailed) continue;  // taken by the data block itself
+        // Taken by the data block itself; StopReading is the link's and never pending here.
+        if (it->fault == Fault::BlockFailed || it->fault == Fault::StopReading) continue;
         Outgoing& reply = replies.front();
         switch (it->fault) {
             case Fault::BadChecksum: ++reply.packet[4]; break;
@@ -619,7 +626,9 @@ void Board::ApplyFaults(std::uint8_t code, std::vector<Outgoing>& replies) {
                 break;
             }
             case Fault::UnplugMidImage: reply.unplugAfter = reply.image->size() / 2; break;
-            case Fault::BlockFailed: break;
+            case Fault::StallMidImage: reply.stallAfter = reply.image->size() / 2; break;
+            case Fault::BlockFailed:
+            case Fault::StopReading: break;
         }
         if (--it->count <= 0) m_faults.erase(it);
         return;

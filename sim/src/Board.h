@@ -27,6 +27,8 @@ struct Outgoing {
     std::shared_ptr<const std::vector<std::uint8_t>> image;
     // The cable is pulled once this many image bytes have gone out.
     std::optional<std::size_t> unplugAfter;
+    // The board sends no more once this many image bytes have gone out.
+    std::optional<std::size_t> stallAfter;
 };
 
 // The image packet's fields and bytes for the board's current settings.
@@ -62,6 +64,7 @@ public:
     void SetUpdateMode(bool on);
     void SetShippingValue(std::uint16_t value) { m_shipping = value; }
     void InjectFault(Fault fault, int count, std::optional<std::uint8_t> code);
+    void ClearFault(Fault fault);
 
     // Sheets: one per page (R-35: five). `page` counts from 1; 0 means the current page.
     QImage Sheet(int page) const;

@@ -255,7 +255,8 @@ void BoardSimulator::Run() {
             bool pulled = false;
             if (ok && out.image) {
                 const Bytes& image = *out.image;
-                const std::size_t end = std::min(image.size(), out.unplugAfter.value_or(image.size()));
+                const std::size_t cut = out.unplugAfter.value_or(out.stallAfter.value_or(image.size()));
+                const std::size_t end = std::min(image.size(), cut);
                 ok = SendTransfers(fd, image.data(), end);
                 total += image.size();
                 pulled = out.unplugAfter.has_value();
@@ -310,9 +311,11 @@ void BoardSimulator::Run() {
     for (;;) {
         std::optional<Clock::time_point> deadline;
         std::string replugError;
+        bool stopReading = false;
         {
             std::lock_guard lock(m_mutex);
             if (m_link->stopping) break;
+            stopReading = m_stopReading;
             if (m_requestsDone < m_requestsMade) {
                 if (m_request == 0 && m_plugged) {
                     m_link->CloseClient();
@@ -340,7 +343,10 @@ void BoardSimulator::Run() {
         if (listenIndex >= 0) fds[count++] = {m_link->listenFd, POLLIN, 0};
         const int client = m_link->clientFd.load();
         const int clientIndex = client >= 0 ? static_cast<int>(count) : -1;
-        if (clientIndex >= 0) fds[count++] = {client, POLLIN | POLLRDHUP, 0};
+        // A stalled board leaves the chunks on the link (the host's write then times out) but
+        // still notices the host going away.
+        const short clientEvents = stopReading ? POLLRDHUP : POLLIN | POLLRDHUP;
+        if (clientIndex >= 0) fds[count++] = {client, clientEvents, 0};
         int timeoutMs = -1;
         if (deadline) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
@@ -371,7 +377,9 @@ void BoardSimulator::Run() {
                 if (!SendAll(fd, hello, sizeof hello)) disconnect();
             }
         }
-        if (clientIndex >= 0 && fds[clientIndex].revents) {
+        if (clientIndex >= 0 && stopReading) {
+            if (fds[clientIndex].revents) disconnect();  // only a hang-up is watched for
+        } else if (clientIndex >= 0 && fds[clientIndex].revents) {
             const bool hangUp = fds[clientIndex].revents & (POLLHUP | POLLRDHUP | POLLERR);
             for (;;) {
                 const ssize_t n = ::recv(client, buffer.data(), buffer.size(), MSG_DONTWAIT);
@@ -486,8 +494,27 @@ bool BoardSimulator::UpdateMode() const {
 }
 
 void BoardSimulator::InjectFault(Fault fault, int count, std::optional<std::uint8_t> code) {
-    std::lock_guard lock(m_mutex);
-    m_board->InjectFault(fault, count, code);
+    {
+        std::lock_guard lock(m_mutex);
+        if (fault != Fault::StopReading) {
+            m_board->InjectFault(fault, count, code);
+            return;
+        }
+        m_stopReading = true;
+    }
+    Wake();  // the thread stops watching the link for chunks
+}
+
+void BoardSimulator::ClearFault(Fault fault) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (fault != Fault::StopReading) {
+            m_board->ClearFault(fault);
+            return;
+        }
+        m_stopReading = false;
+    }
+    Wake();
 }
 
 QImage BoardSimulator::Sheet(int page) const {

@@ -10,7 +10,9 @@ const char* FaultName(Fault fault) {
         case Fault::Refuse: return "refuse";
         case Fault::CorruptImage: return "corrupt image";
         case Fault::UnplugMidImage: return "unplug mid-image";
+        case Fault::StallMidImage: return "stall mid-image";
         case Fault::BlockFailed: return "block failed";
+        case Fault::StopReading: return "stop reading";
     }
     return "?";
 }

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -57,15 +58,22 @@ BoardConversation::BoardConversation(AcquisitionHost& host, ConversationView& vi
     m_poll.setInterval(kPollMs);
     m_connect.setInterval(kConnectMs);
     m_retry.setInterval(kRetryMs);
+    if (const char* wait = std::getenv("DESKMATE_TWAIN_IMAGE_WAIT_MS"); wait != nullptr) {
+        const int ms = std::atoi(wait);
+        if (ms > 0) m_imageWaitMs = ms;
+    }
+    m_imageWait.setSingleShot(true);
     QObject::connect(&m_poll, &QTimer::timeout, &m_context, [this] { PollTick(); });
     QObject::connect(&m_connect, &QTimer::timeout, &m_context, [this] { ConnectTimeout(); });
     QObject::connect(&m_retry, &QTimer::timeout, &m_context, [this] { RetryTick(); });
+    QObject::connect(&m_imageWait, &QTimer::timeout, &m_context, [this] { ImageWaitTick(); });
 }
 
 BoardConversation::~BoardConversation() {
     m_poll.stop();
     m_connect.stop();
     m_retry.stop();
+    m_imageWait.stop();
     std::this_thread::sleep_for(kSettleBeforeClose);
     {
         std::lock_guard lock(g_activeMutex);
@@ -119,6 +127,7 @@ void BoardConversation::OnData(unsigned char* data, std::uint32_t count) {
 
 void BoardConversation::Receive(std::span<const std::uint8_t> transfer) {
     if (m_assembler.Receiving()) {
+        m_lastImageActivity = std::chrono::steady_clock::now();
         Report(m_assembler.Append(transfer));
         return;
     }
@@ -128,6 +137,7 @@ void BoardConversation::Receive(std::span<const std::uint8_t> transfer) {
     }
     const std::uint8_t code = transfer[5];
     if (code == ToByte(Code::SendImage)) {
+        m_lastImageActivity = std::chrono::steady_clock::now();
         m_lastProgressPosted = -1;
         ImageAssembler::Step step = m_assembler.Begin(transfer);
         if (step.outcome == ImageAssembler::Outcome::Receiving) {
@@ -193,6 +203,7 @@ void BoardConversation::HandleAttach() {
 
 void BoardConversation::HandleDetach() {
     m_poll.stop();
+    m_imageWait.stop();
     m_connected = false;
     m_linkOpened = false;
     if (m_finished || m_errorReported) return;
@@ -294,6 +305,8 @@ void BoardConversation::HandleStatus(const std::vector<std::uint8_t>& params) {
             QueueCommand(ToByte(Code::SendImage));
             m_statusText = transferText;
             m_imageRequested = true;
+            m_lastImageActivity = std::chrono::steady_clock::now();
+            m_imageWait.start(m_imageWaitMs);
             Send();
         }
     }
@@ -315,6 +328,10 @@ void BoardConversation::HandleImageProgress(int percent) {
 }
 
 void BoardConversation::HandleImageEnd(std::shared_ptr<DibImage> image, bool bad) {
+    m_imageWait.stop();
+    // Too late: the acquisition has already ended with a message (the board went quiet while
+    // this image was completing); a source that asked to be closed delivers nothing more.
+    if (m_errorReported) return;
     if (m_progressOn) ShowProgress(100);
     if (bad) {
         ReportBadPacket();
@@ -363,6 +380,7 @@ void BoardConversation::Send() {
         ClearQueue();
         m_poll.stop();
         m_connect.stop();
+        m_imageWait.stop();
         m_view.HideWindow();
         if (!m_retryUsed) {
             m_retryUsed = true;
@@ -381,6 +399,26 @@ void BoardConversation::RetryTick() {
     // The queue was emptied by the failure, so the retry has nothing to send: the board is not
     // listening any more, and the acquisition ends as after a second failure.
     if (!m_errorReported) EndAfterSendFailure();
+}
+
+void BoardConversation::ImageWaitTick() {
+    if (m_finished || m_errorReported) return;
+    const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - m_lastImageActivity.load())
+                           .count();
+    if (quiet < m_imageWaitMs) {
+        m_imageWait.start(static_cast<int>(m_imageWaitMs - quiet));
+        return;
+    }
+    // Ended as if the cable had been pulled. The listener stops too, so that an image arriving
+    // after all is not built for a source that has asked to be closed.
+    m_poll.stop();
+    m_connected = false;
+    m_errorReported = true;
+    tovelCloseListen();
+    m_view.ShowMessage(m_texts.Text("MsgUSBlostError"));
+    m_view.HideWindow();
+    RequestClose();
 }
 
 void BoardConversation::EndAfterSendFailure() {

@@ -102,7 +102,11 @@ public:
     bool UpdateMode() const;
 
     // The next `count` replies (to `code` only, when given) go wrong as `fault` says.
+    // Fault::StopReading instead holds the link (also across Unplug/Replug) until ClearFault.
     void InjectFault(Fault fault, int count = 1, std::optional<std::uint8_t> code = std::nullopt);
+    // Forgets the pending faults of that kind; after StopReading the board takes the chunks
+    // that waited on the link, and everything after them, again.
+    void ClearFault(Fault fault);
 
     // The sheet of `page` (0: the current page), at the model's standard geometry, RGB32.
     QImage Sheet(int page = 0) const;
@@ -139,6 +143,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_hostConnected{false};
     bool m_plugged = false;
+    bool m_stopReading = false;  // Fault::StopReading
     int m_request = 0;
     std::uint64_t m_requestsDone = 0;
     std::uint64_t m_requestsMade = 0;

@@ -1,5 +1,6 @@
 #pragma once
-// Faults a test can make the simulated board commit on its next replies.
+// Faults a test can make the simulated board commit: most on its next replies, StopReading on
+// the link until it is cleared.
 
 #include <cstdint>
 
@@ -13,6 +14,10 @@ enum class Fault {
     CorruptImage,  // image packet: one image byte altered after the checksum was computed
     BlockFailed,   // data block (code 40): answered 0xFF, nothing stored
     UnplugMidImage,  // image packet: the cable is pulled after half the image bytes
+    StallMidImage,   // image packet: nothing more after half the image bytes, cable still in
+    // A stalled OUT pipe: the board takes no more chunks off the link (the host's writes time
+    // out) until BoardSimulator::ClearFault. Not tied to a reply: count and code do not apply.
+    StopReading,
 };
 
 const char* FaultName(Fault fault);

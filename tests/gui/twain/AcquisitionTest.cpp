@@ -52,6 +52,7 @@ class AcquisitionTest : public ::testing::Test {
         setenv("XDG_CONFIG_HOME", (dir.Path() / "config").c_str(), 1);
         unsetenv("DESKMATE_TWAIN_PATH");
         unsetenv("DESKMATE_TWAIN_IMAGE");
+        unsetenv("DESKMATE_TWAIN_IMAGE_WAIT_MS");
         socket = (dir.Path() / "board").string();
         setenv(protocol::kSimulatorEnvVar, socket.c_str(), 1);
     }
@@ -311,6 +312,60 @@ TEST_F(AcquisitionTest, ImageChecksumMismatchDeliversNothing) {
     ASSERT_EQ(app->Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending), TWRC_SUCCESS);
     EXPECT_EQ(pending.Count, 0);
 }
+
+TEST_F(AcquisitionTest, BoardThatStopsTakingCommandsEndsItAfterTheRetry) {
+    Boot("R-30T", 0, false, 20s);
+    Enable(kR30);
+    ASSERT_TRUE(RunUntil([&] { return Window() && Window()->isVisible() && board->State() == 15; },
+                         10s));
+    board->InjectFault(sim::Fault::StopReading);
+    // The next status query times out after a second; the retry finds the queue emptied.
+    ASSERT_TRUE(WaitFor(MSG_CLOSEDSREQ, 10s)) << Conversation();
+    QString title;
+    EXPECT_EQ(Messages(&title), QStringList{"Send packet to R-30 via USB failed !"});
+    EXPECT_EQ(title, "R-30 Series TWAIN");
+    EXPECT_FALSE(Window()->isVisible());
+    EXPECT_FALSE(Seen(MSG_XFERREADY));
+    TW_PENDINGXFERS pending{};
+    ASSERT_EQ(app->Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending), TWRC_SUCCESS);
+    EXPECT_EQ(pending.Count, 0);
+
+    // What waited on the link is the one failed query: nothing was written after it.
+    const std::size_t from = board->RecordCount();
+    board->ClearFault(sim::Fault::StopReading);
+    ASSERT_TRUE(board->WaitForPacket(sim::Direction::HostToBoard, Code::Status, 5s, from));
+    std::this_thread::sleep_for(300ms);
+    const auto records = board->Records();
+    std::size_t afterStall = 0;
+    for (std::size_t i = from; i < records.size(); ++i)
+        afterStall += records[i].direction == sim::Direction::HostToBoard;
+    EXPECT_EQ(afterStall, 1u) << Conversation();
+}
+
+// The image was asked for, and then the board sends nothing (more): with the poll stopped and
+// Close disabled only the source's own bound ends the wait.
+class QuietBoardEnds : public AcquisitionTest, public ::testing::WithParamInterface<sim::Fault> {};
+
+TEST_P(QuietBoardEnds, AsIfTheCableWerePulled) {
+    setenv("DESKMATE_TWAIN_IMAGE_WAIT_MS", "1500", 1);
+    Boot("R-30T");
+    board->InjectFault(GetParam(), 1, protocol::ToByte(Code::SendImage));
+    Enable(kR30);
+    ASSERT_TRUE(WaitFor(MSG_CLOSEDSREQ, 15s)) << Conversation();
+    QString title;
+    EXPECT_EQ(Messages(&title), QStringList{"USB communications Lost !"});
+    EXPECT_EQ(title, "R-30 Series TWAIN");
+    EXPECT_FALSE(Window()->isVisible());
+    EXPECT_FALSE(Seen(MSG_XFERREADY));
+    EXPECT_EQ(Sent(Code::SendImage), 1u);
+    EXPECT_TRUE(board->HostConnected());  // the board is still there, only silent
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, QuietBoardEnds,
+                         ::testing::Values(sim::Fault::Stall, sim::Fault::StallMidImage),
+                         [](const auto& info) {
+                             return info.param == sim::Fault::Stall ? "NoImage" : "HalfAnImage";
+                         });
 
 TEST_F(AcquisitionTest, CloseDuringScanningSendsTheStopKey) {
     Boot("R-30T", 0, false, 20s);

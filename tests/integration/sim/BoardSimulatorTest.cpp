@@ -335,6 +335,19 @@ TEST_F(SimTest, InjectedReplyFaults) {
     EXPECT_FALSE(host.Receive(200ms));
 }
 
+TEST_F(SimTest, StoppedReadingHoldsCommandsOnTheLinkUntilCleared) {
+    Boot("R-30T");
+    board->InjectFault(sim::Fault::StopReading);
+    const std::size_t from = board->RecordCount();
+    ASSERT_TRUE(host.Send(BuildPacket(Code::Status)));
+    EXPECT_FALSE(host.Receive(300ms));
+    EXPECT_EQ(board->RecordCount(), from);
+    board->ClearFault(sim::Fault::StopReading);
+    const auto reply = host.Receive();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->at(5), ToByte(Code::Status));
+}
+
 TEST_F(SimTest, CorruptImageFailsTheChecksum) {
     Boot("R-30T", sim::BoardTimings::Uniform(20ms));
     board->InjectFault(sim::Fault::CorruptImage);

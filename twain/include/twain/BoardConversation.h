@@ -11,6 +11,8 @@
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -32,6 +34,13 @@ class BoardConversation {
     static constexpr int kConnectMs = 5000;  // timer 3: no board
     static constexpr int kRetryMs = 1500;    // timer 4: after a failed write
     static constexpr std::uint32_t kWriteTimeoutMs = 1000;
+    // Once the image is asked for the status poll stops and Close is disabled, so a board that
+    // never sends it (or stops half-way) would leave the acquisition waiting for ever. A board
+    // sends its transfers back to back; this long without one after the request, or between
+    // two of them, means it has gone as surely as a pulled cable. The environment variable
+    // DESKMATE_TWAIN_IMAGE_WAIT_MS (milliseconds, read when the conversation is made) shortens
+    // it for tests.
+    static constexpr int kImageWaitMs = 30000;
 
     BoardConversation(AcquisitionHost& host, ConversationView& view, const LanguageTexts& texts);
     // Stops the poll, lets a last transfer settle, then closes the listener and the link.
@@ -78,6 +87,7 @@ class BoardConversation {
     void PollTick();
     void ConnectTimeout();
     void RetryTick();
+    void ImageWaitTick();
     void ShowProgress(int percent);
     void RequestClose();
 
@@ -90,6 +100,8 @@ class BoardConversation {
     QTimer m_poll;
     QTimer m_connect;
     QTimer m_retry;
+    QTimer m_imageWait;  // single shot: no image transfer within m_imageWaitMs
+    int m_imageWaitMs = kImageWaitMs;
     SendQueue m_queue;
     std::uint64_t m_queueClears = 0;
 
@@ -111,6 +123,9 @@ class BoardConversation {
     bool m_modelGroup = false;
     bool m_rotatedLayout = false;
     std::vector<std::uint8_t> m_deviceValues;  // P1 to P13, kept as the board sent them
+
+    // The image request and every image transfer since (listening thread).
+    std::atomic<std::chrono::steady_clock::time_point> m_lastImageActivity{};
 
     // Listening thread only.
     ImageAssembler m_assembler;
