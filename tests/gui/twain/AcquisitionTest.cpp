@@ -126,6 +126,15 @@ class AcquisitionTest : public ::testing::Test {
         }
         return texts;
     }
+    // An R-30 acquisition ended with this one message box, its window hidden, nothing delivered.
+    void ExpectEndedWith(const char* text) const {
+        QString title;
+        EXPECT_EQ(Messages(&title), QStringList{text});
+        EXPECT_EQ(title, "R-30 Series TWAIN");
+        ASSERT_NE(Window(), nullptr);
+        EXPECT_FALSE(Window()->isVisible());
+        EXPECT_FALSE(Seen(MSG_XFERREADY));
+    }
     // The conversation so far, for failure messages.
     std::string Conversation() const {
         std::string text;
@@ -321,11 +330,7 @@ TEST_F(AcquisitionTest, BoardThatStopsTakingCommandsEndsItAfterTheRetry) {
     board->InjectFault(sim::Fault::StopReading);
     // The next status query times out after a second; the retry finds the queue emptied.
     ASSERT_TRUE(WaitFor(MSG_CLOSEDSREQ, 10s)) << Conversation();
-    QString title;
-    EXPECT_EQ(Messages(&title), QStringList{"Send packet to R-30 via USB failed !"});
-    EXPECT_EQ(title, "R-30 Series TWAIN");
-    EXPECT_FALSE(Window()->isVisible());
-    EXPECT_FALSE(Seen(MSG_XFERREADY));
+    ExpectEndedWith("Send packet to R-30 via USB failed !");
     TW_PENDINGXFERS pending{};
     ASSERT_EQ(app->Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending), TWRC_SUCCESS);
     EXPECT_EQ(pending.Count, 0);
@@ -352,11 +357,7 @@ TEST_P(QuietBoardEnds, AsIfTheCableWerePulled) {
     board->InjectFault(GetParam(), 1, protocol::ToByte(Code::SendImage));
     Enable(kR30);
     ASSERT_TRUE(WaitFor(MSG_CLOSEDSREQ, 15s)) << Conversation();
-    QString title;
-    EXPECT_EQ(Messages(&title), QStringList{"USB communications Lost !"});
-    EXPECT_EQ(title, "R-30 Series TWAIN");
-    EXPECT_FALSE(Window()->isVisible());
-    EXPECT_FALSE(Seen(MSG_XFERREADY));
+    ExpectEndedWith("USB communications Lost !");
     EXPECT_EQ(Sent(Code::SendImage), 1u);
     EXPECT_TRUE(board->HostConnected());  // the board is still there, only silent
 }
