@@ -316,6 +316,8 @@ void BoardSimulator::Run() {
             std::lock_guard lock(m_mutex);
             if (m_link->stopping) break;
             stopReading = m_stopReading;
+            ++m_rounds;
+            m_changed.notify_all();
             if (m_requestsDone < m_requestsMade) {
                 if (m_request == 0 && m_plugged) {
                     m_link->CloseClient();
@@ -502,7 +504,7 @@ void BoardSimulator::InjectFault(Fault fault, int count, std::optional<std::uint
         }
         m_stopReading = true;
     }
-    Wake();  // the thread stops watching the link for chunks
+    AwaitRound();  // no chunk sent after this returns is taken
 }
 
 void BoardSimulator::ClearFault(Fault fault) {
@@ -514,7 +516,17 @@ void BoardSimulator::ClearFault(Fault fault) {
         }
         m_stopReading = false;
     }
+    AwaitRound();
+}
+
+void BoardSimulator::AwaitRound() {
+    std::unique_lock lock(m_mutex);
+    if (!m_thread.joinable()) return;
+    const std::uint64_t round = m_rounds;
+    lock.unlock();
     Wake();
+    lock.lock();
+    m_changed.wait(lock, [&] { return m_rounds > round || m_link->stopping; });
 }
 
 QImage BoardSimulator::Sheet(int page) const {

@@ -133,6 +133,9 @@ private:
     void Run();
     void Wake();
     void Request(int command);  // asks the thread to unplug/replug and waits
+    // Waits until the thread begins a new round: what was changed under the lock before holds
+    // for everything the link carries after.
+    void AwaitRound();
 
     mutable std::mutex m_mutex;  // guards the board, the requests and the plugged state
     mutable std::condition_variable m_changed;
@@ -144,6 +147,7 @@ private:
     std::atomic<bool> m_hostConnected{false};
     bool m_plugged = false;
     bool m_stopReading = false;  // Fault::StopReading
+    std::uint64_t m_rounds = 0;  // rounds of the thread's loop begun
     int m_request = 0;
     std::uint64_t m_requestsDone = 0;
     std::uint64_t m_requestsMade = 0;
