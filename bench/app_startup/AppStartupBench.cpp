@@ -82,9 +82,21 @@ void ArrivalToPanel(benchmark::State& state, const char* model, double floorSeco
     ::unsetenv("TOVEL_SIMULATOR");
 }
 
-BENCHMARK_CAPTURE(ArrivalToPanel, V8, "V-8", kFloorSeconds)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ArrivalToPanel, R30T, "R-30T", kFloorSeconds)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ArrivalToPanel, R35, "R-35", kR35FloorSeconds)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ArrivalToPanel, T30T, "T-30T", kFloorSeconds)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ArrivalToPanel, V8, "V-8", kFloorSeconds)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ArrivalToPanel, R30T, "R-30T", kFloorSeconds)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ArrivalToPanel, R35, "R-35", kR35FloorSeconds)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ArrivalToPanel, T30T, "T-30T", kFloorSeconds)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

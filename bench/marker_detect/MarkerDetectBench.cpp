@@ -46,7 +46,8 @@ struct Sheet {
 void Dot(Sheet& s, double cx, double cy, double radius, const std::uint8_t c[3]) {
     for (int y = static_cast<int>(cy - radius); y <= static_cast<int>(cy + radius); ++y) {
         for (int x = static_cast<int>(cx - radius); x <= static_cast<int>(cx + radius); ++x) {
-            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius) s.Set(x, y, c[0], c[1], c[2]);
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius)
+                s.Set(x, y, c[0], c[1], c[2]);
         }
     }
 }
@@ -117,7 +118,9 @@ Sheet HalfSize(const Sheet& full) {
         for (int x = 0; x < half.width; ++x) {
             for (int c = 0; c < 3; ++c) {
                 const auto at = [&](int dx, int dy) {
-                    return full.rgb[(static_cast<std::size_t>(2 * y + dy) * full.width + 2 * x + dx) * 3 + c];
+                    return full
+                        .rgb[(static_cast<std::size_t>(2 * y + dy) * full.width + 2 * x + dx) * 3 +
+                             c];
                 };
                 half.rgb[(static_cast<std::size_t>(y) * half.width + x) * 3 + c] =
                     static_cast<std::uint8_t>((at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1) + 2) / 4);

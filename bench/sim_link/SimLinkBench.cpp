@@ -62,7 +62,8 @@ void BM_SimLinkImage(benchmark::State& state) {
         ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
         ::send(fd, send.data(), send.size(), MSG_NOSIGNAL);
         ssize_t n = ::recv(fd, transfer.data(), transfer.size(), 0);
-        auto status = receiver.Begin({transfer.data(), static_cast<std::size_t>(std::max<ssize_t>(n, 0))});
+        auto status =
+            receiver.Begin({transfer.data(), static_cast<std::size_t>(std::max<ssize_t>(n, 0))});
         while (status == protocol::ImageReceiver::Status::Receiving) {
             n = ::recv(fd, transfer.data(), transfer.size(), 0);
             if (n <= 0) break;

@@ -34,8 +34,7 @@ void OnAttach() {
 
 void OnData(unsigned char* data, std::uint32_t count) {
     const std::size_t at = g_received.load(std::memory_order_relaxed);
-    if (at + count <= g_image.size())
-        std::memcpy(g_image.data() + at, data, count);
+    if (at + count <= g_image.size()) std::memcpy(g_image.data() + at, data, count);
     g_received.store(at + count, std::memory_order_release);
 }
 
@@ -55,13 +54,13 @@ void ImageReceive(benchmark::State& state) {
         state.SkipWithError("simulator did not start");
         return;
     }
-    const std::size_t total = deskmate::protocol::kImageHeaderSize + board.ExpectedImage().bytes.size();
+    const std::size_t total =
+        deskmate::protocol::kImageHeaderSize + board.ExpectedImage().bytes.size();
     g_image.assign(total, 0);
     g_attached = 0;
     tovelInit(OnAttach, nullptr);
     tovelOpen(deskmate::protocol::kVendorId, deskmate::protocol::kProductId);
-    for (int i = 0; i < 500 && g_attached == 0; ++i)
-        std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 500 && g_attached == 0; ++i) std::this_thread::sleep_for(10ms);
     tovelListen(OnData);
 
     for (auto _ : state) {
@@ -75,8 +74,7 @@ void ImageReceive(benchmark::State& state) {
         g_received = 0;
         const auto start = std::chrono::steady_clock::now();
         Write(deskmate::protocol::BuildPacket(Code::SendImage));
-        while (g_received.load(std::memory_order_acquire) < total)
-            std::this_thread::yield();
+        while (g_received.load(std::memory_order_acquire) < total) std::this_thread::yield();
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count());
     }

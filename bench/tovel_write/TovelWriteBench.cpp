@@ -48,8 +48,7 @@ void HeaderFooterWrite(benchmark::State& state) {
     static char name[] = "tovel_write";
     static char* argv[] = {name, nullptr};
     std::unique_ptr<QCoreApplication> app;
-    if (state.range(0) == 1)
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    if (state.range(0) == 1) app = std::make_unique<QCoreApplication>(argc, argv);
 
     char pattern[] = "/tmp/tovel-bench-XXXXXX";
     const std::string dir = mkdtemp(pattern);
@@ -63,18 +62,19 @@ void HeaderFooterWrite(benchmark::State& state) {
     g_attached = 0;
     tovelInit(OnAttach, nullptr);
     tovelOpen(deskmate::protocol::kVendorId, deskmate::protocol::kProductId);
-    for (int i = 0; i < 500 && g_attached == 0; ++i)
-        std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 500 && g_attached == 0; ++i) std::this_thread::sleep_for(10ms);
     tovelListen(OnReply);
 
     const std::vector<std::uint8_t> block(deskmate::protocol::kHeaderFooterBlockSize, 0x5A);
-    const auto packet = deskmate::protocol::BuildPacket(static_cast<std::uint8_t>(Code::DataBlock), block);
+    const auto packet =
+        deskmate::protocol::BuildPacket(static_cast<std::uint8_t>(Code::DataBlock), block);
     double wallMs = 0;
     double cpuMs = 0;
     for (auto _ : state) {
         const double cpuBefore = ThreadCpuMs();
         const auto start = std::chrono::steady_clock::now();
-        const int result = tovelWrite(packet.data(), static_cast<std::uint32_t>(packet.size()), 1000, OnProgress);
+        const int result =
+            tovelWrite(packet.data(), static_cast<std::uint32_t>(packet.size()), 1000, OnProgress);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         cpuMs += ThreadCpuMs() - cpuBefore;
         wallMs += elapsed.count() * 1e3;
@@ -98,6 +98,11 @@ void HeaderFooterWrite(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 
-BENCHMARK(HeaderFooterWrite)->Arg(0)->Arg(1)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(HeaderFooterWrite)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,7 +5,8 @@ namespace deskmate::platform {
 std::vector<QString> ScriptedDialogs::Texts() const {
     std::vector<QString> texts;
     for (const Shown& shown : m_record) {
-        if (shown.kind == Kind::Message || shown.kind == Kind::Question) texts.push_back(shown.text);
+        if (shown.kind == Kind::Message || shown.kind == Kind::Question)
+            texts.push_back(shown.text);
     }
     return texts;
 }

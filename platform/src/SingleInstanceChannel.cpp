@@ -49,7 +49,9 @@ QString SingleInstanceChannel::SocketPath(const QString& name) {
     return RuntimeDirectory() + QLatin1Char('/') + name;
 }
 
-bool SingleInstanceChannel::IsHolder() const { return m_server && m_server->isListening(); }
+bool SingleInstanceChannel::IsHolder() const {
+    return m_server && m_server->isListening();
+}
 
 SingleInstanceChannel::Claim SingleInstanceChannel::ClaimOrNotify(std::uint32_t messageIfRunning) {
     const QString path = SocketPath(m_name);

@@ -10,8 +10,7 @@ SleepWatcher::SleepWatcher(QObject* parent) : QObject(parent) {
     m_active = bus.connect(QStringLiteral("org.freedesktop.login1"),
                            QStringLiteral("/org/freedesktop/login1"),
                            QStringLiteral("org.freedesktop.login1.Manager"),
-                           QStringLiteral("PrepareForSleep"), this,
-                           SLOT(OnPrepareForSleep(bool)));
+                           QStringLiteral("PrepareForSleep"), this, SLOT(OnPrepareForSleep(bool)));
 }
 
 void SleepWatcher::OnPrepareForSleep(bool sleeping) {

@@ -25,12 +25,18 @@ constexpr StatusText kIplV8{"MsgIplError", kIplText};
 
 StatusText CommonText(std::uint8_t state) {
     switch (state) {
-        case 1: return kStandby;
-        case 2: return kScanPrint;
-        case 3: return kScanMemory;
-        case 5: return kMemory;
-        case 6: return kFeed;
-        default: return kOther;
+        case 1:
+            return kStandby;
+        case 2:
+            return kScanPrint;
+        case 3:
+            return kScanMemory;
+        case 5:
+            return kMemory;
+        case 6:
+            return kFeed;
+        default:
+            return kOther;
     }
 }
 
@@ -40,30 +46,44 @@ StatusText StateText(std::uint8_t state, StateTextTable table) {
     if (state == 0 || state == 14) return kUnchanged;
     if (table == StateTextTable::V8) {
         switch (state) {
-            case 16: return kScanPcV8;
-            case 17: return kTransImage;
-            case 252: return kIplV8;
-            default: return CommonText(state);
+            case 16:
+                return kScanPcV8;
+            case 17:
+                return kTransImage;
+            case 252:
+                return kIplV8;
+            default:
+                return CommonText(state);
         }
     }
     switch (state) {
-        case 15: return kScanPcR30;
-        case 16: return kTransImage;
+        case 15:
+            return kScanPcR30;
+        case 16:
+            return kTransImage;
         case 18:
-        case 19: return kSecurity;
+        case 19:
+            return kSecurity;
         case 20:
-        case 21: return kHeaderFooter;
-        case 22: return kFeed;
-        case 24: return kSpecial;
-        case 252: return kIplR30;
-        default: return CommonText(state);
+        case 21:
+            return kHeaderFooter;
+        case 22:
+            return kFeed;
+        case 24:
+            return kSpecial;
+        case 252:
+            return kIplR30;
+        default:
+            return CommonText(state);
     }
 }
 
 StateReaction ReactionToState(std::uint8_t state) {
     switch (state) {
-        case 0: return StateReaction::Busy;
-        case 1: return StateReaction::Ready;
+        case 0:
+            return StateReaction::Busy;
+        case 1:
+            return StateReaction::Ready;
         case 2:
         case 3:
         case 5:
@@ -71,7 +91,8 @@ StateReaction ReactionToState(std::uint8_t state) {
         case 15:
         case 22:
         case 27:
-        case 28: return StateReaction::OperationInProgress;
+        case 28:
+            return StateReaction::OperationInProgress;
         case 14:
         case 16:
         case 20:
@@ -81,8 +102,10 @@ StateReaction ReactionToState(std::uint8_t state) {
         case 26:
         case 29:
         case 30:
-        case 31: return StateReaction::IdleNotReady;
-        default: return StateReaction::LeaveFlags;
+        case 31:
+            return StateReaction::IdleNotReady;
+        default:
+            return StateReaction::LeaveFlags;
     }
 }
 

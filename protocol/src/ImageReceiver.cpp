@@ -75,13 +75,20 @@ int ImageReceiver::ProgressPercent() const {
 
 const char* ImageStatusName(ImageReceiver::Status status) {
     switch (status) {
-        case ImageReceiver::Status::Receiving: return "receiving";
-        case ImageReceiver::Status::Complete: return "complete";
-        case ImageReceiver::Status::BadChecksum: return "bad checksum";
-        case ImageReceiver::Status::BadHeader: return "bad header";
-        case ImageReceiver::Status::TooLarge: return "image larger than the buffer";
-        case ImageReceiver::Status::Overrun: return "more bytes than announced";
-        case ImageReceiver::Status::Idle: return "idle";
+        case ImageReceiver::Status::Receiving:
+            return "receiving";
+        case ImageReceiver::Status::Complete:
+            return "complete";
+        case ImageReceiver::Status::BadChecksum:
+            return "bad checksum";
+        case ImageReceiver::Status::BadHeader:
+            return "bad header";
+        case ImageReceiver::Status::TooLarge:
+            return "image larger than the buffer";
+        case ImageReceiver::Status::Overrun:
+            return "more bytes than announced";
+        case ImageReceiver::Status::Idle:
+            return "idle";
     }
     return "?";
 }

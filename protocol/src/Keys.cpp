@@ -22,10 +22,14 @@ constexpr std::array kT30{Entry{BoardKey::Stop, 0}, Entry{BoardKey::Feed, 6}};
 template <typename F>
 auto WithTable(ModelFamily family, F&& f) {
     switch (family) {
-        case ModelFamily::V8: return f(std::span<const Entry>(kV8));
-        case ModelFamily::R30: return f(std::span<const Entry>(kR30));
-        case ModelFamily::R35: return f(std::span<const Entry>(kR35));
-        case ModelFamily::T30: break;
+        case ModelFamily::V8:
+            return f(std::span<const Entry>(kV8));
+        case ModelFamily::R30:
+            return f(std::span<const Entry>(kR30));
+        case ModelFamily::R35:
+            return f(std::span<const Entry>(kR35));
+        case ModelFamily::T30:
+            break;
     }
     return f(std::span<const Entry>(kT30));
 }
@@ -50,14 +54,22 @@ std::optional<BoardKey> KeyFromNumber(ModelFamily family, std::uint8_t number) {
 
 const char* BoardKeyName(BoardKey key) {
     switch (key) {
-        case BoardKey::Stop: return "stop";
-        case BoardKey::Print: return "print";
-        case BoardKey::Color: return "colour";
-        case BoardKey::Density: return "density";
-        case BoardKey::Feed: return "feed";
-        case BoardKey::PageBack: return "page back";
-        case BoardKey::PageForward: return "page forward";
-        case BoardKey::Screen: return "screen";
+        case BoardKey::Stop:
+            return "stop";
+        case BoardKey::Print:
+            return "print";
+        case BoardKey::Color:
+            return "colour";
+        case BoardKey::Density:
+            return "density";
+        case BoardKey::Feed:
+            return "feed";
+        case BoardKey::PageBack:
+            return "page back";
+        case BoardKey::PageForward:
+            return "page forward";
+        case BoardKey::Screen:
+            return "screen";
     }
     return "?";
 }

@@ -61,8 +61,7 @@ std::vector<std::uint8_t> BuildPacket(Code code, std::initializer_list<std::uint
     return BuildPacket(ToByte(code), std::span<const std::uint8_t>(params.begin(), params.size()));
 }
 
-std::vector<std::uint8_t> BuildDateTimeCommand(int year, int month, int day, int hour,
-                                                int minute) {
+std::vector<std::uint8_t> BuildDateTimeCommand(int year, int month, int day, int hour, int minute) {
     std::uint8_t params[6];
     WriteLe16(params, static_cast<std::uint16_t>(year));
     params[2] = static_cast<std::uint8_t>(month);
@@ -88,10 +87,14 @@ PacketCheck CheckPacket(std::span<const std::uint8_t> transfer, PacketView* view
 
 const char* PacketCheckName(PacketCheck check) {
     switch (check) {
-        case PacketCheck::Good: return "good";
-        case PacketCheck::TooShort: return "too short";
-        case PacketCheck::LengthMismatch: return "length field disagrees with transfer";
-        case PacketCheck::BadChecksum: return "bad checksum";
+        case PacketCheck::Good:
+            return "good";
+        case PacketCheck::TooShort:
+            return "too short";
+        case PacketCheck::LengthMismatch:
+            return "length field disagrees with transfer";
+        case PacketCheck::BadChecksum:
+            return "bad checksum";
     }
     return "?";
 }

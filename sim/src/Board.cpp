@@ -33,10 +33,10 @@ constexpr char kBlockTag[] = "LSHF";
 
 // Highest value each setting takes; a set outside it leaves the setting alone.
 constexpr std::pair<Code, std::uint8_t> kSettingRanges[] = {
-    {Code::ColorMode, 1},       {Code::Density, 1},        {Code::ImageFileType, 2},
-    {Code::Installation, 1},    {Code::TimeStamp, 1},      {Code::PaperSize, 1},
-    {Code::BindingMargin, 1},   {Code::PrintRatio, 1},     {Code::DataRatio, 1},
-    {Code::TimeStampFormat, 2}, {Code::Resolution, 1},     {Code::HeaderFooterPrinting, 1},
+    {Code::ColorMode, 1},       {Code::Density, 1},          {Code::ImageFileType, 2},
+    {Code::Installation, 1},    {Code::TimeStamp, 1},        {Code::PaperSize, 1},
+    {Code::BindingMargin, 1},   {Code::PrintRatio, 1},       {Code::DataRatio, 1},
+    {Code::TimeStampFormat, 2}, {Code::Resolution, 1},       {Code::HeaderFooterPrinting, 1},
     {Code::EraseReminder, 1},   {Code::ColorProhibition, 2}, {Code::TemporaryCertification, 1},
     {Code::FactoryFlag, 1},
 };
@@ -70,7 +70,9 @@ constexpr int kStripWidth = 1500;
 constexpr std::uint32_t kHeaderStripOffset = 256;
 constexpr std::uint32_t kFooterStripOffset = 212992;
 
-int Wrap(int page, int pages) { return ((page - 1) % pages + pages) % pages + 1; }
+int Wrap(int page, int pages) {
+    return ((page - 1) % pages + pages) % pages + 1;
+}
 
 }  // namespace
 
@@ -121,10 +123,17 @@ void Board::Advance(Clock::time_point now) {
     };
     const bool v8 = m_model.family == ModelFamily::V8;
     switch (m_op) {
-        case Op::None: break;
-        case Op::Print: timed(protocol::kStateScanPrint, m_model.timings.print); break;
-        case Op::Feed: timed(protocol::kStateFeed, m_model.timings.feed); break;
-        case Op::Memory: timed(protocol::kStateScanMemory, m_model.timings.memory); break;
+        case Op::None:
+            break;
+        case Op::Print:
+            timed(protocol::kStateScanPrint, m_model.timings.print);
+            break;
+        case Op::Feed:
+            timed(protocol::kStateFeed, m_model.timings.feed);
+            break;
+        case Op::Memory:
+            timed(protocol::kStateScanMemory, m_model.timings.memory);
+            break;
         case Op::ScanToPc:
             // Scanning, then waiting for the host to fetch the image; the V-8 numbers both
             // states one higher.
@@ -139,7 +148,8 @@ void Board::Advance(Clock::time_point now) {
         case Op::PageMove: {
             const int steps = std::abs(m_pageSteps);
             const int direction = m_pageSteps < 0 ? -1 : 1;
-            const auto perPage = std::max<Clock::duration>(m_model.timings.pageMove, Clock::duration(1));
+            const auto perPage =
+                std::max<Clock::duration>(m_model.timings.pageMove, Clock::duration(1));
             const auto moving = perPage * steps;
             if (elapsed < moving) {
                 m_state = protocol::kStatePageMove;
@@ -221,14 +231,16 @@ void Board::SetSheet(const QImage& sheet, int page) {
     m_imageKey.reset();
 }
 
-int Board::BandScale() const { return m_settings[ToByte(Code::Resolution)] == 1 ? 2 : 1; }
+int Board::BandScale() const {
+    return m_settings[ToByte(Code::Resolution)] == 1 ? 2 : 1;
+}
 
 BoardImage Board::Image() {
     const bool colour = ColorAllowed() && m_settings[ToByte(Code::ColorMode)] == 1;
     const bool v8 = m_model.family == ModelFamily::V8;
     const int scale = v8 ? 1 : BandScale();
-    const bool bands = m_model.family == ModelFamily::T30 &&
-                       m_settings[ToByte(Code::HeaderFooterPrinting)] == 1;
+    const bool bands =
+        m_model.family == ModelFamily::T30 && m_settings[ToByte(Code::HeaderFooterPrinting)] == 1;
     const std::array<int, 5> key{m_page, colour, scale, bands, m_headerFooterVersion};
     if (m_imageKey == key && m_image.bytes) return m_image;
 
@@ -294,9 +306,12 @@ std::vector<Outgoing> Board::AnswerUpdateMode(std::uint8_t code,
     switch (static_cast<Code>(code)) {
         case Code::DeviceInfo:
         case Code::Key:
-        case Code::Inspection: return {Reply(code, {protocol::kReplyRefused})};
-        case Code::Versions: return {Reply(code, Versions())};
-        case Code::Status: return {Reply(code, Status(now))};
+        case Code::Inspection:
+            return {Reply(code, {protocol::kReplyRefused})};
+        case Code::Versions:
+            return {Reply(code, Versions())};
+        case Code::Status:
+            return {Reply(code, Status(now))};
         case Code::FirmwareStart: {
             // Name (NUL-terminated), size (32-bit LE), 0x00, 'S'.
             const auto nul = std::find(params.begin(), params.end(), 0);
@@ -307,8 +322,11 @@ std::vector<Outgoing> Board::AnswerUpdateMode(std::uint8_t code,
             m_firmwareSize = protocol::ReadLe32(params.data() + nameLength + 1);
             return {Reply(code, {kFirmwareAccepted})};
         }
-        case Code::FirmwareData: StartFirmware(params, now); return {};
-        default: return {};
+        case Code::FirmwareData:
+            StartFirmware(params, now);
+            return {};
+        default:
+            return {};
     }
 }
 
@@ -336,9 +354,12 @@ std::vector<Outgoing> Board::Answer(std::uint8_t code, std::span<const std::uint
                                     Clock::time_point now) {
     const std::size_t n = params.size() + 1;  // the length field N
     switch (static_cast<Code>(code)) {
-        case Code::DeviceInfo: return {Reply(code, DeviceInfo())};
-        case Code::Versions: return {Reply(code, Versions())};
-        case Code::Status: return {Reply(code, Status(now))};
+        case Code::DeviceInfo:
+            return {Reply(code, DeviceInfo())};
+        case Code::Versions:
+            return {Reply(code, Versions())};
+        case Code::Status:
+            return {Reply(code, Status(now))};
         case Code::StartScan:
             if (m_state == protocol::kStateStandby && m_op == Op::None) Start(Op::ScanToPc, now);
             return {};
@@ -365,7 +386,8 @@ std::vector<Outgoing> Board::Answer(std::uint8_t code, std::span<const std::uint
         case Code::DateTime:
             if (n == 7) SetDateTime(params);
             return {Reply(code, DateTime())};
-        case Code::FirmwareStart: return {Reply(code, {protocol::kReplyRefused})};
+        case Code::FirmwareStart:
+            return {Reply(code, {protocol::kReplyRefused})};
         case Code::SecurityBlock:
             m_securityBlock.assign(params.begin(), params.end());
             return {Reply(code, params)};
@@ -386,7 +408,8 @@ std::vector<Outgoing> Board::Answer(std::uint8_t code, std::span<const std::uint
             return {Reply(code, {headerFooter || factoryReset ? protocol::kReplyAccepted
                                                               : protocol::kReplyFailed})};
         }
-        case Code::CaptureBands: return {Reply(code, CaptureBands())};
+        case Code::CaptureBands:
+            return {Reply(code, CaptureBands())};
         case Code::TestScan:
             return {Reply(code, {n == 2 ? params[0] : std::uint8_t{0}})};
         case Code::Inspection:
@@ -395,12 +418,14 @@ std::vector<Outgoing> Board::Answer(std::uint8_t code, std::span<const std::uint
                 return {Reply(code, {protocol::kReplyAccepted})};
             }
             return {Reply(code, {m_inspection})};
-        case Code::InspectionQuery: return {Reply(code, {m_inspection})};
+        case Code::InspectionQuery:
+            return {Reply(code, {m_inspection})};
         case Code::ConfirmationQuery:
             // A new confirmation run starts from an unmeasured white reference.
             m_inspection = 0;
             return {Reply(code, {0})};
-        default: break;
+        default:
+            break;
     }
     if (const auto max = SettingMax(code)) {
         if (n == 2 && params[0] <= *max) {
@@ -441,10 +466,11 @@ void Board::PressKey(std::uint8_t key, Clock::time_point now) {
     if (!which) return;
     switch (*which) {
         case BoardKey::Color:
-            if (ColorAllowed())
-                m_settings[ToByte(Code::ColorMode)] ^= 1;
+            if (ColorAllowed()) m_settings[ToByte(Code::ColorMode)] ^= 1;
             break;
-        case BoardKey::Density: m_settings[ToByte(Code::Density)] ^= 1; break;
+        case BoardKey::Density:
+            m_settings[ToByte(Code::Density)] ^= 1;
+            break;
         case BoardKey::Print:
             if (idle) Start(Op::Print, now);
             break;
@@ -467,7 +493,8 @@ void Board::PressKey(std::uint8_t key, Clock::time_point now) {
                 MovePages(m_pageBeforeScreen - m_page, now);
             }
             break;
-        case BoardKey::Stop: break;
+        case BoardKey::Stop:
+            break;
     }
 }
 
@@ -553,8 +580,8 @@ std::vector<std::uint8_t> Board::DateTime() const {
 
 bool Board::SetDateTime(std::span<const std::uint8_t> p) {
     const int year = protocol::ReadLe16(p.data());
-    if (year < 2000 || year > 2099 || p[2] < 1 || p[2] > 12 || p[3] < 1 || p[3] > 31 ||
-        p[4] > 23 || p[5] > 59)
+    if (year < 2000 || year > 2099 || p[2] < 1 || p[2] > 12 || p[3] < 1 || p[3] > 31 || p[4] > 23 ||
+        p[5] > 59)
         return false;
     std::tm tm{};
     tm.tm_year = year - 1900;
@@ -610,25 +637,36 @@ void Board::ApplyFaults(std::uint8_t code, std::vector<Outgoing>& replies) {
         if (it->fault == Fault::BlockFailed || it->fault == Fault::StopReading) continue;
         Outgoing& reply = replies.front();
         switch (it->fault) {
-            case Fault::BadChecksum: ++reply.packet[4]; break;
+            case Fault::BadChecksum:
+                ++reply.packet[4];
+                break;
             case Fault::WrongLength: {
                 const std::uint32_t n = protocol::ReadLe32(reply.packet.data()) + 1;
                 protocol::WriteLe32(reply.packet.data(), n);
                 if (!image) reply.packet[4] = protocol::PacketChecksum(reply.packet);
                 break;
             }
-            case Fault::Stall: replies.clear(); break;
-            case Fault::Refuse: reply = Reply(code, {protocol::kReplyRefused}); break;
+            case Fault::Stall:
+                replies.clear();
+                break;
+            case Fault::Refuse:
+                reply = Reply(code, {protocol::kReplyRefused});
+                break;
             case Fault::CorruptImage: {
                 auto corrupt = std::make_shared<Bytes>(*reply.image);
                 if (!corrupt->empty()) (*corrupt)[corrupt->size() / 2] ^= 0x5A;
                 reply.image = std::move(corrupt);
                 break;
             }
-            case Fault::UnplugMidImage: reply.unplugAfter = reply.image->size() / 2; break;
-            case Fault::StallMidImage: reply.stallAfter = reply.image->size() / 2; break;
+            case Fault::UnplugMidImage:
+                reply.unplugAfter = reply.image->size() / 2;
+                break;
+            case Fault::StallMidImage:
+                reply.stallAfter = reply.image->size() / 2;
+                break;
             case Fault::BlockFailed:
-            case Fault::StopReading: break;
+            case Fault::StopReading:
+                break;
         }
         if (--it->count <= 0) m_faults.erase(it);
         return;

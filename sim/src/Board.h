@@ -40,7 +40,7 @@ struct BoardImage {
 };
 
 class Board {
-public:
+  public:
     explicit Board(BoardModel model);
 
     // A whole packet from the host (N + 5 bytes, checksum already checked).
@@ -75,7 +75,7 @@ public:
     const std::vector<std::uint8_t>& HeaderFooterBlock() const { return m_headerFooter; }
     const std::vector<std::uint8_t>& Firmware() const { return m_firmware; }
 
-private:
+  private:
     enum class Op { None, Print, Feed, Memory, ScanToPc, PageMove };
     struct PendingFault {
         Fault fault;

@@ -81,20 +81,21 @@ struct BoardSimulator::Link {
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         if (path.empty() || path.size() >= sizeof addr.sun_path) {
-            if (error) *error = "socket path empty or longer than " +
-                                std::to_string(sizeof addr.sun_path - 1) + " bytes: " + path;
+            if (error)
+                *error = "socket path empty or longer than " +
+                         std::to_string(sizeof addr.sun_path - 1) + " bytes: " + path;
             return false;
         }
         std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-        struct stat st{};
+        struct stat st {};
         if (::lstat(path.c_str(), &st) == 0) {
             if (!S_ISSOCK(st.st_mode)) {
                 if (error) *error = path + " exists and is not a socket";
                 return false;
             }
             const int probe = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-            const bool inUse =
-                probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+            const bool inUse = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&addr),
+                                                       sizeof addr) == 0;
             if (probe >= 0) ::close(probe);
             if (inUse) {
                 if (error) *error = path + " is in use by another board";
@@ -137,7 +138,9 @@ struct BoardSimulator::Link {
 BoardSimulator::BoardSimulator(BoardModel model)
     : m_board(std::make_unique<Board>(std::move(model))), m_link(std::make_unique<Link>()) {}
 
-BoardSimulator::~BoardSimulator() { Stop(); }
+BoardSimulator::~BoardSimulator() {
+    Stop();
+}
 
 bool BoardSimulator::Start(const std::string& socketPath, std::string* error) {
     if (m_thread.joinable()) {
@@ -199,15 +202,21 @@ void BoardSimulator::Request(int plug) {
     m_changed.wait(lock, [&] { return m_requestsDone >= ticket || m_link->stopping; });
 }
 
-void BoardSimulator::Unplug() { Request(0); }
-void BoardSimulator::Replug() { Request(1); }
+void BoardSimulator::Unplug() {
+    Request(0);
+}
+void BoardSimulator::Replug() {
+    Request(1);
+}
 
 bool BoardSimulator::Plugged() const {
     std::lock_guard lock(m_mutex);
     return m_plugged;
 }
 
-bool BoardSimulator::HostConnected() const { return m_hostConnected; }
+bool BoardSimulator::HostConnected() const {
+    return m_hostConnected;
+}
 
 bool BoardSimulator::WaitForHost(std::chrono::milliseconds timeout) const {
     std::unique_lock lock(m_mutex);
@@ -226,8 +235,8 @@ void BoardSimulator::Run() {
         }
         if (sink) sink(text);
     };
-    auto record = [&](Direction direction, std::span<const std::uint8_t> bytes,
-                      std::size_t total, bool good) {
+    auto record = [&](Direction direction, std::span<const std::uint8_t> bytes, std::size_t total,
+                      bool good) {
         PacketRecord r;
         r.direction = direction;
         r.code = bytes.size() > 5 ? bytes[5] : 0;
@@ -255,7 +264,8 @@ void BoardSimulator::Run() {
             bool pulled = false;
             if (ok && out.image) {
                 const Bytes& image = *out.image;
-                const std::size_t cut = out.unplugAfter.value_or(out.stallAfter.value_or(image.size()));
+                const std::size_t cut =
+                    out.unplugAfter.value_or(out.stallAfter.value_or(image.size()));
                 const std::size_t end = std::min(image.size(), cut);
                 ok = SendTransfers(fd, image.data(), end);
                 total += image.size();
@@ -351,7 +361,8 @@ void BoardSimulator::Run() {
         if (clientIndex >= 0) fds[count++] = {client, clientEvents, 0};
         int timeoutMs = -1;
         if (deadline) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
             timeoutMs = static_cast<int>(std::max<std::int64_t>(0, left.count()));
         }
         if (::poll(fds, count, timeoutMs) < 0 && errno != EINTR) break;
@@ -386,7 +397,8 @@ void BoardSimulator::Run() {
             for (;;) {
                 const ssize_t n = ::recv(client, buffer.data(), buffer.size(), MSG_DONTWAIT);
                 if (n > 0) {
-                    takeChunk(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
+                    takeChunk(
+                        std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
                     send(outgoing);
                     if (m_link->clientFd.load() < 0) break;
                     continue;
@@ -414,9 +426,15 @@ void BoardSimulator::Run() {
     }
 }
 
-std::vector<PacketRecord> BoardSimulator::Records() const { return m_log.Records(); }
-std::size_t BoardSimulator::RecordCount() const { return m_log.Count(); }
-void BoardSimulator::ClearRecords() { m_log.Clear(); }
+std::vector<PacketRecord> BoardSimulator::Records() const {
+    return m_log.Records();
+}
+std::size_t BoardSimulator::RecordCount() const {
+    return m_log.Count();
+}
+void BoardSimulator::ClearRecords() {
+    m_log.Clear();
+}
 
 std::optional<PacketRecord> BoardSimulator::WaitForPacket(Direction direction, std::uint8_t code,
                                                           std::chrono::milliseconds timeout,

@@ -37,8 +37,9 @@ std::string DescribePacket(const PacketRecord& r) {
     } else if (bytes.size() > 6) {
         line << Hex(bytes.subspan(6), 16);
     }
-    if (!r.good) line << (r.direction == Direction::HostToBoard ? "  [bad packet, ignored]"
-                                                                : "  [sent faulty]");
+    if (!r.good)
+        line << (r.direction == Direction::HostToBoard ? "  [bad packet, ignored]"
+                                                       : "  [sent faulty]");
     return line.str();
 }
 
@@ -79,7 +80,8 @@ std::optional<PacketRecord> PacketLog::WaitFor(Direction direction, std::uint8_t
                                                std::size_t from) const {
     std::unique_lock lock(m_mutex);
     std::optional<PacketRecord> found;
-    m_added.wait_for(lock, timeout, [&] { return (found = Find(direction, code, from)).has_value(); });
+    m_added.wait_for(lock, timeout,
+                     [&] { return (found = Find(direction, code, from)).has_value(); });
     return found;
 }
 

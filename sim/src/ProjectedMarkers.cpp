@@ -15,12 +15,23 @@ struct MarkerInk {
 
 bool InkFor(int markerColour, MarkerInk& ink) {
     switch (markerColour) {
-        case 0: ink = {QColor(255, 255, 255), Qt::black}; return true;
-        case 1: ink = {QColor(255, 0, 0), Qt::black}; return true;
-        case 2: ink = {QColor(0, 255, 0), Qt::black}; return true;
-        case 3: ink = {QColor(0, 0, 255), Qt::black}; return true;
-        case 4: ink = {QColor(0, 0, 0), Qt::white}; return true;
-        default: return false;
+        case 0:
+            ink = {QColor(255, 255, 255), Qt::black};
+            return true;
+        case 1:
+            ink = {QColor(255, 0, 0), Qt::black};
+            return true;
+        case 2:
+            ink = {QColor(0, 255, 0), Qt::black};
+            return true;
+        case 3:
+            ink = {QColor(0, 0, 255), Qt::black};
+            return true;
+        case 4:
+            ink = {QColor(0, 0, 0), Qt::white};
+            return true;
+        default:
+            return false;
     }
 }
 

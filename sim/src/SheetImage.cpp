@@ -26,8 +26,8 @@ void DrawScribbleLine(QPainter& p, std::mt19937& rng, QPointF start, qreal lengt
             // One letter: an up-stroke and a loop back down, slightly irregular.
             const qreal w = size * (0.45 + 0.2 * jitter(rng));
             const qreal h = size * (0.8 + 0.5 * jitter(rng) + (i % 3 == 0 ? 0.6 : 0.0));
-            path.cubicTo(x + w * 0.2, baseline - h, x + w * 0.9, baseline - h * 0.7,
-                         x + w, baseline + size * 0.1 * jitter(rng));
+            path.cubicTo(x + w * 0.2, baseline - h, x + w * 0.9, baseline - h * 0.7, x + w,
+                         baseline + size * 0.1 * jitter(rng));
             x += w;
         }
         x += size * 0.6;  // word gap
@@ -50,8 +50,8 @@ QImage GenerateWhiteboard(int width, int height, unsigned seed) {
     // A title line and a few lines of notes.
     const qreal margin = width * 0.06;
     qreal y = height * 0.12;
-    p.setPen(QPen(QColor(kMarkers[seed % kMarkers.size()]), 6 * scale, Qt::SolidLine,
-                  Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(QColor(kMarkers[seed % kMarkers.size()]), 6 * scale, Qt::SolidLine, Qt::RoundCap,
+                  Qt::RoundJoin));
     DrawScribbleLine(p, rng, {margin, y}, width * 0.45, 60 * scale);
     p.drawLine(QPointF(margin, y + 20 * scale), QPointF(margin + width * 0.45, y + 20 * scale));
     p.setPen(QPen(QColor(kMarkers[0]), 4 * scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -103,7 +103,9 @@ QImage LoadSheet(const QString& path, int width, int height, QString* error) {
         .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-std::uint8_t GreyByte(QRgb pixel) { return static_cast<std::uint8_t>(qGray(pixel)); }
+std::uint8_t GreyByte(QRgb pixel) {
+    return static_cast<std::uint8_t>(qGray(pixel));
+}
 
 std::uint8_t Colour332Byte(QRgb pixel) {
     return static_cast<std::uint8_t>((qRed(pixel) & 0xE0) | ((qGreen(pixel) >> 3) & 0x1C) |

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <QString>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,15 +11,14 @@
 #include <mutex>
 #include <string>
 
-#include <QString>
-
 #include "sim/BoardSimulator.h"
 #include "sim/SheetImage.h"
 
 namespace {
 
 void Usage(std::FILE* out) {
-    std::fprintf(out,
+    std::fprintf(
+        out,
         "Usage: boardsim [options]\n"
         "Plays a copy board on an AF_UNIX socket; point the software at it with\n"
         "TOVEL_SIMULATOR=<socket>. Runs until interrupted (Ctrl-C, SIGTERM).\n\n"
@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
             long ms = 0;
             const char* text = value();
             if (!ParseNumber(text, 3600000, &ms)) {
-                std::fprintf(stderr, "boardsim: %s: not a time in milliseconds: %s\n", arg.c_str(), text);
+                std::fprintf(stderr, "boardsim: %s: not a time in milliseconds: %s\n", arg.c_str(),
+                             text);
                 std::exit(2);
             }
             *target = Millis(ms);
@@ -109,7 +110,8 @@ int main(int argc, char** argv) {
 
     auto model = BoardModel::ForName(modelName);
     if (!model) {
-        std::fprintf(stderr, "boardsim: unknown model %s (V-8, R-30L, R-30T, R-30U, R-35, T-30L, T-30T)\n",
+        std::fprintf(stderr,
+                     "boardsim: unknown model %s (V-8, R-30L, R-30T, R-30U, R-35, T-30L, T-30T)\n",
                      modelName.c_str());
         return 2;
     }

@@ -11,14 +11,14 @@ namespace deskmate::transport {
 
 // Implemented by the library core; called on the backend's notification thread only.
 class BackendEvents {
-public:
+  public:
     virtual ~BackendEvents() = default;
     virtual void OnAttach(std::shared_ptr<Device> device) = 0;
     virtual void OnDetach(const std::shared_ptr<Device>& device) = 0;
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     // Starts the notification thread; a board already present arrives on it as well.
     // False when arrival and removal cannot be delivered.

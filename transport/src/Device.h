@@ -22,7 +22,7 @@ enum class TransferResult {
 };
 
 class Device {
-public:
+  public:
     virtual ~Device() = default;
 
     // Whether the active alternate setting has this endpoint.

@@ -7,8 +7,7 @@ namespace deskmate::transport {
 
 void PumpCallerEvents() {
     QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr || QThread::currentThread() != app->thread())
-        return;
+    if (app == nullptr || QThread::currentThread() != app->thread()) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

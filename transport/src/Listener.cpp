@@ -11,7 +11,8 @@ Listener::~Listener() {
     StopLocked();
 }
 
-bool Listener::Start(std::shared_ptr<Device> device, const std::atomic<TovelDataCallback>* callback) {
+bool Listener::Start(std::shared_ptr<Device> device,
+                     const std::atomic<TovelDataCallback>* callback) {
     std::lock_guard lock(m_mutex);
     StopLocked();
     auto run = std::make_shared<Run>();
@@ -28,15 +29,13 @@ bool Listener::Start(std::shared_ptr<Device> device, const std::atomic<TovelData
 
 bool Listener::Stop() {
     std::lock_guard lock(m_mutex);
-    if (!m_thread.joinable())
-        return false;
+    if (!m_thread.joinable()) return false;
     StopLocked();
     return true;
 }
 
 void Listener::StopLocked() {
-    if (!m_thread.joinable())
-        return;
+    if (!m_thread.joinable()) return;
     m_run->stop = true;
     m_run->device->Halt(kPipeIn);
     if (m_thread.get_id() == std::this_thread::get_id()) {
@@ -58,16 +57,14 @@ void Listener::Loop(std::shared_ptr<Run> run) {
         std::uint32_t received = 0;
         const TransferResult result =
             run->device->Transfer(kPipeIn, buffer.get(), kInTransferSize, &received, 0, &run->stop);
-        if (run->stop)
-            return;
+        if (run->stop) return;
         if (result != TransferResult::Ok) {
             run->lastError = static_cast<int>(result);
             return;
         }
         const TovelDataCallback callback = run->callback->load();
         // A zero-length packet carries nothing a client could take as a packet.
-        if (callback != nullptr && received > 0)
-            callback(buffer.get(), received);
+        if (callback != nullptr && received > 0) callback(buffer.get(), received);
     }
 }
 

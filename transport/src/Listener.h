@@ -13,7 +13,7 @@
 namespace deskmate::transport {
 
 class Listener {
-public:
+  public:
     ~Listener();
 
     // Starts reading `device`, calling the callback that `callback` holds at each transfer.
@@ -24,7 +24,7 @@ public:
     // (also one that has already ended by itself).
     bool Stop();
 
-private:
+  private:
     // What one thread works on; owned jointly so that a thread detached from inside its own data
     // callback never sees the state of the listener started after it.
     struct Run {

@@ -31,14 +31,12 @@ SimBackend::~SimBackend() {
 }
 
 bool SimBackend::Open(std::uint16_t vendorId, std::uint16_t productId, BackendEvents& events) {
-    if (m_path.size() >= sizeof(sockaddr_un{}.sun_path))
-        return false;
+    if (m_path.size() >= sizeof(sockaddr_un{}.sun_path)) return false;
     m_vendorId = vendorId;
     m_productId = productId;
     m_events = &events;
     m_wakeEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_wakeEvent < 0)
-        return false;
+    if (m_wakeEvent < 0) return false;
     m_closing = false;
     try {
         m_thread = std::thread(&SimBackend::Run, this);
@@ -51,8 +49,7 @@ bool SimBackend::Open(std::uint16_t vendorId, std::uint16_t productId, BackendEv
 }
 
 void SimBackend::Close() {
-    if (!m_thread.joinable())
-        return;
+    if (!m_thread.joinable()) return;
     RequestClose();
     m_thread.join();
     close(m_wakeEvent);
@@ -61,8 +58,7 @@ void SimBackend::Close() {
 
 void SimBackend::RequestClose() {
     m_closing = true;
-    if (m_wakeEvent >= 0)
-        eventfd_write(m_wakeEvent, 1);
+    if (m_wakeEvent >= 0) eventfd_write(m_wakeEvent, 1);
 }
 
 void SimBackend::Run() {
@@ -81,15 +77,13 @@ void SimBackend::Run() {
         m_events->OnAttach(device);
         const bool removed = !m_closing && AwaitRemoval(*device);
         device->Abandon();
-        if (removed && !m_closing)
-            m_events->OnDetach(device);
+        if (removed && !m_closing) m_events->OnDetach(device);
     }
 }
 
 int SimBackend::Connect() {
     const int socket = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (socket < 0)
-        return -1;
+    if (socket < 0) return -1;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, m_path.c_str(), m_path.size() + 1);
@@ -102,13 +96,12 @@ int SimBackend::Connect() {
 
 bool SimBackend::AwaitHello(int socket) {
     pollfd watch[2] = {{socket, POLLIN, 0}, {m_wakeEvent, POLLIN, 0}};
-    if (poll(watch, 2, kHelloTimeoutMs) <= 0 || (watch[0].revents & POLLIN) == 0)
-        return false;
+    if (poll(watch, 2, kHelloTimeoutMs) <= 0 || (watch[0].revents & POLLIN) == 0) return false;
     std::array<std::uint8_t, 64> hello{};
     const ssize_t size = recv(socket, hello.data(), hello.size(), MSG_DONTWAIT);
-    if (size <= 0)
-        return false;
-    const auto parsed = protocol::ParseHello(std::span(hello.data(), static_cast<std::size_t>(size)));
+    if (size <= 0) return false;
+    const auto parsed =
+        protocol::ParseHello(std::span(hello.data(), static_cast<std::size_t>(size)));
     return parsed && parsed->vendorId == m_vendorId && parsed->productId == m_productId;
 }
 
@@ -118,12 +111,9 @@ bool SimBackend::AwaitRemoval(const SimDevice& device) {
         // a hang-up, which poll reports without being asked for.
         pollfd watch[2] = {{device.Socket(), 0, 0}, {m_wakeEvent, POLLIN, 0}};
         const int ready = poll(watch, 2, -1);
-        if (ready < 0 && errno != EINTR)
-            return true;
-        if (m_closing)
-            return false;
-        if ((watch[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
-            return true;
+        if (ready < 0 && errno != EINTR) return true;
+        if (m_closing) return false;
+        if ((watch[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
     }
 }
 

@@ -16,7 +16,7 @@ namespace deskmate::transport {
 class SimDevice;
 
 class SimBackend final : public Backend {
-public:
+  public:
     explicit SimBackend(std::string socketPath);
     ~SimBackend() override;
 
@@ -24,7 +24,7 @@ public:
     void Close() override;
     void RequestClose() override;
 
-private:
+  private:
     void Run();
     int Connect();
     bool AwaitHello(int socket);

@@ -20,21 +20,19 @@ using Clock = std::chrono::steady_clock;
 
 // Milliseconds left before `deadline` for poll(); -1 waits without a limit.
 int PollTimeout(bool unlimited, Clock::time_point deadline) {
-    if (unlimited)
-        return -1;
+    if (unlimited) return -1;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
 }  // namespace
 
-SimDevice::SimDevice(int socket) : m_socket(socket), m_haltEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+SimDevice::SimDevice(int socket)
+    : m_socket(socket), m_haltEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 SimDevice::~SimDevice() {
-    if (m_socket >= 0)
-        close(m_socket);
-    if (m_haltEvent >= 0)
-        close(m_haltEvent);
+    if (m_socket >= 0) close(m_socket);
+    if (m_haltEvent >= 0) close(m_haltEvent);
 }
 
 bool SimDevice::HasEndpoint(std::uint8_t endpoint) const {
@@ -45,49 +43,36 @@ TransferResult SimDevice::Transfer(std::uint8_t endpoint, std::uint8_t* data, st
                                    std::uint32_t* transferred, std::uint32_t timeoutMs,
                                    const std::atomic<bool>* cancel) {
     *transferred = 0;
-    if (m_gone || m_haltEvent < 0)
-        return TransferResult::Failed;
-    if (endpoint == kPipeOut)
-        return Send(data, length, transferred, timeoutMs);
-    if (endpoint == kPipeIn)
-        return Receive(data, length, transferred, timeoutMs, cancel);
+    if (m_gone || m_haltEvent < 0) return TransferResult::Failed;
+    if (endpoint == kPipeOut) return Send(data, length, transferred, timeoutMs);
+    if (endpoint == kPipeIn) return Receive(data, length, transferred, timeoutMs, cancel);
     return TransferResult::Failed;
 }
 
-TransferResult SimDevice::Send(const std::uint8_t* data, std::uint32_t length, std::uint32_t* transferred,
-                               std::uint32_t timeoutMs) {
+TransferResult SimDevice::Send(const std::uint8_t* data, std::uint32_t length,
+                               std::uint32_t* transferred, std::uint32_t timeoutMs) {
     const bool unlimited = timeoutMs == 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const ssize_t sent = send(m_socket, data, length, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (sent >= 0)
-            break;
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN)
-            return TransferResult::Failed;
+        if (sent >= 0) break;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return TransferResult::Failed;
         pollfd watch{m_socket, POLLOUT, 0};
         const int ready = poll(&watch, 1, PollTimeout(unlimited, deadline));
-        if (ready == 0)
-            return TransferResult::TimedOut;
-        if (ready > 0 && (watch.revents & (POLLHUP | POLLERR)) != 0)
-            return TransferResult::Failed;
-        if (m_gone)
-            return TransferResult::Failed;
+        if (ready == 0) return TransferResult::TimedOut;
+        if (ready > 0 && (watch.revents & (POLLHUP | POLLERR)) != 0) return TransferResult::Failed;
+        if (m_gone) return TransferResult::Failed;
     }
     // Wait for the board to take the datagram. The kernel has no wake-up for that, so spin
     // briefly (the board usually reads within microseconds) and then back off.
     auto pause = std::chrono::microseconds(20);
     for (int round = 0;; ++round) {
         int queued = 0;
-        if (ioctl(m_socket, SIOCOUTQ, &queued) != 0)
-            return TransferResult::Failed;
-        if (queued == 0)
-            break;
-        if (m_gone)
-            return TransferResult::Failed;
-        if (!unlimited && Clock::now() >= deadline)
-            return TransferResult::TimedOut;
+        if (ioctl(m_socket, SIOCOUTQ, &queued) != 0) return TransferResult::Failed;
+        if (queued == 0) break;
+        if (m_gone) return TransferResult::Failed;
+        if (!unlimited && Clock::now() >= deadline) return TransferResult::TimedOut;
         if (round < 200) {
             sched_yield();
         } else {
@@ -99,26 +84,23 @@ TransferResult SimDevice::Send(const std::uint8_t* data, std::uint32_t length, s
     return TransferResult::Ok;
 }
 
-TransferResult SimDevice::Receive(std::uint8_t* data, std::uint32_t length, std::uint32_t* transferred,
-                                  std::uint32_t timeoutMs, const std::atomic<bool>* cancel) {
+TransferResult SimDevice::Receive(std::uint8_t* data, std::uint32_t length,
+                                  std::uint32_t* transferred, std::uint32_t timeoutMs,
+                                  const std::atomic<bool>* cancel) {
     const bool unlimited = timeoutMs == 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (cancel != nullptr && *cancel)
-            return TransferResult::Cancelled;
-        if (m_gone)
-            return TransferResult::Failed;
+        if (cancel != nullptr && *cancel) return TransferResult::Cancelled;
+        if (m_gone) return TransferResult::Failed;
         // Try first: while the board streams an image the next transfer is usually queued already.
         // MSG_TRUNC reports the datagram's real size, so an oversized transfer is seen, not cut.
         const ssize_t size = recv(m_socket, data, length, MSG_DONTWAIT | MSG_TRUNC);
         if (size > 0) {
-            if (static_cast<std::uint64_t>(size) > length)
-                return TransferResult::Overflow;
+            if (static_cast<std::uint64_t>(size) > length) return TransferResult::Overflow;
             *transferred = static_cast<std::uint32_t>(size);
             return TransferResult::Ok;
         }
-        if (size < 0 && errno != EAGAIN && errno != EINTR)
-            return TransferResult::Failed;
+        if (size < 0 && errno != EAGAIN && errno != EINTR) return TransferResult::Failed;
         pollfd watch[2] = {{m_socket, POLLIN, 0}, {m_haltEvent, POLLIN, 0}};
         if (size == 0) {
             // An empty datagram, or the end of the connection: only the latter hangs up.
@@ -128,12 +110,10 @@ TransferResult SimDevice::Receive(std::uint8_t* data, std::uint32_t length, std:
         }
         const int ready = poll(watch, 2, PollTimeout(unlimited, deadline));
         if (ready < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return TransferResult::Failed;
         }
-        if (ready == 0)
-            return TransferResult::TimedOut;
+        if (ready == 0) return TransferResult::TimedOut;
         if ((watch[1].revents & POLLIN) != 0) {
             eventfd_t ignored = 0;
             eventfd_read(m_haltEvent, &ignored);  // the flags above decide whether it was meant
@@ -142,8 +122,7 @@ TransferResult SimDevice::Receive(std::uint8_t* data, std::uint32_t length, std:
 }
 
 void SimDevice::Halt(std::uint8_t endpoint) {
-    if (endpoint == kPipeIn && m_haltEvent >= 0)
-        eventfd_write(m_haltEvent, 1);
+    if (endpoint == kPipeIn && m_haltEvent >= 0) eventfd_write(m_haltEvent, 1);
 }
 
 bool SimDevice::ResetPipe(std::uint8_t endpoint) {
@@ -160,8 +139,7 @@ void SimDevice::Abandon() {
     // Wakes readers and senders blocked on the socket; the descriptor stays valid until the last
     // holder lets go.
     shutdown(m_socket, SHUT_RDWR);
-    if (m_haltEvent >= 0)
-        eventfd_write(m_haltEvent, 1);
+    if (m_haltEvent >= 0) eventfd_write(m_haltEvent, 1);
 }
 
 }  // namespace deskmate::transport

@@ -12,7 +12,7 @@
 namespace deskmate::transport {
 
 class SimDevice final : public Device {
-public:
+  public:
     // Takes ownership of the connected socket.
     explicit SimDevice(int socket);
     ~SimDevice() override;
@@ -31,7 +31,7 @@ public:
     // The socket, for the notification thread's watch on removal.
     int Socket() const { return m_socket; }
 
-private:
+  private:
     TransferResult Send(const std::uint8_t* data, std::uint32_t length, std::uint32_t* transferred,
                         std::uint32_t timeoutMs);
     TransferResult Receive(std::uint8_t* data, std::uint32_t length, std::uint32_t* transferred,

@@ -1,6 +1,7 @@
 // The eleven exports: thin C entry points over the process-wide Transport.
-#include "Transport.h"
 #include "tovel.h"
+
+#include "Transport.h"
 
 using deskmate::transport::Transport;
 

@@ -15,7 +15,7 @@
 namespace deskmate::transport {
 
 class Transport final : public BackendEvents {
-public:
+  public:
     // Never destroyed: backend threads may still run while the process exits.
     static Transport& Instance();
 
@@ -26,7 +26,8 @@ public:
     std::int32_t CloseListen();
     std::int32_t Write(const void* data, std::uint32_t length, std::uint32_t timeoutMs,
                        TovelProgress progress);
-    std::int32_t Read(void* buffer, std::uint32_t length, std::uint32_t* count, std::uint32_t timeoutMs);
+    std::int32_t Read(void* buffer, std::uint32_t length, std::uint32_t* count,
+                      std::uint32_t timeoutMs);
     std::int32_t IsConnected() const { return m_connected.load(); }
     std::int32_t ResetPipe();
     std::int32_t ResetDevice();
@@ -34,7 +35,7 @@ public:
     void OnAttach(std::shared_ptr<Device> device) override;
     void OnDetach(const std::shared_ptr<Device>& device) override;
 
-private:
+  private:
     Transport() = default;
     std::shared_ptr<Device> CurrentDevice();
 

@@ -16,17 +16,17 @@ bool UsbBackend::Open(std::uint16_t vendorId, std::uint16_t productId, BackendEv
         context->context = nullptr;
         return false;
     }
-    if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) == 0)
-        return false;
+    if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) == 0) return false;
     m_context = context;
     m_events = &events;
     m_closing = false;
     // Registration first, so that the board already plugged in is queued before the thread runs.
     const int registered = libusb_hotplug_register_callback(
         context->context,
-        static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
-        LIBUSB_HOTPLUG_ENUMERATE, vendorId, productId, LIBUSB_HOTPLUG_MATCH_ANY, &UsbBackend::OnHotplug, this,
-        &m_hotplug);
+        static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED |
+                                          LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
+        LIBUSB_HOTPLUG_ENUMERATE, vendorId, productId, LIBUSB_HOTPLUG_MATCH_ANY,
+        &UsbBackend::OnHotplug, this, &m_hotplug);
     if (registered != LIBUSB_SUCCESS) {
         m_context.reset();
         return false;
@@ -42,8 +42,7 @@ bool UsbBackend::Open(std::uint16_t vendorId, std::uint16_t productId, BackendEv
 }
 
 void UsbBackend::Close() {
-    if (!m_context)
-        return;
+    if (!m_context) return;
     if (m_hotplugRegistered) {
         libusb_hotplug_deregister_callback(m_context->context, m_hotplug);
         m_hotplugRegistered = false;
@@ -54,8 +53,7 @@ void UsbBackend::Close() {
     }
     {
         std::lock_guard lock(m_queueMutex);
-        for (const auto& [event, device] : m_queue)
-            libusb_unref_device(device);
+        for (const auto& [event, device] : m_queue) libusb_unref_device(device);
         m_queue.clear();
     }
     if (m_device) {
@@ -67,8 +65,7 @@ void UsbBackend::Close() {
 
 void UsbBackend::RequestClose() {
     m_closing = true;
-    if (m_context)
-        libusb_interrupt_event_handler(m_context->context);
+    if (m_context) libusb_interrupt_event_handler(m_context->context);
 }
 
 int LIBUSB_CALL UsbBackend::OnHotplug(libusb_context* context, libusb_device* device,
@@ -95,16 +92,14 @@ void UsbBackend::DeliverQueued() {
         std::pair<libusb_hotplug_event, libusb_device*> next;
         {
             std::lock_guard lock(m_queueMutex);
-            if (m_queue.empty())
-                return;
+            if (m_queue.empty()) return;
             next = m_queue.front();
             m_queue.pop_front();
         }
         const auto [event, device] = next;
         if (event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED) {
             if (auto opened = UsbDevice::Open(m_context, device)) {
-                if (m_device)
-                    m_device->Abandon();
+                if (m_device) m_device->Abandon();
                 m_device = opened;
                 m_events->OnAttach(std::move(opened));
             }

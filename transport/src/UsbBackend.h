@@ -20,7 +20,7 @@ namespace deskmate::transport {
 class UsbDevice;
 
 class UsbBackend final : public Backend {
-public:
+  public:
     UsbBackend() = default;
     ~UsbBackend() override;
 
@@ -28,7 +28,7 @@ public:
     void Close() override;
     void RequestClose() override;
 
-private:
+  private:
     static int LIBUSB_CALL OnHotplug(libusb_context* context, libusb_device* device,
                                      libusb_hotplug_event event, void* self);
     void Run();

@@ -9,8 +9,7 @@ namespace deskmate::transport {
 struct UsbContext {
     libusb_context* context = nullptr;
     ~UsbContext() {
-        if (context != nullptr)
-            libusb_exit(context);
+        if (context != nullptr) libusb_exit(context);
     }
 };
 

@@ -12,22 +12,23 @@ void LIBUSB_CALL MarkCompleted(libusb_transfer* transfer) {
 
 TransferResult FromStatus(libusb_transfer_status status) {
     switch (status) {
-    case LIBUSB_TRANSFER_COMPLETED:
-        return TransferResult::Ok;
-    case LIBUSB_TRANSFER_TIMED_OUT:
-        return TransferResult::TimedOut;
-    case LIBUSB_TRANSFER_OVERFLOW:
-        return TransferResult::Overflow;
-    case LIBUSB_TRANSFER_CANCELLED:
-        return TransferResult::Cancelled;
-    default:
-        return TransferResult::Failed;
+        case LIBUSB_TRANSFER_COMPLETED:
+            return TransferResult::Ok;
+        case LIBUSB_TRANSFER_TIMED_OUT:
+            return TransferResult::TimedOut;
+        case LIBUSB_TRANSFER_OVERFLOW:
+            return TransferResult::Overflow;
+        case LIBUSB_TRANSFER_CANCELLED:
+            return TransferResult::Cancelled;
+        default:
+            return TransferResult::Failed;
     }
 }
 
 }  // namespace
 
-std::shared_ptr<UsbDevice> UsbDevice::Open(std::shared_ptr<UsbContext> context, libusb_device* device) {
+std::shared_ptr<UsbDevice> UsbDevice::Open(std::shared_ptr<UsbContext> context,
+                                           libusb_device* device) {
     libusb_config_descriptor* config = nullptr;
     if (libusb_get_active_config_descriptor(device, &config) != LIBUSB_SUCCESS || config == nullptr)
         return nullptr;
@@ -44,12 +45,10 @@ std::shared_ptr<UsbDevice> UsbDevice::Open(std::shared_ptr<UsbContext> context, 
         }
     }
     libusb_free_config_descriptor(config);
-    if (interfaceNumber < 0)
-        return nullptr;
+    if (interfaceNumber < 0) return nullptr;
 
     libusb_device_handle* handle = nullptr;
-    if (libusb_open(device, &handle) != LIBUSB_SUCCESS)
-        return nullptr;
+    if (libusb_open(device, &handle) != LIBUSB_SUCCESS) return nullptr;
     libusb_set_auto_detach_kernel_driver(handle, 1);
     if (libusb_claim_interface(handle, interfaceNumber) != LIBUSB_SUCCESS) {
         libusb_close(handle);
@@ -59,9 +58,11 @@ std::shared_ptr<UsbDevice> UsbDevice::Open(std::shared_ptr<UsbContext> context, 
         new UsbDevice(std::move(context), handle, interfaceNumber, std::move(endpoints)));
 }
 
-UsbDevice::UsbDevice(std::shared_ptr<UsbContext> context, libusb_device_handle* handle, int interfaceNumber,
-                     std::set<std::uint8_t> endpoints)
-    : m_context(std::move(context)), m_handle(handle), m_interface(interfaceNumber),
+UsbDevice::UsbDevice(std::shared_ptr<UsbContext> context, libusb_device_handle* handle,
+                     int interfaceNumber, std::set<std::uint8_t> endpoints)
+    : m_context(std::move(context)),
+      m_handle(handle),
+      m_interface(interfaceNumber),
       m_endpoints(std::move(endpoints)) {}
 
 UsbDevice::~UsbDevice() {
@@ -78,11 +79,10 @@ TransferResult UsbDevice::Transfer(std::uint8_t endpoint, std::uint8_t* data, st
                                    const std::atomic<bool>* cancel) {
     *transferred = 0;
     libusb_transfer* transfer = libusb_alloc_transfer(0);
-    if (transfer == nullptr)
-        return TransferResult::Failed;
+    if (transfer == nullptr) return TransferResult::Failed;
     int completed = 0;
-    libusb_fill_bulk_transfer(transfer, m_handle, endpoint, data, static_cast<int>(length), MarkCompleted,
-                              &completed, timeoutMs);
+    libusb_fill_bulk_transfer(transfer, m_handle, endpoint, data, static_cast<int>(length),
+                              MarkCompleted, &completed, timeoutMs);
     {
         // Submitting under the lock that Halt takes: a halt either sees this transfer or the
         // flag that it set before, never neither.
@@ -100,12 +100,12 @@ TransferResult UsbDevice::Transfer(std::uint8_t endpoint, std::uint8_t* data, st
     }
     while (completed == 0) {
         const int handled = libusb_handle_events_completed(m_context->context, &completed);
-        if (handled < 0 && handled != LIBUSB_ERROR_INTERRUPTED)
-            libusb_cancel_transfer(transfer);
+        if (handled < 0 && handled != LIBUSB_ERROR_INTERRUPTED) libusb_cancel_transfer(transfer);
     }
     {
         std::lock_guard lock(m_mutex);
-        m_inFlight.erase(std::remove(m_inFlight.begin(), m_inFlight.end(), transfer), m_inFlight.end());
+        m_inFlight.erase(std::remove(m_inFlight.begin(), m_inFlight.end(), transfer),
+                         m_inFlight.end());
     }
     TransferResult result = FromStatus(transfer->status);
     const int actual = transfer->actual_length;
@@ -120,8 +120,7 @@ TransferResult UsbDevice::Transfer(std::uint8_t endpoint, std::uint8_t* data, st
 void UsbDevice::Halt(std::uint8_t endpoint) {
     std::lock_guard lock(m_mutex);
     for (libusb_transfer* transfer : m_inFlight) {
-        if (transfer->endpoint == endpoint)
-            libusb_cancel_transfer(transfer);
+        if (transfer->endpoint == endpoint) libusb_cancel_transfer(transfer);
     }
 }
 
@@ -136,8 +135,7 @@ bool UsbDevice::Reset() {
 void UsbDevice::Abandon() {
     std::lock_guard lock(m_mutex);
     m_gone = true;
-    for (libusb_transfer* transfer : m_inFlight)
-        libusb_cancel_transfer(transfer);
+    for (libusb_transfer* transfer : m_inFlight) libusb_cancel_transfer(transfer);
 }
 
 }  // namespace deskmate::transport

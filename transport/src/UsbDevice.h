@@ -18,9 +18,10 @@
 namespace deskmate::transport {
 
 class UsbDevice final : public Device {
-public:
+  public:
     // Opens and claims the device; null when it cannot be used (no access, no interface).
-    static std::shared_ptr<UsbDevice> Open(std::shared_ptr<UsbContext> context, libusb_device* device);
+    static std::shared_ptr<UsbDevice> Open(std::shared_ptr<UsbContext> context,
+                                           libusb_device* device);
     ~UsbDevice() override;
     UsbDevice(const UsbDevice&) = delete;
     UsbDevice& operator=(const UsbDevice&) = delete;
@@ -36,9 +37,9 @@ public:
 
     libusb_device* UsbHandleDevice() const { return libusb_get_device(m_handle); }
 
-private:
-    UsbDevice(std::shared_ptr<UsbContext> context, libusb_device_handle* handle, int interfaceNumber,
-              std::set<std::uint8_t> endpoints);
+  private:
+    UsbDevice(std::shared_ptr<UsbContext> context, libusb_device_handle* handle,
+              int interfaceNumber, std::set<std::uint8_t> endpoints);
 
     std::shared_ptr<UsbContext> m_context;
     libusb_device_handle* m_handle = nullptr;

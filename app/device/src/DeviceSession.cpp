@@ -30,9 +30,13 @@ constexpr int kPageSettleSteps = 50;      // R-35: 500 ms before asking again fo
 constexpr int kTrayAttemptWaitSteps = 5;  // 50 ms between attempts at the tray icon
 
 // One 10 ms pause without running events.
-void Sleep10() { platform::WaitPolling(1, [] { return false; }); }
+void Sleep10() {
+    platform::WaitPolling(1, [] { return false; });
+}
 
-bool IsPageMoveState(std::uint8_t state) { return state == 6 || state == 22 || state == 29; }
+bool IsPageMoveState(std::uint8_t state) {
+    return state == 6 || state == 22 || state == 29;
+}
 
 }  // namespace
 
@@ -64,7 +68,9 @@ DeviceSession::~DeviceSession() {
     s_session.compare_exchange_strong(self, nullptr);
 }
 
-void DeviceSession::SetTrayAttempts(int attempts) { m_trayAttempts = attempts; }
+void DeviceSession::SetTrayAttempts(int attempts) {
+    m_trayAttempts = attempts;
+}
 
 // ---------------------------------------------------------------- link
 
@@ -136,9 +142,13 @@ void DeviceSession::ProgressThunk(int32_t percent) {
     if (DeviceSession* session = s_session.load()) session->OnProgress(percent);
 }
 
-void DeviceSession::OnAttach() { Post(kEventAttach); }
+void DeviceSession::OnAttach() {
+    Post(kEventAttach);
+}
 
-void DeviceSession::OnDetach() { Post(UM_BOARD_GONE); }
+void DeviceSession::OnDetach() {
+    Post(UM_BOARD_GONE);
+}
 
 void DeviceSession::OnProgress(int percent) {
     if (m_record.firmwareTransferRunning) {
@@ -225,9 +235,7 @@ void DeviceSession::OnPacket(std::span<const std::uint8_t> transfer) {
         case 16:
             if (isValue) {
                 m_record.imageFileType = p0;
-                m_record.saveType = p0 == 1   ? kSaveTypePng
-                                    : p0 == 2 ? kSaveTypePdf
-                                              : kSaveTypeJpeg;
+                m_record.saveType = p0 == 1 ? kSaveTypePng : p0 == 2 ? kSaveTypePdf : kSaveTypeJpeg;
             }
             break;
         case 17:
@@ -291,8 +299,22 @@ void DeviceSession::OnPacket(std::span<const std::uint8_t> transfer) {
         case 77:
             if (n == 2) PostReplyUi(code, packet.params);
             break;
-        case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 11: case 12:
-        case 25: case 26: case 27: case 30: case 31: case 32: case 38:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 11:
+        case 12:
+        case 25:
+        case 26:
+        case 27:
+        case 30:
+        case 31:
+        case 32:
+        case 38:
             break;
         default:
             // 0, 37, 45 to 76, 78 to 255: answers that end a service action.
@@ -319,34 +341,59 @@ bool DeviceSession::Dispatch(QEvent* event) {
     auto* appEvent = dynamic_cast<AppEvent*>(event);
     const std::int64_t wParam = appEvent ? appEvent->WParam() : 0;
     switch (type) {
-        case UM_START: HandleStart(); break;
-        case kEventAttach: HandleAttach(); break;
+        case UM_START:
+            HandleStart();
+            break;
+        case kEventAttach:
+            HandleAttach();
+            break;
         case kEventReplyUi:
             if (appEvent) HandleReplyUi(static_cast<std::uint8_t>(wParam), appEvent->Payload());
             break;
         case UM_MODEL_REPORTED:
             if (IdentifyModel()) SettingsQueries();
             break;
-        case UM_SECURITY_READBACK: m_host.CompareSecurityReadback(); break;
-        case UM_BOARD_GONE: HandleBoardGone(); break;
-        case UM_SHOW_PANEL: HandleShowPanel(); break;
+        case UM_SECURITY_READBACK:
+            m_host.CompareSecurityReadback();
+            break;
+        case UM_BOARD_GONE:
+            HandleBoardGone();
+            break;
+        case UM_SHOW_PANEL:
+            HandleShowPanel();
+            break;
         case UM_RELEASE_DEVICE:
             CloseLink();
             m_record.closing = true;
             m_host.CloseMainWindow();
             break;
-        case UM_QUERY_CERTIFICATION: QueryCertification(); break;
-        case UM_PAGE_STATUS: HandlePageStatus(); break;
-        case UM_UPDATE_MODE: m_host.ShowUpdateMode(); break;
-        case UM_COLOUR_CHANGED: m_host.ColourChanged(static_cast<int>(wParam)); break;
-        case UM_DENSITY_CHANGED: m_host.DensityChanged(static_cast<int>(wParam)); break;
-        case UM_COLOUR_PROHIBITION: HandleColourProhibition(static_cast<int>(wParam)); break;
+        case UM_QUERY_CERTIFICATION:
+            QueryCertification();
+            break;
+        case UM_PAGE_STATUS:
+            HandlePageStatus();
+            break;
+        case UM_UPDATE_MODE:
+            m_host.ShowUpdateMode();
+            break;
+        case UM_COLOUR_CHANGED:
+            m_host.ColourChanged(static_cast<int>(wParam));
+            break;
+        case UM_DENSITY_CHANGED:
+            m_host.DensityChanged(static_cast<int>(wParam));
+            break;
+        case UM_COLOUR_PROHIBITION:
+            HandleColourProhibition(static_cast<int>(wParam));
+            break;
         case UM_BLOCK_RESULT:
             if (wParam == -16) m_host.BlockResult(1);
             if (wParam == -1) m_host.BlockResult(2);
             break;
-        case UM_BAD_PACKET: HandleBadPacket(); break;
-        default: break;
+        case UM_BAD_PACKET:
+            HandleBadPacket();
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -468,7 +515,9 @@ void DeviceSession::SettingsRefresh() {
     if (ok) Query(23, RetryKind::None);
 }
 
-void DeviceSession::QueryCertification() { Query(35, RetryKind::None); }
+void DeviceSession::QueryCertification() {
+    Query(35, RetryKind::None);
+}
 
 void DeviceSession::HandleBoardGone() {
     m_record.connected = 0;
@@ -535,7 +584,9 @@ void DeviceSession::HandleReplyUi(std::uint8_t code, const std::vector<std::uint
         case 10:
             m_host.HeaderFooterTransferButton(param(0) == protocol::kStateStandby);
             break;
-        case 13: Message(m_texts.msgModeErr); break;
+        case 13:
+            Message(m_texts.msgModeErr);
+            break;
         case 18:
             m_host.BoardDateTime(param(0) | param(1) << 8, param(2), param(3), param(4), param(5));
             break;
@@ -544,9 +595,15 @@ void DeviceSession::HandleReplyUi(std::uint8_t code, const std::vector<std::uint
             PumpEvents();
             if (param(0) == 3 && param(1) == 100) m_record.firmwareTransferRunning = 0;
             break;
-        case 34: m_host.ShippingValue(param(0) + 256 * param(1)); break;
-        case 35: m_host.CertificationStatus(param(0) == 1); break;
-        case 44: m_host.FactoryFlag(param(0) != 0); break;
+        case 34:
+            m_host.ShippingValue(param(0) + 256 * param(1));
+            break;
+        case 35:
+            m_host.CertificationStatus(param(0) == 1);
+            break;
+        case 44:
+            m_host.FactoryFlag(param(0) != 0);
+            break;
         case 77:
             if (m_host.ConfirmationRunActive()) {
                 if (param(0) != protocol::kReplyAccepted) Message(m_texts.msgModeErr);
@@ -554,7 +611,9 @@ void DeviceSession::HandleReplyUi(std::uint8_t code, const std::vector<std::uint
                 m_record.inspectionValue = static_cast<std::uint8_t>(param(0));
             }
             break;
-        default: m_host.EnableCloseUpdateExit(); break;
+        default:
+            m_host.EnableCloseUpdateExit();
+            break;
     }
 }
 
@@ -564,13 +623,17 @@ void DeviceSession::StartPanelPoll() {
     if (!m_record.isV8) m_panelPoll.start();
 }
 
-void DeviceSession::StopPanelPoll() { m_panelPoll.stop(); }
+void DeviceSession::StopPanelPoll() {
+    m_panelPoll.stop();
+}
 
 void DeviceSession::StartScreenKeeper() {
     if (m_record.isT30) m_screenKeeper.start();
 }
 
-void DeviceSession::StopScreenKeeper() { m_screenKeeper.stop(); }
+void DeviceSession::StopScreenKeeper() {
+    m_screenKeeper.stop();
+}
 
 void DeviceSession::PanelPollTick() {
     WaitPumping(1);

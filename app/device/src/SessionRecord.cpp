@@ -12,21 +12,36 @@ constexpr int kIplMax = 12;
 
 std::atomic<std::int32_t>* SessionRecord::Mirror(std::uint8_t code) {
     switch (code) {
-        case 14: return &colourMode;
-        case 15: return &density;
-        case 16: return &imageFileType;
-        case 17: return &installation;
-        case 19: return &timeStamp;
-        case 20: return &paperSize;
-        case 21: return &bindingMargin;
-        case 22: return &printRatio;
-        case 23: return &dataRatio;
-        case 33: return &timeStampFormat;
-        case 36: return &resolution;
-        case 39: return &headerFooterPrinting;
-        case 42: return &eraseReminder;
-        case 43: return &colourProhibition;
-        default: return nullptr;
+        case 14:
+            return &colourMode;
+        case 15:
+            return &density;
+        case 16:
+            return &imageFileType;
+        case 17:
+            return &installation;
+        case 19:
+            return &timeStamp;
+        case 20:
+            return &paperSize;
+        case 21:
+            return &bindingMargin;
+        case 22:
+            return &printRatio;
+        case 23:
+            return &dataRatio;
+        case 33:
+            return &timeStampFormat;
+        case 36:
+            return &resolution;
+        case 39:
+            return &headerFooterPrinting;
+        case 42:
+            return &eraseReminder;
+        case 43:
+            return &colourProhibition;
+        default:
+            return nullptr;
     }
 }
 

@@ -7,8 +7,9 @@ namespace deskmate::main {
 ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform::Dialogs& dialogs) {
     m_main = std::make_unique<TFormMain>(transport, dialogs);
     m_settings = std::make_unique<settings::TFormSettings>(m_main->Session(), m_main.get());
-    const panels::PanelContext panelContext{&m_main->Session(), &dialogs, m_main.get(),
-                                            [main = m_main.get()] { return main->LabelDevice->text(); }};
+    const panels::PanelContext panelContext{
+        &m_main->Session(), &dialogs, m_main.get(),
+        [main = m_main.get()] { return main->LabelDevice->text(); }};
     m_r30Panel = std::make_unique<panels::TFormCtrlR30>(panelContext);
     m_r35Panel = std::make_unique<panels::TFormCtrlR35>(panelContext);
     m_r30Window = std::make_unique<ControlPanelWindow>(*m_r30Panel);

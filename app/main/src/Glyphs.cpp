@@ -15,7 +15,7 @@ using Draw = std::function<void(QPainter&, const QRectF&, bool enabled)>;
 
 // Paints a glyph from its vector description at the size asked for.
 class VectorIconEngine final : public QIconEngine {
-public:
+  public:
     explicit VectorIconEngine(Draw draw) : m_draw(std::move(draw)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
@@ -33,25 +33,29 @@ public:
     }
     QIconEngine* clone() const override { return new VectorIconEngine(m_draw); }
 
-private:
+  private:
     Draw m_draw;
 };
 
-QIcon Make(Draw draw) { return QIcon(new VectorIconEngine(std::move(draw))); }
+QIcon Make(Draw draw) {
+    return QIcon(new VectorIconEngine(std::move(draw)));
+}
 
 const QColor kInk(0x20, 0x30, 0x48);
 const QColor kPaper(0xFA, 0xFA, 0xF6);
 const QColor kGrey(0x90, 0x98, 0xA0);
 
-QColor Ink(bool enabled) { return enabled ? kInk : kGrey; }
+QColor Ink(bool enabled) {
+    return enabled ? kInk : kGrey;
+}
 
 // The board: a framed sheet, as seen from the front.
 void DrawBoard(QPainter& p, const QRectF& r, bool enabled) {
     p.setPen(QPen(Ink(enabled), r.width() * 0.06));
     p.setBrush(kPaper);
-    p.drawRoundedRect(r.adjusted(r.width() * 0.12, r.height() * 0.18, -r.width() * 0.12,
-                                 -r.height() * 0.18),
-                      r.width() * 0.04, r.width() * 0.04);
+    p.drawRoundedRect(
+        r.adjusted(r.width() * 0.12, r.height() * 0.18, -r.width() * 0.12, -r.height() * 0.18),
+        r.width() * 0.04, r.width() * 0.04);
 }
 
 }  // namespace
@@ -61,8 +65,8 @@ QIcon ScanGlyph(int index) {
     return Make([colour](QPainter& p, const QRectF& r, bool enabled) {
         DrawBoard(p, r, enabled);
         // Scan beam sweeping down the sheet.
-        const QRectF sheet = r.adjusted(r.width() * 0.2, r.height() * 0.26, -r.width() * 0.2,
-                                        -r.height() * 0.26);
+        const QRectF sheet =
+            r.adjusted(r.width() * 0.2, r.height() * 0.26, -r.width() * 0.2, -r.height() * 0.26);
         const QColor bars[3] = {colour ? QColor(0xE0, 0x30, 0x30) : QColor(0x30, 0x30, 0x30),
                                 colour ? QColor(0x20, 0xA0, 0x40) : QColor(0x70, 0x70, 0x70),
                                 colour ? QColor(0x20, 0x60, 0xE0) : QColor(0xB0, 0xB0, 0xB0)};
@@ -103,12 +107,18 @@ QIcon FeedGlyph(int index) {
 
 QColor MarkerColour(int index) {
     switch (index) {
-        case 0: return Qt::white;
-        case 1: return QColor(0xFF, 0, 0);
-        case 2: return QColor(0, 0xFF, 0);
-        case 3: return QColor(0, 0, 0xFF);
-        case 4: return Qt::black;
-        default: return QColor();
+        case 0:
+            return Qt::white;
+        case 1:
+            return QColor(0xFF, 0, 0);
+        case 2:
+            return QColor(0, 0xFF, 0);
+        case 3:
+            return QColor(0, 0, 0xFF);
+        case 4:
+            return Qt::black;
+        default:
+            return QColor();
     }
 }
 
@@ -118,14 +128,14 @@ QIcon MarkGlyph(int index) {
         // Four corner markers around a projected frame.
         p.setPen(QPen(Ink(enabled), r.width() * 0.04, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
-        const QRectF frame = r.adjusted(r.width() * 0.2, r.height() * 0.2, -r.width() * 0.2,
-                                        -r.height() * 0.2);
+        const QRectF frame =
+            r.adjusted(r.width() * 0.2, r.height() * 0.2, -r.width() * 0.2, -r.height() * 0.2);
         p.drawRect(frame);
         p.setPen(QPen(Ink(enabled), r.width() * 0.03));
         p.setBrush(enabled ? colour : kGrey);
         const double s = r.width() * 0.16;
-        for (QPointF corner : {frame.topLeft(), frame.topRight(), frame.bottomLeft(),
-                               frame.bottomRight()}) {
+        for (QPointF corner :
+             {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()}) {
             p.drawRect(QRectF(corner.x() - s / 2, corner.y() - s / 2, s, s));
         }
     });
@@ -143,7 +153,10 @@ QIcon SettingsGlyph() {
             const double angle = i * 3.14159265358979 / kTeeth;
             const double radius = (i % 2 == 0) ? outer : inner;
             const QPointF pt(c.x() + radius * std::cos(angle), c.y() + radius * std::sin(angle));
-            if (i == 0) gear.moveTo(pt); else gear.lineTo(pt);
+            if (i == 0)
+                gear.moveTo(pt);
+            else
+                gear.lineTo(pt);
         }
         gear.closeSubpath();
         gear.addEllipse(c, r.width() * 0.1, r.width() * 0.1);
@@ -159,8 +172,8 @@ QIcon ControlPanelGlyph() {
         // A key pad: two rows of keys.
         p.setPen(QPen(Ink(enabled), r.width() * 0.05));
         p.setBrush(kPaper);
-        const QRectF pad = r.adjusted(r.width() * 0.14, r.height() * 0.22, -r.width() * 0.14,
-                                      -r.height() * 0.22);
+        const QRectF pad =
+            r.adjusted(r.width() * 0.14, r.height() * 0.22, -r.width() * 0.14, -r.height() * 0.22);
         p.drawRoundedRect(pad, r.width() * 0.05, r.width() * 0.05);
         p.setBrush(Ink(enabled));
         p.setPen(Qt::NoPen);
@@ -168,9 +181,9 @@ QIcon ControlPanelGlyph() {
         const double kh = pad.height() / 5.0;
         for (int row = 0; row < 2; ++row) {
             for (int col = 0; col < 3; ++col) {
-                p.drawRoundedRect(QRectF(pad.left() + kw * (1 + 2 * col), pad.top() + kh * (1 + 2 * row),
-                                         kw, kh),
-                                  kw * 0.2, kw * 0.2);
+                p.drawRoundedRect(
+                    QRectF(pad.left() + kw * (1 + 2 * col), pad.top() + kh * (1 + 2 * row), kw, kh),
+                    kw * 0.2, kw * 0.2);
             }
         }
     });
@@ -201,8 +214,8 @@ QIcon MinimiseGlyph() {
 QIcon CloseGlyph() {
     return Make([](QPainter& p, const QRectF& r, bool enabled) {
         p.setPen(QPen(Ink(enabled), r.height() * 0.14, Qt::SolidLine, Qt::RoundCap));
-        const QRectF x = r.adjusted(r.width() * 0.22, r.height() * 0.22, -r.width() * 0.22,
-                                    -r.height() * 0.22);
+        const QRectF x =
+            r.adjusted(r.width() * 0.22, r.height() * 0.22, -r.width() * 0.22, -r.height() * 0.22);
         p.drawLine(x.topLeft(), x.bottomRight());
         p.drawLine(x.topRight(), x.bottomLeft());
     });
@@ -239,9 +252,13 @@ QPixmap LogoPicture(int height) {
     return pm;
 }
 
-QPixmap MiniIconPicture(int size) { return TrayGlyph(1).pixmap(size, size); }
+QPixmap MiniIconPicture(int size) {
+    return TrayGlyph(1).pixmap(size, size);
+}
 
-QColor BackgroundColour() { return QColor(0xD8, 0xE0, 0xE8); }
+QColor BackgroundColour() {
+    return QColor(0xD8, 0xE0, 0xE8);
+}
 
 QPixmap BackgroundPicture(int width, int height) {
     QPixmap pm(width, height);

@@ -7,13 +7,13 @@
 namespace deskmate::main {
 
 void RouteInstanceMessages(platform::SingleInstanceChannel& channel, TFormMain& panel) {
-    QObject::connect(&channel, &platform::SingleInstanceChannel::MessageReceived, &panel,
-                     [&panel](std::uint32_t message) {
-                         if (message == device::UM_SHOW_PANEL ||
-                             message == device::UM_RELEASE_DEVICE) {
-                             device::PostAppEvent(&panel, static_cast<int>(message));
-                         }
-                     });
+    QObject::connect(
+        &channel, &platform::SingleInstanceChannel::MessageReceived, &panel,
+        [&panel](std::uint32_t message) {
+            if (message == device::UM_SHOW_PANEL || message == device::UM_RELEASE_DEVICE) {
+                device::PostAppEvent(&panel, static_cast<int>(message));
+            }
+        });
 }
 
 }  // namespace deskmate::main

@@ -105,8 +105,9 @@ TFormMain::TFormMain(device::TransportApi transport, platform::Dialogs& dialogs,
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         m_screen = screen->geometry().size();
         m_colourDepth = screen->depth();
-        connect(screen, &QScreen::geometryChanged, this,
-                [this, screen](const QRect& rect) { DisplayChanged(rect.size(), screen->depth()); });
+        connect(screen, &QScreen::geometryChanged, this, [this, screen](const QRect& rect) {
+            DisplayChanged(rect.size(), screen->depth());
+        });
     }
 
     // Creation event.
@@ -187,12 +188,24 @@ void TFormMain::CreateControls() {
         title->installEventFilter(this);
     }
 
-    connect(SpBtColorScan, &QToolButton::clicked, this, [this] { if (m_buttonsOn) SpBtColorScanClick(); });
-    connect(SpBtFeed, &QToolButton::clicked, this, [this] { if (m_buttonsOn) SpBtFeedClick(); });
-    connect(SpBtCtrlPanel, &QToolButton::clicked, this, [this] { if (m_buttonsOn) SpBtCtrlPanelClick(); });
-    connect(SpBtSetting, &QToolButton::clicked, this, [this] { if (m_buttonsOn) SpBtSettingClick(); });
-    connect(SpBtClose, &QToolButton::clicked, this, [this] { if (m_buttonsOn) SpBtCloseClick(); });
-    connect(SpBtMark, &QToolButton::clicked, this, [this] { if (m_buttonsOn) SpBtMarkClick(); });
+    connect(SpBtColorScan, &QToolButton::clicked, this, [this] {
+        if (m_buttonsOn) SpBtColorScanClick();
+    });
+    connect(SpBtFeed, &QToolButton::clicked, this, [this] {
+        if (m_buttonsOn) SpBtFeedClick();
+    });
+    connect(SpBtCtrlPanel, &QToolButton::clicked, this, [this] {
+        if (m_buttonsOn) SpBtCtrlPanelClick();
+    });
+    connect(SpBtSetting, &QToolButton::clicked, this, [this] {
+        if (m_buttonsOn) SpBtSettingClick();
+    });
+    connect(SpBtClose, &QToolButton::clicked, this, [this] {
+        if (m_buttonsOn) SpBtCloseClick();
+    });
+    connect(SpBtMark, &QToolButton::clicked, this, [this] {
+        if (m_buttonsOn) SpBtMarkClick();
+    });
     connect(SpBtHelp, &QToolButton::clicked, this, &TFormMain::SpBtHelpClick);
     connect(SpBtMinimum, &QToolButton::clicked, this, &TFormMain::SpBtMinimumClick);
 
@@ -226,7 +239,8 @@ void TFormMain::SetWindows(const AppWindowSet& windows) {
         connect(m_windows.settings, &settings::TFormSettings::PanelLayoutChanged, this,
                 &TFormMain::ApplyPanelLayout);
         connect(m_windows.settings, &settings::TFormSettings::Closed, this, [this] {
-            if (m_windows.settings->CurrentLayout() == Model::T30) m_windows.settings->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            if (m_windows.settings->CurrentLayout() == Model::T30)
+                m_windows.settings->setWindowFlag(Qt::WindowStaysOnTopHint, false);
             if (!isVisible() && !AnyWorkWindowVisible()) MinimiseToTray();
         });
     }
@@ -270,7 +284,8 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 void TFormMain::changeEvent(QEvent* event) {
     // A minimise from the window manager goes to the tray like the minimise button.
     if (event->type() == QEvent::WindowStateChange && isMinimized() && !m_noTray) {
-        QMetaObject::invokeMethod(this, [this] { SpBtMinimumClick(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { SpBtMinimumClick(); }, Qt::QueuedConnection);
     }
     QWidget::changeEvent(event);
 }
@@ -330,7 +345,8 @@ void TFormMain::ApplyPanelLayout(const settings::PanelLayout& layout) {
             SpBtFeed->move(112, 23);
             SpBtSetting->move(166, 23);
             break;
-        case Model::None: break;
+        case Model::None:
+            break;
     }
 }
 
@@ -357,7 +373,9 @@ void TFormMain::RestoreTray() {
     if (isMinimized()) showNormal();
 }
 
-bool TFormMain::Topmost() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+bool TFormMain::Topmost() const {
+    return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
 
 void TFormMain::SetTopmost(bool topmost) {
     if (Topmost() != topmost) {
@@ -423,7 +441,8 @@ bool TFormMain::AnyWorkWindowVisible() const {
 
 void TFormMain::NotConnectedMessage() {
     const settings::AppConfig& c = Config();
-    m_dialogs.Message(Text(c.MsgNotUsbConnect), Text(c.MsgConfirmation), platform::Icon::None, this);
+    m_dialogs.Message(Text(c.MsgNotUsbConnect), Text(c.MsgConfirmation), platform::Icon::None,
+                      this);
 }
 
 bool TFormMain::RequireConnected() {
@@ -447,7 +466,9 @@ void TFormMain::SpBtColorScanClick() {
         if (m_windows.image) {
             m_windows.image->SetScanOptions(Rec().resolution, Rec().headerFooterPrinting != 0);
         }
-        if (!m_session->Query(protocol::ToByte(protocol::Code::CaptureBands), device::RetryKind::None)) return;
+        if (!m_session->Query(protocol::ToByte(protocol::Code::CaptureBands),
+                              device::RetryKind::None))
+            return;
     }
     if (model == Model::R35 && Rec().currentPage == kR35LastPage) return;
     if (m_scanSequence) m_scanSequence();
@@ -502,7 +523,9 @@ void TFormMain::SpBtHelpClick() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(index).canonicalFilePath()));
 }
 
-void TFormMain::SpBtMinimumClick() { MinimiseToTray(); }
+void TFormMain::SpBtMinimumClick() {
+    MinimiseToTray();
+}
 
 void TFormMain::SpBtCloseClick() {
     const settings::AppConfig& c = Config();
@@ -527,7 +550,9 @@ void TFormMain::SpBtCloseClick() {
     MinimiseToTray();
 }
 
-void TFormMain::SpBtMarkClick() { MarkerToggle(); }
+void TFormMain::SpBtMarkClick() {
+    MarkerToggle();
+}
 
 void TFormMain::TrayIconClick() {
     if (Rec().isT30) return;
@@ -585,7 +610,8 @@ void TFormMain::PopList2Click() {
 // ---------------------------------------------------------------- SessionHost
 
 void TFormMain::OnStart() {
-    if (m_windows.settings) m_windows.settings->SetPageVisible(m_windows.settings->TabSetting, false);
+    if (m_windows.settings)
+        m_windows.settings->SetPageVisible(m_windows.settings->TabSetting, false);
 }
 
 bool TFormMain::ShowTrayIcon() {
@@ -617,15 +643,24 @@ void TFormMain::ApplyLayout(Model model) {
     if (!s) return;
     s->ClearSettingItems();
     switch (model) {
-        case Model::V8: s->LayoutV8(); break;
+        case Model::V8:
+            s->LayoutV8();
+            break;
         case Model::R30:
-        case Model::R35: s->LayoutR30(); break;
-        case Model::T30: s->LayoutT30(); break;
-        case Model::None: break;
+        case Model::R35:
+            s->LayoutR30();
+            break;
+        case Model::T30:
+            s->LayoutT30();
+            break;
+        case Model::None:
+            break;
     }
 }
 
-void TFormMain::SetDeviceLabel(const QString& label) { LabelDevice->setText(label); }
+void TFormMain::SetDeviceLabel(const QString& label) {
+    LabelDevice->setText(label);
+}
 
 void TFormMain::ShowPanelIdentified() {
     PopList1->setEnabled(true);
@@ -759,7 +794,8 @@ void TFormMain::ClockTick() {
 
 void TFormMain::PanelKeeperTick() {
     const bool foreground = QApplication::activeWindow() == this;
-    const bool others = AnyWorkWindowVisible() || (m_windows.frmMsg && m_windows.frmMsg->isVisible());
+    const bool others =
+        AnyWorkWindowVisible() || (m_windows.frmMsg && m_windows.frmMsg->isVisible());
     if (!foreground && !others) {
         if (m_windows.markers) m_windows.markers->RaiseMarkers();
         SetTopmost(true);

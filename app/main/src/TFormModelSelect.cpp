@@ -63,7 +63,8 @@ void TFormModelSelect::BtModelSelectClick() {
             active = m_settings.TabFirmUpdate;
             model = "V-8";
             break;
-        default: return;
+        default:
+            return;
     }
     m_main.Session().Record().SetModelName(model);
     m_main.Session().IdentifyModel();

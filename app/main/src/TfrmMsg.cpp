@@ -15,7 +15,7 @@ namespace {
 
 // The hints explain the two answers; they come up quickly while the question waits.
 class QuickHintStyle final : public QProxyStyle {
-public:
+  public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
         if (hint == SH_ToolTip_WakeUpDelay) return 100;

@@ -34,11 +34,13 @@ int main(int argc, char* argv[]) {
 
     platform::SingleInstanceChannel channel(main::kInstanceChannelName);
     switch (channel.ClaimOrNotify(device::UM_SHOW_PANEL)) {
-        case platform::SingleInstanceChannel::Claim::AlreadyRuns: return 0;
+        case platform::SingleInstanceChannel::Claim::AlreadyRuns:
+            return 0;
         case platform::SingleInstanceChannel::Claim::Failed:
             std::fprintf(stderr, "Vantor_dm: cannot create the instance channel; running alone\n");
             break;
-        case platform::SingleInstanceChannel::Claim::First: break;
+        case platform::SingleInstanceChannel::Claim::First:
+            break;
     }
 
     try {

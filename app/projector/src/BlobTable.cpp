@@ -7,7 +7,9 @@ namespace deskmate::projector {
 
 namespace {
 
-bool Within(int value, int low, int high) { return value >= low && value <= high; }
+bool Within(int value, int low, int high) {
+    return value >= low && value <= high;
+}
 
 bool Overlaps(const MarkerBlob& blob, int left, int right) {
     return Within(left, blob.left, blob.right) || Within(right, blob.left, blob.right) ||
@@ -51,7 +53,8 @@ void BlobTable::Collect(MaskView mask) {
 
 bool BlobTable::HasMarkerShape(const MarkerBlob& blob) {
     const int height = blob.Height();
-    if (!Within(blob.width, kMinSize, kMaxSize) || !Within(height, kMinSize, kMaxSize)) return false;
+    if (!Within(blob.width, kMinSize, kMaxSize) || !Within(height, kMinSize, kMaxSize))
+        return false;
     return Within(blob.width * 100 / height, kMinShape, kMaxShape);
 }
 

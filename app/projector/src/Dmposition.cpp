@@ -20,9 +20,8 @@ int Dmposition::FindMarkers(const RgbImageView& body, int markerColour,
     m_imageWidth = body.width;
     m_imageHeight = body.height;
     m_bitsPerPixel = kBitsPerPixel;
-    m_imageDataSize = body.IsValid()
-                          ? static_cast<std::size_t>(std::abs(body.stride)) * body.height
-                          : 0;
+    m_imageDataSize =
+        body.IsValid() ? static_cast<std::size_t>(std::abs(body.stride)) * body.height : 0;
     if (!body.IsValid()) return -1;
     try {
         Search(body, markerColour, board);

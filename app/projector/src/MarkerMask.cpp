@@ -19,7 +19,9 @@ Lanes Load(const std::uint8_t* p) {
     return v;
 }
 
-void Store(std::uint8_t* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+void Store(std::uint8_t* p, Lanes v) {
+    std::memcpy(p, &v, sizeof v);
+}
 
 bool AnySet(Lanes v) {
     std::uint64_t low;
@@ -29,10 +31,14 @@ bool AnySet(Lanes v) {
     return (low | high) != 0;
 }
 
-Lanes Splat(std::uint8_t value) { return Lanes{} + value; }
+Lanes Splat(std::uint8_t value) {
+    return Lanes{} + value;
+}
 
 // Counts up to 255 and stays there.
-Lanes SaturatingIncrement(Lanes v) { return v - reinterpret_cast<Lanes>(v != Splat(255)); }
+Lanes SaturatingIncrement(Lanes v) {
+    return v - reinterpret_cast<Lanes>(v != Splat(255));
+}
 
 template <typename Byte>
 Byte* FindByte(Byte* from, Byte* end, int value) {
@@ -81,11 +87,16 @@ DESKMATE_VECTOR_CLONES
 void ClassifyRowAnyOrder(const std::uint8_t* p, bool bgr, int markerColour, std::uint8_t* m,
                          int width) {
     switch (markerColour) {
-        case kMarkerRed: return ClassifyRowInOrder<kMarkerRed>(p, m, width, bgr);
-        case kMarkerGreen: return ClassifyRowInOrder<kMarkerGreen>(p, m, width, bgr);
-        case kMarkerBlue: return ClassifyRowInOrder<kMarkerBlue>(p, m, width, bgr);
-        case kMarkerBlack: return ClassifyRowInOrder<kMarkerBlack>(p, m, width, bgr);
-        default: return ClassifyRowInOrder<kMarkerAnyColour>(p, m, width, bgr);
+        case kMarkerRed:
+            return ClassifyRowInOrder<kMarkerRed>(p, m, width, bgr);
+        case kMarkerGreen:
+            return ClassifyRowInOrder<kMarkerGreen>(p, m, width, bgr);
+        case kMarkerBlue:
+            return ClassifyRowInOrder<kMarkerBlue>(p, m, width, bgr);
+        case kMarkerBlack:
+            return ClassifyRowInOrder<kMarkerBlack>(p, m, width, bgr);
+        default:
+            return ClassifyRowInOrder<kMarkerAnyColour>(p, m, width, bgr);
     }
 }
 
@@ -187,8 +198,7 @@ void DropRunsInRow(std::uint8_t* row, int width, int minLength, int maxLength) {
     }
 }
 
-void DropColumnRunsAtRow(MaskView mask, int y, std::uint8_t* runs, int minLength,
-                         int maxLength) {
+void DropColumnRunsAtRow(MaskView mask, int y, std::uint8_t* runs, int minLength, int maxLength) {
     maxLength = std::clamp(maxLength, 0, 254);
     std::uint8_t* row = mask.Row(y);
     const Lanes minLanes = Splat(static_cast<std::uint8_t>(std::clamp(minLength, 0, 255)));
@@ -253,7 +263,8 @@ void DropRunsOutside(MaskView mask, int minLength, int maxLength) {
     for (int y = 0; y < mask.height; ++y) {
         DropColumnRunsAtRow(mask, y, runs.data(), minLength, maxLength);
     }
-    for (int y = 0; y < mask.height; ++y) DropRunsInRow(mask.Row(y), mask.width, minLength, maxLength);
+    for (int y = 0; y < mask.height; ++y)
+        DropRunsInRow(mask.Row(y), mask.width, minLength, maxLength);
 }
 
 }  // namespace deskmate::projector

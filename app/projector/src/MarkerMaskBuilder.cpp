@@ -6,14 +6,14 @@ namespace deskmate::projector {
 
 // The last `count` rows of one stage, by row number.
 class MarkerMaskBuilder::RowRing {
-public:
+  public:
     RowRing(int count, int width)
         : m_count(count), m_width(width), m_bytes(static_cast<std::size_t>(count) * width) {}
     std::uint8_t* Row(int y) {
         return m_bytes.data() + static_cast<std::size_t>(y % m_count) * m_width;
     }
 
-private:
+  private:
     int m_count;
     int m_width;
     std::vector<std::uint8_t> m_bytes;
@@ -50,7 +50,8 @@ void MarkerMaskBuilder::Build(const RgbImageView& image, int markerColour, MaskV
                 std::memcpy(firstStage.Row(r), mask.Row(r), width);
                 CloseColumnGapsAtRow(mask, r, narrowGaps.data(), kNarrowClosing);
             } else {
-                walkCarry = ClearFromFirstMismatchInRow(scratch.data(), mask.Row(r), width, walkCarry);
+                walkCarry =
+                    ClearFromFirstMismatchInRow(scratch.data(), mask.Row(r), width, walkCarry);
                 AndRow(mask.Row(r), scratch.data(), width);
             }
         }

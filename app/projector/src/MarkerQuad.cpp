@@ -43,8 +43,8 @@ int MarkerQuadScore(const MarkerBlob& a, const MarkerBlob& b, const MarkerBlob& 
     } else if ((ratio > 50 && ratio <= 65) || (ratio > 85 && ratio <= 100)) {
         weight = 12;
     }
-    return weight * (std::abs(a.top - b.top) + std::abs(b.left - c.left) +
-                     std::abs(d.top - c.top) + std::abs(a.left - d.left));
+    return weight * (std::abs(a.top - b.top) + std::abs(b.left - c.left) + std::abs(d.top - c.top) +
+                     std::abs(a.left - d.left));
 }
 
 QuadSearch FindMarkerQuad(std::span<const MarkerBlob> blobs, MarkerDistances distances,

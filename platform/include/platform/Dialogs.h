@@ -18,7 +18,7 @@ enum class Buttons { Ok, YesNo, YesNoCancel, OkCancel };
 enum class Icon { None, Information, Warning, Error, Question };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     // A message with an OK button.

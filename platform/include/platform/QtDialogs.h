@@ -6,9 +6,8 @@
 namespace deskmate::platform {
 
 class QtDialogs final : public Dialogs {
-public:
-    void Message(const QString& text, const QString& caption, Icon icon,
-                 QWidget* parent) override;
+  public:
+    void Message(const QString& text, const QString& caption, Icon icon, QWidget* parent) override;
     Answer Question(const QString& text, const QString& caption, Buttons buttons,
                     QWidget* parent) override;
     QString OpenFileName(const QString& caption, const QString& directory, const QString& filter,

@@ -11,7 +11,7 @@
 namespace deskmate::platform {
 
 class ScriptedDialogs final : public Dialogs {
-public:
+  public:
     enum class Kind { Message, Question, OpenFile, SaveFile };
 
     struct Shown {
@@ -31,8 +31,7 @@ public:
     std::vector<QString> Texts() const;
     void Clear() { m_record.clear(); }
 
-    void Message(const QString& text, const QString& caption, Icon icon,
-                 QWidget* parent) override;
+    void Message(const QString& text, const QString& caption, Icon icon, QWidget* parent) override;
     Answer Question(const QString& text, const QString& caption, Buttons buttons,
                     QWidget* parent) override;
     QString OpenFileName(const QString& caption, const QString& directory, const QString& filter,
@@ -40,7 +39,7 @@ public:
     QString SaveFileName(const QString& caption, const QString& fileName, const QString& filter,
                          QWidget* parent) override;
 
-private:
+  private:
     QString NextFileName();
 
     std::vector<Shown> m_record;

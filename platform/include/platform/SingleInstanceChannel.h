@@ -19,7 +19,7 @@ namespace deskmate::platform {
 
 class SingleInstanceChannel : public QObject {
     Q_OBJECT
-public:
+  public:
     enum class Claim {
         First,        // this process now holds the channel
         AlreadyRuns,  // another instance holds it; the message was delivered to it
@@ -43,11 +43,11 @@ public:
 
     bool IsHolder() const;
 
-signals:
+  signals:
     // A message from another process of the same user.
     void MessageReceived(std::uint32_t message);
 
-private:
+  private:
     void OnNewConnection();
 
     QString m_name;

@@ -10,20 +10,20 @@ namespace deskmate::platform {
 
 class SleepWatcher : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit SleepWatcher(QObject* parent = nullptr);
 
     // Whether the watcher is subscribed to logind.
     bool Active() const { return m_active; }
 
-signals:
+  signals:
     void AboutToSleep();
     void Resumed();
 
-private slots:
+  private slots:
     void OnPrepareForSleep(bool sleeping);
 
-private:
+  private:
     bool m_active = false;
 };
 

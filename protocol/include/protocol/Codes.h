@@ -46,7 +46,9 @@ enum class Code : std::uint8_t {
     ConfirmationQuery = 148,
 };
 
-constexpr std::uint8_t ToByte(Code code) { return static_cast<std::uint8_t>(code); }
+constexpr std::uint8_t ToByte(Code code) {
+    return static_cast<std::uint8_t>(code);
+}
 
 // A short name for logs ("Status", "ColorMode"); "Code<n>" for codes the board never uses.
 const char* CodeName(std::uint8_t code);

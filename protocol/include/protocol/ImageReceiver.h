@@ -31,15 +31,15 @@ void BuildImageHeader(std::uint16_t height, std::uint16_t width, std::uint8_t co
                       std::span<const std::uint8_t> image, std::uint8_t out[kImageHeaderSize]);
 
 class ImageReceiver {
-public:
+  public:
     enum class Status {
-        Receiving,     // more image bytes expected
-        Complete,      // every byte arrived and the checksum matched
-        BadChecksum,   // every byte arrived but the checksum did not match; image dropped
-        BadHeader,     // not an image header (too short, wrong code, N < 6)
-        TooLarge,      // the image does not fit the caller's buffer; nothing written
-        Overrun,       // a transfer carried more bytes than were still missing
-        Idle,          // no image under way
+        Receiving,    // more image bytes expected
+        Complete,     // every byte arrived and the checksum matched
+        BadChecksum,  // every byte arrived but the checksum did not match; image dropped
+        BadHeader,    // not an image header (too short, wrong code, N < 6)
+        TooLarge,     // the image does not fit the caller's buffer; nothing written
+        Overrun,      // a transfer carried more bytes than were still missing
+        Idle,         // no image under way
     };
 
     // `buffer` receives the image bytes; it must outlive the reception. Owned by the caller.
@@ -65,7 +65,7 @@ public:
     int ProgressPercent() const;
     std::span<const std::uint8_t> Image() const { return m_buffer.first(m_received); }
 
-private:
+  private:
     Status Finish();
 
     std::span<std::uint8_t> m_buffer;

@@ -41,7 +41,7 @@ namespace deskmate::sim {
 class Board;
 
 class BoardSimulator {
-public:
+  public:
     explicit BoardSimulator(BoardModel model);
     ~BoardSimulator();  // stops and removes the socket
     BoardSimulator(const BoardSimulator&) = delete;
@@ -128,7 +128,7 @@ public:
     std::vector<std::uint8_t> HeaderFooterBlock() const;
     std::vector<std::uint8_t> Firmware() const;
 
-private:
+  private:
     struct Link;
     void Run();
     void Wake();

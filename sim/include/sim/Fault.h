@@ -7,12 +7,12 @@
 namespace deskmate::sim {
 
 enum class Fault {
-    BadChecksum,   // the reply's checksum byte is off by one (image: the whole packet fails)
-    WrongLength,   // the length field says one byte more than the transfer carries
-    Stall,         // no reply at all
-    Refuse,        // a two-byte reply with P0 = 0xFC instead of the real one
-    CorruptImage,  // image packet: one image byte altered after the checksum was computed
-    BlockFailed,   // data block (code 40): answered 0xFF, nothing stored
+    BadChecksum,     // the reply's checksum byte is off by one (image: the whole packet fails)
+    WrongLength,     // the length field says one byte more than the transfer carries
+    Stall,           // no reply at all
+    Refuse,          // a two-byte reply with P0 = 0xFC instead of the real one
+    CorruptImage,    // image packet: one image byte altered after the checksum was computed
+    BlockFailed,     // data block (code 40): answered 0xFF, nothing stored
     UnplugMidImage,  // image packet: the cable is pulled after half the image bytes
     StallMidImage,   // image packet: nothing more after half the image bytes, cable still in
     // A stalled OUT pipe: the board takes no more chunks off the link (the host's writes time

@@ -33,7 +33,7 @@ std::string DescribePacket(const PacketRecord& record);
 
 // Thread-safe. Keeps the most recent `capacity` records.
 class PacketLog {
-public:
+  public:
     explicit PacketLog(std::size_t capacity = 100000) : m_capacity(capacity) {}
 
     void Add(PacketRecord record);
@@ -48,7 +48,7 @@ public:
                                         std::chrono::milliseconds timeout,
                                         std::size_t from = 0) const;
 
-private:
+  private:
     std::optional<PacketRecord> Find(Direction direction, std::uint8_t code,
                                      std::size_t from) const;
 

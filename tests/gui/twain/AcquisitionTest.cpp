@@ -325,8 +325,8 @@ TEST_F(AcquisitionTest, ImageChecksumMismatchDeliversNothing) {
 TEST_F(AcquisitionTest, BoardThatStopsTakingCommandsEndsItAfterTheRetry) {
     Boot("R-30T", 0, false, 20s);
     Enable(kR30);
-    ASSERT_TRUE(RunUntil([&] { return Window() && Window()->isVisible() && board->State() == 15; },
-                         10s));
+    ASSERT_TRUE(
+        RunUntil([&] { return Window() && Window()->isVisible() && board->State() == 15; }, 10s));
     board->InjectFault(sim::Fault::StopReading);
     // The next status query times out after a second; the retry finds the queue emptied.
     ASSERT_TRUE(WaitFor(MSG_CLOSEDSREQ, 10s)) << Conversation();

@@ -24,8 +24,9 @@ namespace {
 
 // Starts one simulated board on a socket of its own with a connected raw host.
 class SimTest : public ::testing::Test {
-protected:
-    void Boot(const std::string& model, sim::BoardTimings timings = sim::BoardTimings::Uniform(100ms),
+  protected:
+    void Boot(const std::string& model,
+              sim::BoardTimings timings = sim::BoardTimings::Uniform(100ms),
               std::uint8_t modelCode = 0, bool rotated = false) {
         auto m = sim::BoardModel::ForName(model);
         ASSERT_TRUE(m) << model;
@@ -104,11 +105,10 @@ TEST_F(SimTest, SettingsAreSetAndReadBack) {
         std::uint8_t expected;  // what the board keeps
     };
     const Case cases[] = {
-        {Code::ColorMode, 0, 0},       {Code::Density, 1, 1},
-        {Code::ImageFileType, 2, 2},   {Code::TimeStampFormat, 2, 2},
-        {Code::Resolution, 1, 1},      {Code::EraseReminder, 1, 1},
-        {Code::Density, 7, 1},         // out of range: unchanged
-        {Code::PaperSize, 0xFC, 0},    // a special value is never a setting
+        {Code::ColorMode, 0, 0},       {Code::Density, 1, 1},    {Code::ImageFileType, 2, 2},
+        {Code::TimeStampFormat, 2, 2}, {Code::Resolution, 1, 1}, {Code::EraseReminder, 1, 1},
+        {Code::Density, 7, 1},       // out of range: unchanged
+        {Code::PaperSize, 0xFC, 0},  // a special value is never a setting
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(protocol::CodeName(ToByte(c.code)));
@@ -125,8 +125,7 @@ TEST_F(SimTest, SettingsAreSetAndReadBack) {
     ASSERT_TRUE(reply);
     protocol::PacketView clock;
     ASSERT_EQ(protocol::CheckPacket(*reply, &clock), protocol::PacketCheck::Good);
-    EXPECT_EQ(Bytes(clock.params.begin(), clock.params.end()),
-              (Bytes{0xDD, 0x07, 7, 4, 10, 5}));
+    EXPECT_EQ(Bytes(clock.params.begin(), clock.params.end()), (Bytes{0xDD, 0x07, 7, 4, 10, 5}));
 }
 
 TEST_F(SimTest, MonochromeModelRefusesColour) {
@@ -144,7 +143,9 @@ struct ScanCase {
     bool rotated;
 };
 
-void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.model << (c.colour ? " colour" : " grey"); }
+void PrintTo(const ScanCase& c, std::ostream* os) {
+    *os << c.model << (c.colour ? " colour" : " grey");
+}
 
 class ScanTest : public SimTest, public ::testing::WithParamInterface<ScanCase> {};
 
@@ -181,7 +182,8 @@ TEST_P(ScanTest, ScanToPcDeliversTheSheet) {
     ASSERT_TRUE(image == expected.bytes);
 
     // The generated drawing has ink on it (a blank sheet would prove nothing below).
-    const auto ink = std::count_if(image.begin(), image.end(), [](std::uint8_t b) { return b < 0x80; });
+    const auto ink =
+        std::count_if(image.begin(), image.end(), [](std::uint8_t b) { return b < 0x80; });
     EXPECT_GT(ink, static_cast<std::ptrdiff_t>(image.size() / 200));
 
     // And the bytes are the sheet itself, laid out as the model sends it.
@@ -236,7 +238,8 @@ TEST_F(SimTest, FirmwareUpdateMode) {
     EXPECT_NE((*accepted)[6], protocol::kReplyRefused);
 
     Bytes firmware(256);
-    for (std::size_t i = 0; i < firmware.size(); ++i) firmware[i] = static_cast<std::uint8_t>(i * 31);
+    for (std::size_t i = 0; i < firmware.size(); ++i)
+        firmware[i] = static_cast<std::uint8_t>(i * 31);
     ASSERT_TRUE(host.Send(BuildPacket(ToByte(Code::FirmwareData), firmware)));
     std::vector<std::pair<int, int>> reports;
     while (reports.empty() || reports.back() != std::pair{3, 100}) {
@@ -282,22 +285,27 @@ TEST_F(SimTest, KeysMoveTheBoardThroughItsStates) {
 TEST_F(SimTest, BlocksAreStoredEchoedOrRefused) {
     Boot("R-30L");
     Bytes security(40);
-    for (std::size_t i = 0; i < security.size(); ++i) security[i] = static_cast<std::uint8_t>(0xA0 + i);
+    for (std::size_t i = 0; i < security.size(); ++i)
+        security[i] = static_cast<std::uint8_t>(0xA0 + i);
     const Bytes securityPacket = BuildPacket(ToByte(Code::SecurityBlock), security);
     EXPECT_EQ(host.Ask(securityPacket), securityPacket);
 
     const Bytes headerFooter(protocol::kHeaderFooterBlockSize, 0x5C);
-    EXPECT_EQ(host.Ask(BuildPacket(ToByte(Code::DataBlock), headerFooter))->at(6), protocol::kReplyAccepted);
+    EXPECT_EQ(host.Ask(BuildPacket(ToByte(Code::DataBlock), headerFooter))->at(6),
+              protocol::kReplyAccepted);
     EXPECT_EQ(board->HeaderFooterBlock(), headerFooter);
 
     Bytes reset(protocol::kFactoryResetBlockSize, 0);
     std::memcpy(reset.data(), "LSHF", 4);
-    EXPECT_EQ(host.Ask(BuildPacket(ToByte(Code::DataBlock), reset))->at(6), protocol::kReplyAccepted);
+    EXPECT_EQ(host.Ask(BuildPacket(ToByte(Code::DataBlock), reset))->at(6),
+              protocol::kReplyAccepted);
     EXPECT_TRUE(board->HeaderFooterBlock().empty());
 
-    EXPECT_EQ(host.Ask(BuildPacket(ToByte(Code::DataBlock), Bytes(100)))->at(6), protocol::kReplyFailed);
+    EXPECT_EQ(host.Ask(BuildPacket(ToByte(Code::DataBlock), Bytes(100)))->at(6),
+              protocol::kReplyFailed);
     board->InjectFault(sim::Fault::BlockFailed);
-    EXPECT_EQ(host.Ask(BuildPacket(ToByte(Code::DataBlock), headerFooter))->at(6), protocol::kReplyFailed);
+    EXPECT_EQ(host.Ask(BuildPacket(ToByte(Code::DataBlock), headerFooter))->at(6),
+              protocol::kReplyFailed);
     EXPECT_TRUE(board->HeaderFooterBlock().empty());
 }
 
@@ -364,7 +372,8 @@ TEST_F(SimTest, T30ScanCarriesThePrintedStrips) {
     protocol::WriteLe32(&block[29], 212992);
     std::fill_n(block.begin() + 256, 1500 * 140, 0xE0);
     std::fill_n(block.begin() + 212992, 1500 * 50, 0x03);
-    EXPECT_EQ(host.Ask(BuildPacket(ToByte(Code::DataBlock), block))->at(6), protocol::kReplyAccepted);
+    EXPECT_EQ(host.Ask(BuildPacket(ToByte(Code::DataBlock), block))->at(6),
+              protocol::kReplyAccepted);
     Ask(Code::ColorMode, {1});
 
     const auto bands = Ask(Code::CaptureBands);

@@ -1,8 +1,8 @@
 // The boardsim program as a person runs it: options, a PNG sheet, the packet log, and a clean
 // end on SIGTERM.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -40,10 +40,12 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& outputPath)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
-    if (posix_spawn(&pid, kBoardsim.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    if (posix_spawn(&pid, kBoardsim.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -52,7 +54,8 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& outputPath)
 int WaitExit(pid_t pid) {
     for (int i = 0; i < 1000; ++i) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
         std::this_thread::sleep_for(10ms);
     }
     kill(pid, SIGKILL);
@@ -75,9 +78,9 @@ TEST(Boardsim, ServesAPngSheetLogsPacketsAndEndsOnSigterm) {
     ASSERT_TRUE(red.save(QString::fromStdString(png)));
     const std::string socketPath = dir.Path("board.sock");
     const std::string output = dir.Path("out.txt");
-    const pid_t pid = Spawn({"--model", "R-35", "--socket", socketPath, "--sheet", png, "--log",
-                             "--scan-ms", "10"},
-                            output);
+    const pid_t pid = Spawn(
+        {"--model", "R-35", "--socket", socketPath, "--sheet", png, "--log", "--scan-ms", "10"},
+        output);
     ASSERT_GT(pid, 0);
 
     sim::test::SimClient host;
@@ -127,7 +130,9 @@ TEST(Boardsim, RefusesBadOptionsWithAMessage) {
     const Case cases[] = {
         {{"--model", "R-99"}, 2, "unknown model R-99"},
         {{"--model-code", "300"}, 2, "not a byte"},
-        {{"--socket", dir.Path("s"), "--sheet", dir.Path("missing.png")}, 1, "cannot read the sheet"},
+        {{"--socket", dir.Path("s"), "--sheet", dir.Path("missing.png")},
+         1,
+         "cannot read the sheet"},
         {{"--socket", dir.Path("no/such/dir/s")}, 1, "cannot listen"},
         {{"--help"}, 0, "--model-code"},
     };

@@ -11,7 +11,9 @@
 
 namespace deskmate::sim::test {
 
-SimClient::~SimClient() { Close(); }
+SimClient::~SimClient() {
+    Close();
+}
 
 bool SimClient::Connect(const std::string& path) {
     Close();
@@ -68,7 +70,7 @@ std::optional<Bytes> SimClient::Ask(std::span<const std::uint8_t> packet) {
 }
 
 protocol::ImageReceiver::Status SimClient::ReceiveImage(protocol::ImageReceiver& receiver,
-                                                       std::vector<std::size_t>* sizes) {
+                                                        std::vector<std::size_t>* sizes) {
     const auto header = Receive();
     if (!header) return protocol::ImageReceiver::Status::Idle;
     auto status = receiver.Begin(*header);

@@ -15,7 +15,7 @@ namespace deskmate::sim::test {
 using Bytes = std::vector<std::uint8_t>;
 
 class SimClient {
-public:
+  public:
     SimClient() = default;
     ~SimClient();
     SimClient(const SimClient&) = delete;
@@ -39,18 +39,18 @@ public:
 
     Bytes hello;
 
-private:
+  private:
     int m_fd = -1;
 };
 
 // A fresh directory for one test's socket, removed with the object.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     std::string Path(const std::string& name) const { return m_path + "/" + name; }
 
-private:
+  private:
     std::string m_path;
 };
 

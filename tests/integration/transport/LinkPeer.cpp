@@ -13,7 +13,9 @@
 namespace deskmate::transport::test {
 
 LinkPeer::LinkPeer(std::string socketPath, std::uint16_t vendorId, std::uint16_t productId)
-    : m_path(std::move(socketPath)), m_vendorId(vendorId), m_productId(productId),
+    : m_path(std::move(socketPath)),
+      m_vendorId(vendorId),
+      m_productId(productId),
       m_thread(&LinkPeer::Run, this) {}
 
 LinkPeer::~LinkPeer() {
@@ -28,7 +30,8 @@ void LinkPeer::Plug() {
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, m_path.c_str(), sizeof address.sun_path - 1);
     unlink(m_path.c_str());
-    if (bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listening, 4) != 0)
+    if (bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listening, 4) != 0)
         throw std::runtime_error("cannot listen on " + m_path);
     std::lock_guard lock(m_mutex);
     m_listening = listening;
@@ -36,10 +39,8 @@ void LinkPeer::Plug() {
 
 void LinkPeer::Unplug() {
     std::lock_guard lock(m_mutex);
-    if (m_connection >= 0)
-        close(m_connection);
-    if (m_listening >= 0)
-        close(m_listening);
+    if (m_connection >= 0) close(m_connection);
+    if (m_listening >= 0) close(m_listening);
     m_connection = m_listening = -1;
     unlink(m_path.c_str());
     m_changed.notify_all();
@@ -52,11 +53,11 @@ bool LinkPeer::WaitConnected(std::chrono::milliseconds limit) {
 
 bool LinkPeer::Send(const Bytes& datagram) {
     std::unique_lock lock(m_mutex);
-    if (m_connection < 0)
-        return false;
+    if (m_connection < 0) return false;
     const int connection = m_connection;
     lock.unlock();
-    return send(connection, datagram.data(), datagram.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(datagram.size());
+    return send(connection, datagram.data(), datagram.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(datagram.size());
 }
 
 bool LinkPeer::WaitReceived(std::size_t count, std::chrono::milliseconds limit) {
@@ -82,8 +83,7 @@ void LinkPeer::Run() {
             pollfd watch{listening, POLLIN, 0};
             if (poll(&watch, 1, 5) > 0) {
                 std::lock_guard lock(m_mutex);
-                if (m_listening != listening)
-                    continue;
+                if (m_listening != listening) continue;
                 const int accepted = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
                 if (accepted >= 0) {
                     std::uint8_t hello[protocol::kHelloSize];
@@ -100,15 +100,13 @@ void LinkPeer::Run() {
             continue;
         }
         pollfd watch{connection, POLLIN, 0};
-        if (poll(&watch, 1, 5) <= 0)
-            continue;
+        if (poll(&watch, 1, 5) <= 0) continue;
         std::lock_guard lock(m_mutex);
         if (m_connection != connection || m_stalled)
             continue;  // unplugged or stalled meanwhile: leave the datagram where it is
         Bytes datagram(128);
         const ssize_t size = recv(connection, datagram.data(), datagram.size(), MSG_DONTWAIT);
-        if (size < 0)
-            continue;
+        if (size < 0) continue;
         if (size == 0 && (watch.revents & POLLHUP) != 0) {
             close(m_connection);  // the host let go; wait for the next one
             m_connection = -1;

@@ -15,7 +15,7 @@
 namespace deskmate::transport::test {
 
 class LinkPeer {
-public:
+  public:
     using Bytes = std::vector<std::uint8_t>;
 
     LinkPeer(std::string socketPath, std::uint16_t vendorId, std::uint16_t productId);
@@ -32,7 +32,7 @@ public:
     bool WaitReceived(std::size_t count, std::chrono::milliseconds limit);
     std::vector<Bytes> Received();
 
-private:
+  private:
     void Run();
 
     std::string m_path;

@@ -17,11 +17,10 @@ constexpr const char* kNode = "/dev/bus/usb/001/002";
 
 // Device, configuration, one vendor-specific interface with bulk OUT 0x01 and bulk IN 0x82.
 const std::uint8_t kDescriptors[] = {
-    0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40, 0x35, 0x13, 0x06, 0x10, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
-    0x09, 0x02, 0x20, 0x00, 0x01, 0x01, 0x00, 0x80, 0x32,
-    0x09, 0x04, 0x00, 0x00, 0x02, 0xFF, 0x00, 0x00, 0x00,
-    0x07, 0x05, 0x01, 0x02, 0x40, 0x00, 0x00,
-    0x07, 0x05, 0x82, 0x02, 0x40, 0x00, 0x00,
+    0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40, 0x35, 0x13, 0x06, 0x10, 0x00,
+    0x01, 0x00, 0x00, 0x00, 0x01, 0x09, 0x02, 0x20, 0x00, 0x01, 0x01, 0x00, 0x80,
+    0x32, 0x09, 0x04, 0x00, 0x00, 0x02, 0xFF, 0x00, 0x00, 0x00, 0x07, 0x05, 0x01,
+    0x02, 0x40, 0x00, 0x00, 0x07, 0x05, 0x82, 0x02, 0x40, 0x00, 0x00,
 };
 
 std::string Hex(const std::uint8_t* bytes, std::size_t size) {
@@ -40,14 +39,14 @@ usbdevfs_urb* Urb(UMockdevIoctlData* data) {
 
 }  // namespace
 
-MockUsbBoard::MockUsbBoard() : m_testbed(umockdev_testbed_new()), m_handler(umockdev_ioctl_base_new()) {
+MockUsbBoard::MockUsbBoard()
+    : m_testbed(umockdev_testbed_new()), m_handler(umockdev_ioctl_base_new()) {
     g_signal_connect(m_handler, "handle-ioctl", G_CALLBACK(&MockUsbBoard::OnIoctl), this);
 }
 
 MockUsbBoard::~MockUsbBoard() {
     for (auto* list : {&m_pendingIn, &m_pendingOut, &m_done}) {
-        for (UMockdevIoctlData* urb : *list)
-            g_object_unref(urb);
+        for (UMockdevIoctlData* urb : *list) g_object_unref(urb);
     }
     g_free(m_devicePath);
     g_object_unref(m_handler);
@@ -61,14 +60,15 @@ bool MockUsbBoard::InMockEnvironment() {
 
 void MockUsbBoard::Plug() {
     umockdev_testbed_attach_ioctl(m_testbed, kNode, m_handler, nullptr);
-    const std::string record = std::string("P: /devices/usb1/1-1\n"
-                                           "N: bus/usb/001/002\n"
-                                           "E: SUBSYSTEM=usb\n"
-                                           "E: DEVTYPE=usb_device\n"
-                                           "E: DRIVER=usb\n"
-                                           "E: BUSNUM=001\n"
-                                           "E: DEVNUM=002\n"
-                                           "E: DEVNAME=") +
+    const std::string record = std::string(
+                                   "P: /devices/usb1/1-1\n"
+                                   "N: bus/usb/001/002\n"
+                                   "E: SUBSYSTEM=usb\n"
+                                   "E: DEVTYPE=usb_device\n"
+                                   "E: DRIVER=usb\n"
+                                   "E: BUSNUM=001\n"
+                                   "E: DEVNUM=002\n"
+                                   "E: DEVNAME=") +
                                kNode +
                                "\n"
                                "A: busnum=1\\n\n"
@@ -83,8 +83,7 @@ void MockUsbBoard::Plug() {
 }
 
 void MockUsbBoard::Unplug() {
-    if (m_devicePath != nullptr)
-        umockdev_testbed_uevent(m_testbed, m_devicePath, "remove");
+    if (m_devicePath != nullptr) umockdev_testbed_uevent(m_testbed, m_devicePath, "remove");
 }
 
 void MockUsbBoard::Queue(Bytes transfer) {
@@ -111,69 +110,73 @@ gboolean MockUsbBoard::HandleIoctl(UMockdevIoctlClient* client) {
     UMockdevIoctlData* argument = umockdev_ioctl_client_get_arg(client);
     std::lock_guard lock(m_mutex);
     switch (request) {
-    case USBDEVFS_GET_CAPABILITIES: {
-        UMockdevIoctlData* caps = umockdev_ioctl_data_resolve(argument, 0, sizeof(guint32), nullptr);
-        *reinterpret_cast<guint32*>(caps->data) = USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
-                                                   USBDEVFS_CAP_REAP_AFTER_DISCONNECT | USBDEVFS_CAP_ZERO_PACKET;
-        umockdev_ioctl_client_complete(client, 0, 0);
-        g_object_unref(caps);
-        return TRUE;
-    }
-    case USBDEVFS_GETDRIVER:
-        umockdev_ioctl_client_complete(client, -1, ENODATA);
-        return TRUE;
-    case USBDEVFS_CLAIMINTERFACE:
-    case USBDEVFS_RELEASEINTERFACE:
-    case USBDEVFS_DISCONNECT_CLAIM:
-    case USBDEVFS_IOCTL:
-    case USBDEVFS_CLEAR_HALT:
-    case USBDEVFS_RESET:
-    case USBDEVFS_RESETEP:
-        umockdev_ioctl_client_complete(client, 0, 0);
-        return TRUE;
-    case USBDEVFS_SUBMITURB: {
-        UMockdevIoctlData* data = umockdev_ioctl_data_resolve(argument, 0, sizeof(usbdevfs_urb), nullptr);
-        usbdevfs_urb* urb = Urb(data);
-        g_object_unref(
-            umockdev_ioctl_data_resolve(data, G_STRUCT_OFFSET(usbdevfs_urb, buffer), urb->buffer_length, nullptr));
-        if (urb->endpoint == 0x82) {
-            m_pendingIn.push_back(data);
-        } else if (m_stalled) {
-            m_pendingOut.push_back(data);
-        } else {
-            const auto* bytes = static_cast<const std::uint8_t*>(urb->buffer);
-            m_outTransfers.emplace_back(bytes, bytes + urb->buffer_length);
-            urb->actual_length = urb->buffer_length;
-            urb->status = 0;
-            m_done.push_back(data);
+        case USBDEVFS_GET_CAPABILITIES: {
+            UMockdevIoctlData* caps =
+                umockdev_ioctl_data_resolve(argument, 0, sizeof(guint32), nullptr);
+            *reinterpret_cast<guint32*>(caps->data) =
+                USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
+                USBDEVFS_CAP_REAP_AFTER_DISCONNECT | USBDEVFS_CAP_ZERO_PACKET;
+            umockdev_ioctl_client_complete(client, 0, 0);
+            g_object_unref(caps);
+            return TRUE;
         }
-        umockdev_ioctl_client_complete(client, 0, 0);
-        return TRUE;
-    }
-    case USBDEVFS_DISCARDURB: {
-        const gulong address = reinterpret_cast<gulong>(*reinterpret_cast<void**>(argument->data));
-        for (auto* list : {&m_pendingIn, &m_pendingOut}) {
-            auto found = std::find_if(list->begin(), list->end(),
-                                      [&](UMockdevIoctlData* urb) { return urb->client_addr == address; });
-            if (found != list->end()) {
-                Urb(*found)->status = -ENOENT;
-                Urb(*found)->actual_length = 0;
-                m_done.push_back(*found);
-                list->erase(found);
-                umockdev_ioctl_client_complete(client, 0, 0);
-                return TRUE;
+        case USBDEVFS_GETDRIVER:
+            umockdev_ioctl_client_complete(client, -1, ENODATA);
+            return TRUE;
+        case USBDEVFS_CLAIMINTERFACE:
+        case USBDEVFS_RELEASEINTERFACE:
+        case USBDEVFS_DISCONNECT_CLAIM:
+        case USBDEVFS_IOCTL:
+        case USBDEVFS_CLEAR_HALT:
+        case USBDEVFS_RESET:
+        case USBDEVFS_RESETEP:
+            umockdev_ioctl_client_complete(client, 0, 0);
+            return TRUE;
+        case USBDEVFS_SUBMITURB: {
+            UMockdevIoctlData* data =
+                umockdev_ioctl_data_resolve(argument, 0, sizeof(usbdevfs_urb), nullptr);
+            usbdevfs_urb* urb = Urb(data);
+            g_object_unref(umockdev_ioctl_data_resolve(data, G_STRUCT_OFFSET(usbdevfs_urb, buffer),
+                                                       urb->buffer_length, nullptr));
+            if (urb->endpoint == 0x82) {
+                m_pendingIn.push_back(data);
+            } else if (m_stalled) {
+                m_pendingOut.push_back(data);
+            } else {
+                const auto* bytes = static_cast<const std::uint8_t*>(urb->buffer);
+                m_outTransfers.emplace_back(bytes, bytes + urb->buffer_length);
+                urb->actual_length = urb->buffer_length;
+                urb->status = 0;
+                m_done.push_back(data);
             }
+            umockdev_ioctl_client_complete(client, 0, 0);
+            return TRUE;
         }
-        umockdev_ioctl_client_complete(client, -1, EINVAL);
-        return TRUE;
-    }
-    case USBDEVFS_REAPURB:
-    case USBDEVFS_REAPURBNDELAY:
-        if (!ReapOne(client, argument))
-            umockdev_ioctl_client_complete(client, -1, EAGAIN);
-        return TRUE;
-    default:
-        return FALSE;
+        case USBDEVFS_DISCARDURB: {
+            const gulong address =
+                reinterpret_cast<gulong>(*reinterpret_cast<void**>(argument->data));
+            for (auto* list : {&m_pendingIn, &m_pendingOut}) {
+                auto found = std::find_if(list->begin(), list->end(), [&](UMockdevIoctlData* urb) {
+                    return urb->client_addr == address;
+                });
+                if (found != list->end()) {
+                    Urb(*found)->status = -ENOENT;
+                    Urb(*found)->actual_length = 0;
+                    m_done.push_back(*found);
+                    list->erase(found);
+                    umockdev_ioctl_client_complete(client, 0, 0);
+                    return TRUE;
+                }
+            }
+            umockdev_ioctl_client_complete(client, -1, EINVAL);
+            return TRUE;
+        }
+        case USBDEVFS_REAPURB:
+        case USBDEVFS_REAPURBNDELAY:
+            if (!ReapOne(client, argument)) umockdev_ioctl_client_complete(client, -1, EAGAIN);
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 
@@ -190,11 +193,11 @@ bool MockUsbBoard::ReapOne(UMockdevIoctlClient* client, UMockdevIoctlData* argum
         urb->status = static_cast<int>(transfer.size()) > urb->buffer_length ? -EOVERFLOW : 0;
         m_done.push_back(data);
     }
-    if (m_done.empty())
-        return false;
+    if (m_done.empty()) return false;
     UMockdevIoctlData* data = m_done.front();
     m_done.pop_front();
-    UMockdevIoctlData* pointer = umockdev_ioctl_data_resolve(argument, 0, sizeof(gpointer), nullptr);
+    UMockdevIoctlData* pointer =
+        umockdev_ioctl_data_resolve(argument, 0, sizeof(gpointer), nullptr);
     umockdev_ioctl_data_set_ptr(pointer, 0, data);
     umockdev_ioctl_client_complete(client, 0, 0);
     g_object_unref(pointer);

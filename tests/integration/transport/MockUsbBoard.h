@@ -13,7 +13,7 @@
 namespace deskmate::transport::test {
 
 class MockUsbBoard {
-public:
+  public:
     using Bytes = std::vector<std::uint8_t>;
 
     MockUsbBoard();
@@ -32,7 +32,7 @@ public:
     void SetStalled(bool stalled);
     std::vector<Bytes> OutTransfers();
 
-private:
+  private:
     static gboolean OnIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
     gboolean HandleIoctl(UMockdevIoctlClient* client);
     bool ReapOne(UMockdevIoctlClient* client, UMockdevIoctlData* argument);

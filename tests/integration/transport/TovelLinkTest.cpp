@@ -29,7 +29,7 @@ std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t seed = 0) {
 }
 
 class TovelLinkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/tovel-link-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -143,10 +143,9 @@ TEST_F(TovelLinkTest, ListenerHandsOverEachTransferWholeOnItsOwnThread) {
     ASSERT_EQ(tovelListen(RecordData), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Start listening to pipe\n");
     // An image packet as the board splits it: an 11-byte header, full transfers, a short last one.
-    const std::vector<std::vector<std::uint8_t>> sent = {Pattern(11, 1), Pattern(4096, 2), Pattern(4096, 3),
-                                                        Pattern(3456, 4)};
-    for (const auto& datagram : sent)
-        ASSERT_TRUE(m_peer->Send(datagram));
+    const std::vector<std::vector<std::uint8_t>> sent = {Pattern(11, 1), Pattern(4096, 2),
+                                                         Pattern(4096, 3), Pattern(3456, 4)};
+    for (const auto& datagram : sent) ASSERT_TRUE(m_peer->Send(datagram));
     ASSERT_TRUE(Recorded().WaitTransfers(sent.size()));
     EXPECT_EQ(Recorded().Transfers(), sent);
     EXPECT_NE(Recorded().dataThread, std::this_thread::get_id());
@@ -164,7 +163,8 @@ TEST_F(TovelLinkTest, ReadResults) {
     ASSERT_TRUE(m_peer->Send({9, 8, 7, 6, 5}));
     EXPECT_EQ(tovelRead(buffer, sizeof buffer, &count, 2000), 0);
     EXPECT_EQ(count, 5u);
-    EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + 5), (std::vector<std::uint8_t>{9, 8, 7, 6, 5}));
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + 5),
+              (std::vector<std::uint8_t>{9, 8, 7, 6, 5}));
     // More than the buffer holds: 3, nothing written past the buffer, count untouched.
     count = 0xDEADBEEF;
     ASSERT_TRUE(m_peer->Send(Pattern(300)));
@@ -208,7 +208,8 @@ TEST_F(TovelLinkTest, RemovalInTheMiddleOfAWriteFails) {
     m_peer->SetStalled(true);
     const auto data = Pattern(294918);
     // No time-out per chunk: only the removal can end this write.
-    auto write = std::async(std::launch::async, [&] { return tovelWrite(data.data(), 294918, 0, nullptr); });
+    auto write =
+        std::async(std::launch::async, [&] { return tovelWrite(data.data(), 294918, 0, nullptr); });
     EXPECT_EQ(write.wait_for(200ms), std::future_status::timeout);
     m_peer->Unplug();
     ASSERT_EQ(write.wait_for(10s), std::future_status::ready);

@@ -22,7 +22,7 @@ using protocol::Code;
 using sim::Direction;
 
 class TovelSimTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/tovel-sim-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -48,7 +48,8 @@ protected:
     }
 
     static void Send(const std::vector<std::uint8_t>& packet) {
-        ASSERT_EQ(tovelWrite(packet.data(), static_cast<std::uint32_t>(packet.size()), 1000, nullptr), 0);
+        ASSERT_EQ(
+            tovelWrite(packet.data(), static_cast<std::uint32_t>(packet.size()), 1000, nullptr), 0);
     }
 
     // The next reply handed to the data callback, checked as the main application checks one.
@@ -81,8 +82,7 @@ TEST_F(TovelSimTest, CommandArrivesWholeAndItsReplyComesBackAsOneTransfer) {
 
 TEST_F(TovelSimTest, HeaderFooterBlockGoesOutIn4609ChunksAndIsAccepted) {
     std::vector<std::uint8_t> block(protocol::kHeaderFooterBlockSize);
-    for (std::size_t i = 0; i < block.size(); ++i)
-        block[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i * 7);
     const auto packet = protocol::BuildPacket(static_cast<std::uint8_t>(Code::DataBlock), block);
     ASSERT_EQ(packet.size(), 294918u);
     ASSERT_EQ(tovelWrite(packet.data(), 294918, 1000, RecordProgress), 0);
@@ -106,8 +106,7 @@ TEST_F(TovelSimTest, ImagePacketArrivesAsTheBoardSplitsIt) {
     const std::size_t total = protocol::kImageHeaderSize + expected.bytes.size();
     ASSERT_TRUE(WaitUntil([&] {
         std::size_t received = 0;
-        for (const auto& transfer : Recorded().Transfers())
-            received += transfer.size();
+        for (const auto& transfer : Recorded().Transfers()) received += transfer.size();
         return received >= total;
     }));
     const auto transfers = Recorded().Transfers();

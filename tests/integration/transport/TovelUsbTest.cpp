@@ -18,10 +18,9 @@ constexpr std::uint16_t kVendor = 0x1335;
 constexpr std::uint16_t kProduct = 0x1006;
 
 class TovelUsbTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        if (!MockUsbBoard::InMockEnvironment())
-            GTEST_SKIP() << "needs umockdev-wrapper";
+        if (!MockUsbBoard::InMockEnvironment()) GTEST_SKIP() << "needs umockdev-wrapper";
         unsetenv("TOVEL_SIMULATOR");
         Recorded().Reset();
         m_board = std::make_unique<MockUsbBoard>();
@@ -120,7 +119,8 @@ TEST_F(TovelUsbTest, RemovalInTheMiddleOfAWriteFails) {
     OpenWithBoard();
     m_board->SetStalled(true);
     std::vector<std::uint8_t> data(4096);
-    auto write = std::async(std::launch::async, [&] { return tovelWrite(data.data(), 4096, 0, nullptr); });
+    auto write =
+        std::async(std::launch::async, [&] { return tovelWrite(data.data(), 4096, 0, nullptr); });
     EXPECT_EQ(write.wait_for(200ms), std::future_status::timeout);
     m_board->Unplug();
     ASSERT_EQ(write.wait_for(10s), std::future_status::ready);

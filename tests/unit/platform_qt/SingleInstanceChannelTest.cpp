@@ -20,9 +20,8 @@ char arg0[] = "test";
 char* argv[] = {arg0, nullptr};
 
 QCoreApplication& App() {
-    static QCoreApplication* app = QCoreApplication::instance()
-                                       ? QCoreApplication::instance()
-                                       : new QCoreApplication(argc, argv);
+    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
+                                                                : new QCoreApplication(argc, argv);
     return *app;
 }
 

@@ -10,7 +10,9 @@
 using namespace deskmate::protocol;
 
 namespace {
-std::string Key(StatusText t) { return t.key ? t.key : "(unchanged)"; }
+std::string Key(StatusText t) {
+    return t.key ? t.key : "(unchanged)";
+}
 }  // namespace
 
 TEST(BoardStates, TextKeysPerTable) {
@@ -80,14 +82,14 @@ TEST(Keys, NumbersPerFamilyAndBack) {
         int number;  // -1: the family has no such key
     };
     const Case cases[] = {
-        {ModelFamily::R30, BoardKey::Print, 8},    {ModelFamily::R30, BoardKey::Color, 4},
-        {ModelFamily::R30, BoardKey::Density, 3},  {ModelFamily::R30, BoardKey::Feed, 6},
-        {ModelFamily::R30, BoardKey::Stop, -1},    {ModelFamily::R35, BoardKey::Stop, 0},
-        {ModelFamily::R35, BoardKey::Density, 1},  {ModelFamily::R35, BoardKey::Color, 2},
-        {ModelFamily::R35, BoardKey::Screen, 4},   {ModelFamily::R35, BoardKey::PageBack, 5},
+        {ModelFamily::R30, BoardKey::Print, 8},       {ModelFamily::R30, BoardKey::Color, 4},
+        {ModelFamily::R30, BoardKey::Density, 3},     {ModelFamily::R30, BoardKey::Feed, 6},
+        {ModelFamily::R30, BoardKey::Stop, -1},       {ModelFamily::R35, BoardKey::Stop, 0},
+        {ModelFamily::R35, BoardKey::Density, 1},     {ModelFamily::R35, BoardKey::Color, 2},
+        {ModelFamily::R35, BoardKey::Screen, 4},      {ModelFamily::R35, BoardKey::PageBack, 5},
         {ModelFamily::R35, BoardKey::PageForward, 6}, {ModelFamily::R35, BoardKey::Print, 8},
-        {ModelFamily::V8, BoardKey::Feed, 3},      {ModelFamily::V8, BoardKey::Print, -1},
-        {ModelFamily::T30, BoardKey::Stop, 0},     {ModelFamily::T30, BoardKey::Feed, 6},
+        {ModelFamily::V8, BoardKey::Feed, 3},         {ModelFamily::V8, BoardKey::Print, -1},
+        {ModelFamily::T30, BoardKey::Stop, 0},        {ModelFamily::T30, BoardKey::Feed, 6},
     };
     for (const auto& c : cases) {
         const auto n = KeyNumber(c.family, c.key);

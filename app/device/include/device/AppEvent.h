@@ -32,17 +32,21 @@ inline constexpr int UM_BAD_PACKET = 1154;
 inline constexpr int kEventAttach = 1300;
 inline constexpr int kEventReplyUi = 1301;
 
-constexpr bool IsApplicationMessage(int type) { return type >= UM_START && type <= UM_BAD_PACKET; }
+constexpr bool IsApplicationMessage(int type) {
+    return type >= UM_START && type <= UM_BAD_PACKET;
+}
 
 class AppEvent : public QEvent {
-public:
+  public:
     explicit AppEvent(int type, std::int64_t wParam = 0, std::vector<std::uint8_t> payload = {})
-        : QEvent(static_cast<QEvent::Type>(type)), m_wParam(wParam), m_payload(std::move(payload)) {}
+        : QEvent(static_cast<QEvent::Type>(type)),
+          m_wParam(wParam),
+          m_payload(std::move(payload)) {}
 
     std::int64_t WParam() const { return m_wParam; }
     const std::vector<std::uint8_t>& Payload() const { return m_payload; }
 
-private:
+  private:
     std::int64_t m_wParam = 0;
     std::vector<std::uint8_t> m_payload;
 };

@@ -30,7 +30,7 @@ inline constexpr std::uint32_t kWriteTimeoutMs = 500;  // per 64-byte chunk
 
 class DeviceSession : public QObject {
     Q_OBJECT
-public:
+  public:
     // `target` receives the application events (the main window); `host` carries out what the
     // session needs of the windows; `dialogs` shows its messages. All must outlive the session.
     DeviceSession(TransportApi transport, SessionTexts texts, QObject* target, SessionHost& host,
@@ -91,7 +91,7 @@ public:
     void OnDetach();
     void OnPacket(std::span<const std::uint8_t> transfer);
 
-private:
+  private:
     void HandleStart();
     void HandleAttach();
     void FirstQueries();

@@ -10,7 +10,7 @@
 namespace deskmate::device {
 
 class SessionHost {
-public:
+  public:
     virtual ~SessionHost() = default;
 
     // --- start and end

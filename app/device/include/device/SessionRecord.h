@@ -22,7 +22,7 @@ inline constexpr std::int16_t kSaveTypePng = 5;
 inline constexpr std::int16_t kSaveTypePdf = 11;
 
 class SessionRecord {
-public:
+  public:
     std::atomic<std::int32_t> connected{0};
     std::atomic<std::int32_t> retryArmed{0};
     std::atomic<std::int32_t> busy{0};
@@ -80,7 +80,7 @@ public:
     std::vector<std::uint8_t> SecurityReadback() const;
     void SetSecurityReadback(std::vector<std::uint8_t> packet);
 
-private:
+  private:
     mutable std::mutex m_textLock;
     QByteArray m_modelName;        // at most 9 characters
     QByteArray m_firmwareVersion;  // at most 9

@@ -24,7 +24,7 @@ class Dialogs;
 namespace deskmate::main {
 
 class ApplicationWindows {
-public:
+  public:
     // Reads nothing itself: the configuration record must be loaded before.
     ApplicationWindows(device::TransportApi transport, platform::Dialogs& dialogs);
     ~ApplicationWindows();
@@ -39,7 +39,7 @@ public:
     panels::TFormCtrlR30& R30Panel() { return *m_r30Panel; }
     panels::TFormCtrlR35& R35Panel() { return *m_r35Panel; }
 
-private:
+  private:
     std::unique_ptr<TFormMain> m_main;
     std::unique_ptr<settings::TFormSettings> m_settings;
     std::unique_ptr<panels::TFormCtrlR30> m_r30Panel;

@@ -9,7 +9,7 @@
 namespace deskmate::main {
 
 class PlaceholderImageWindow final : public QWidget, public ImageWindow {
-public:
+  public:
     explicit PlaceholderImageWindow(QWidget* parent = nullptr);
     QWidget* Widget() override { return this; }
     bool HasUnsavedImage() const override { return m_unsaved; }
@@ -28,7 +28,7 @@ public:
     int Resolution() const { return m_resolution; }
     bool HeaderFooter() const { return m_headerFooter; }
 
-private:
+  private:
     bool m_unsaved = false;
     QString m_filePath;
     int m_resolution = 0;
@@ -37,18 +37,18 @@ private:
 };
 
 class PlaceholderDesigner final : public QWidget, public DesignerWindow {
-public:
+  public:
     explicit PlaceholderDesigner(QWidget* parent = nullptr);
     QWidget* Widget() override { return this; }
     bool CloseQuery() override { return m_allowClose; }
     void SetAllowClose(bool allow) { m_allowClose = allow; }
 
-private:
+  private:
     bool m_allowClose = true;
 };
 
 class PlaceholderMarkerManager final : public QObject, public MarkerManager {
-public:
+  public:
     explicit PlaceholderMarkerManager(QObject* parent = nullptr) : QObject(parent) {}
     void ShowMarkers(bool show, const QColor& colour) override {
         m_shown = show;
@@ -58,7 +58,7 @@ public:
     bool Shown() const { return m_shown; }
     QColor Colour() const { return m_colour; }
 
-private:
+  private:
     bool m_shown = false;
     QColor m_colour;
 };
@@ -66,7 +66,7 @@ private:
 // A plain hidden window for the full-screen window, the PDF progress dialog and the designer's
 // text dialog.
 class PlaceholderWindow final : public QWidget {
-public:
+  public:
     explicit PlaceholderWindow(const QString& name, QWidget* parent = nullptr);
 };
 

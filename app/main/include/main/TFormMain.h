@@ -58,7 +58,7 @@ struct AppWindowSet {
 
 class TFormMain : public QWidget, public device::SessionHost {
     Q_OBJECT
-public:
+  public:
     inline static const QString kCaption = QStringLiteral("VANTOR Lumaslate SoftWare");
     static constexpr int kWidth = 210;
     static constexpr int kHeight = 82;
@@ -170,14 +170,14 @@ public:
     QAction* PopList1 = nullptr;
     QAction* PopList2 = nullptr;
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void CreateControls();
     void ApplyPanelLayout(const settings::PanelLayout& layout);
     void ShowScanGlyph();

@@ -20,7 +20,7 @@ class TFormMain;
 
 class TFormModelSelect : public QDialog {
     Q_OBJECT
-public:
+  public:
     TFormModelSelect(TFormMain& mainWindow, settings::TFormSettings& settingsWindow,
                      QWidget* parent = nullptr);
 
@@ -31,10 +31,10 @@ public:
     settings::RadioGroup* rgModelSelect = nullptr;
     QPushButton* BtModelSelect = nullptr;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     TFormMain& m_main;
     settings::TFormSettings& m_settings;
     bool m_shownByUser = false;

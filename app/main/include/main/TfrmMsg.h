@@ -11,7 +11,7 @@ namespace deskmate::main {
 
 class TfrmMsg : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TfrmMsg(QWidget* parent = nullptr);
 
     // Set while the dialog is shown; cleared by either button.
@@ -21,10 +21,10 @@ public:
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     bool m_closedWithoutAnswer = false;
 };
 

@@ -20,7 +20,7 @@ struct MonitorEntry {
 };
 
 class ImageWindow {
-public:
+  public:
     virtual ~ImageWindow() = default;
     virtual QWidget* Widget() = 0;
     // An image is shown that has not been saved.
@@ -35,7 +35,7 @@ public:
 };
 
 class DesignerWindow {
-public:
+  public:
     virtual ~DesignerWindow() = default;
     virtual QWidget* Widget() = 0;
     // Asks to close (the designer may ask to save); false when the user refused.
@@ -43,7 +43,7 @@ public:
 };
 
 class MarkerManager {
-public:
+  public:
     virtual ~MarkerManager() = default;
     // Shows or hides the four marker windows in `colour`.
     virtual void ShowMarkers(bool show, const QColor& colour) = 0;
@@ -52,7 +52,7 @@ public:
 };
 
 class ControlPanel {
-public:
+  public:
     virtual ~ControlPanel() = default;
     virtual QWidget* Widget() = 0;
     virtual void ShowModal() = 0;

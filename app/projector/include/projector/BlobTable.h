@@ -21,11 +21,11 @@ struct MarkerBlob {
 };
 
 class BlobTable {
-public:
+  public:
     static constexpr int kSlots = 100;
     static constexpr int kMinSize = 10;
     static constexpr int kMaxSize = 40;
-    static constexpr int kMinShape = 60;   // width * 100 / height
+    static constexpr int kMinShape = 60;  // width * 100 / height
     static constexpr int kMaxShape = 140;
 
     using Slots = std::array<MarkerBlob, kSlots>;
@@ -49,7 +49,7 @@ public:
     const Slots& Blobs() const { return m_slots; }
     void Set(int slot, const MarkerBlob& blob) { m_slots.at(slot) = blob; }
 
-private:
+  private:
     Slots m_slots{};
 };
 

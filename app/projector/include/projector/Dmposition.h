@@ -18,12 +18,12 @@ namespace deskmate::projector {
 
 // What the search needs to know about the board the body came from.
 struct MarkerSearchBoard {
-    std::uint8_t modelCode = 0;    // 0x57: the wide board, whose markers lie further apart
+    std::uint8_t modelCode = 0;   // 0x57: the wide board, whose markers lie further apart
     bool highResolution = false;  // the body was searched at half size: corners come back doubled
 };
 
 class Dmposition {
-public:
+  public:
     // Searches `body` (the image window's body after the scan clean-up, at half size when the
     // board scanned at high resolution) for markers of `markerColour` (MarkerColour index).
     // 0: the search ran; Corners() holds the screen's quadrilateral in body pixels (full size) or
@@ -42,7 +42,7 @@ public:
     int BitsPerPixel() const { return m_bitsPerPixel; }
     std::size_t ImageDataSize() const { return m_imageDataSize; }
 
-private:
+  private:
     void Search(const RgbImageView& body, int markerColour, const MarkerSearchBoard& board);
 
     int m_imageWidth = 0;

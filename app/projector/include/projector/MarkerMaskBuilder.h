@@ -18,7 +18,7 @@
 namespace deskmate::projector {
 
 class MarkerMaskBuilder {
-public:
+  public:
     static constexpr int kWideClosing = 45;
     static constexpr int kNarrowClosing = 5;
     static constexpr int kMinRun = 10;
@@ -28,7 +28,7 @@ public:
     // the call only (std::bad_alloc may escape).
     void Build(const RgbImageView& image, int markerColour, MaskView mask);
 
-private:
+  private:
     class RowRing;
 };
 

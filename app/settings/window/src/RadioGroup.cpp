@@ -36,7 +36,9 @@ void RadioGroup::SetColumns(int columns) {
     SetItemIndex(index);
 }
 
-int RadioGroup::ItemIndex() const { return m_buttons->checkedId(); }
+int RadioGroup::ItemIndex() const {
+    return m_buttons->checkedId();
+}
 
 void RadioGroup::SetItemIndex(int index) {
     if (index < 0 || m_items.isEmpty()) {

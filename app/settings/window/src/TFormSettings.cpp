@@ -412,9 +412,13 @@ bool TFormSettings::PageVisible(QWidget* page) const {
     return index >= 0 && PageControl1->isTabVisible(index);
 }
 
-void TFormSettings::SetActivePage(QWidget* page) { PageControl1->setCurrentWidget(page); }
+void TFormSettings::SetActivePage(QWidget* page) {
+    PageControl1->setCurrentWidget(page);
+}
 
-QWidget* TFormSettings::ActivePage() const { return PageControl1->currentWidget(); }
+QWidget* TFormSettings::ActivePage() const {
+    return PageControl1->currentWidget();
+}
 
 void TFormSettings::LeaveDevicePage() {
     if (isVisible() && ActivePage() == TabSetting) {
@@ -464,11 +468,16 @@ void TFormSettings::RefreshFirmwarePage() {
 
 QString TFormSettings::StepText(int step) {
     switch (step) {
-        case 0: return QStringLiteral("(Step1/4) Receiving Firmware data...");
-        case 1: return QStringLiteral("(Step2/4) Converting Firmware...");
-        case 2: return QStringLiteral("(Step3/4) Erasing the current data...");
-        case 3: return QStringLiteral("(Step4/4) Writing the new data...");
-        default: return QString();
+        case 0:
+            return QStringLiteral("(Step1/4) Receiving Firmware data...");
+        case 1:
+            return QStringLiteral("(Step2/4) Converting Firmware...");
+        case 2:
+            return QStringLiteral("(Step3/4) Erasing the current data...");
+        case 3:
+            return QStringLiteral("(Step4/4) Writing the new data...");
+        default:
+            return QString();
     }
 }
 
@@ -485,9 +494,13 @@ void TFormSettings::SetFirmwareProgress(int step, int percent) {
     }
 }
 
-void TFormSettings::SetFirmwareBar(int percent) { ProgressBar1->setValue(percent); }
+void TFormSettings::SetFirmwareBar(int percent) {
+    ProgressBar1->setValue(percent);
+}
 
-void TFormSettings::SetHeaderFooterBar(int percent) { ProgressBar2->setValue(percent); }
+void TFormSettings::SetHeaderFooterBar(int percent) {
+    ProgressBar2->setValue(percent);
+}
 
 void TFormSettings::SetHeaderFooterTransferButton(bool boardReady) {
     btTransHFD->setEnabled(boardReady && !edHfdName->text().isEmpty());
@@ -509,7 +522,9 @@ void TFormSettings::EnableCloseAndUpdate() {
 
 // ---------------------------------------------------------------- actions
 
-void TFormSettings::btSettingClick() { m_session.StopSettingsRetry(); }
+void TFormSettings::btSettingClick() {
+    m_session.StopSettingsRetry();
+}
 
 void TFormSettings::btCloseClick() {
     edFileName->clear();

@@ -33,7 +33,7 @@ inline QApplication& App() {
 }
 
 class AppTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         App();
         ASSERT_TRUE(m_configDir.isValid());
@@ -61,7 +61,7 @@ protected:
     platform::ScriptedDialogs dialogs;
     std::optional<int> exitCode;
 
-private:
+  private:
     QTemporaryDir m_configDir;
     std::unique_ptr<main::ApplicationWindows> m_windows;
 };

@@ -36,7 +36,10 @@ device::TransportApi IdleTransport() {
         ++Idle::opens;
         return vendor == 0x1335 && product == 0x1006 ? 0 : 1;
     };
-    api.close = []() -> int32_t { ++Idle::closes; return 0; };
+    api.close = []() -> int32_t {
+        ++Idle::closes;
+        return 0;
+    };
     api.listen = [](TovelDataCallback) -> int32_t { return 1; };
     api.closeListen = []() -> int32_t { return 1; };
     api.write = [](const void*, uint32_t, uint32_t, TovelProgress) -> int32_t {
@@ -47,7 +50,7 @@ device::TransportApi IdleTransport() {
 }
 
 class MainWindow : public AppTest {
-protected:
+  protected:
     void SetUp() override {
         AppTest::SetUp();
         Idle::opens = Idle::closes = Idle::writes = 0;
@@ -136,9 +139,12 @@ TEST_F(MainWindow, ModelSelectionPreparesTheSettingsWindowForTheModel) {
         const char* label;
         device::Model model;
     } cases[] = {
-        {2, false, false, &settings::TFormSettings::TabFirmUpdate, "Ideawall V-8", device::Model::V8},
-        {1, true, true, &settings::TFormSettings::TabCapSetting, "Snapslate T-30T", device::Model::T30},
-        {0, true, false, &settings::TFormSettings::TabHeaderEdit, "Lumaslate R-30T", device::Model::R30},
+        {2, false, false, &settings::TFormSettings::TabFirmUpdate, "Ideawall V-8",
+         device::Model::V8},
+        {1, true, true, &settings::TFormSettings::TabCapSetting, "Snapslate T-30T",
+         device::Model::T30},
+        {0, true, false, &settings::TFormSettings::TabHeaderEdit, "Lumaslate R-30T",
+         device::Model::R30},
     };
     for (const Case& c : cases) {
         Windows().ModelSelect().ShowByUser();
@@ -176,7 +182,8 @@ TEST_F(MainWindow, CloseOnlyHidesAndExitEndsWithCodeZero) {
     Main().PopList2->trigger();
     EXPECT_FALSE(exitCode.has_value());
     ASSERT_EQ(Texts().size(), 1u);
-    EXPECT_EQ(Texts()[0], QStringLiteral("画像が保存されていません。アプリケーションを終了していいですか？"));
+    EXPECT_EQ(Texts()[0],
+              QStringLiteral("画像が保存されていません。アプリケーションを終了していいですか？"));
     dialogs.QueueAnswer(platform::Answer::Yes);
     Main().PopList2->trigger();
     EXPECT_EQ(exitCode, 0);
@@ -185,14 +192,17 @@ TEST_F(MainWindow, CloseOnlyHidesAndExitEndsWithCodeZero) {
 }
 
 TEST_F(MainWindow, SecondStartAndRemovalToolReachTheRunningInstance) {
-    const QString name = QStringLiteral("deskmate-gui-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString name =
+        QStringLiteral("deskmate-gui-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     platform::SingleInstanceChannel channel(name);
-    ASSERT_EQ(channel.ClaimOrNotify(device::UM_SHOW_PANEL), platform::SingleInstanceChannel::Claim::First);
+    ASSERT_EQ(channel.ClaimOrNotify(device::UM_SHOW_PANEL),
+              platform::SingleInstanceChannel::Claim::First);
     main::RouteInstanceMessages(channel, Main());
 
     // A second start with no board attached: no message, the panel stays in the tray.
     platform::SingleInstanceChannel second(name);
-    EXPECT_EQ(second.ClaimOrNotify(device::UM_SHOW_PANEL), platform::SingleInstanceChannel::Claim::AlreadyRuns);
+    EXPECT_EQ(second.ClaimOrNotify(device::UM_SHOW_PANEL),
+              platform::SingleInstanceChannel::Claim::AlreadyRuns);
     platform::WaitPumping(20);
     EXPECT_FALSE(Main().isVisible());
     EXPECT_TRUE(dialogs.Record().empty());
@@ -211,7 +221,8 @@ TEST_F(MainWindow, ComposeQuestionTellsYesNoAndClosedApart) {
     EXPECT_EQ(msg.Button1->geometry(), QRect(20, 48, 89, 25));
     EXPECT_EQ(msg.Button2->text(), QStringLiteral("いいえ(&N)"));
     EXPECT_EQ(msg.Button1->toolTip(), QStringLiteral("投影画像とシート面の取り込み"));
-    EXPECT_EQ(msg.Button1->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, msg.Button1), 100);
+    EXPECT_EQ(msg.Button1->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, msg.Button1),
+              100);
     msg.show();
     EXPECT_TRUE(msg.ClosedWithoutAnswer());
     QTest::mouseClick(msg.Button2, Qt::LeftButton);

@@ -5,12 +5,12 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
-#include <QTimeEdit>
-#include <QTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
 #include <QUuid>
 #include <algorithm>
 #include <chrono>
@@ -42,7 +42,7 @@ const std::vector<int> kSettingsQueries{2, 15, 21, 20, 19, 22, 16, 33, 18, 23, 3
 const std::vector<int> kSettingsQueriesV8{2, 15, 21, 20, 19, 22, 16, 33, 18, 23, 10};
 
 class WithBoard : public AppTest {
-protected:
+  protected:
     void SetUp() override {
         AppTest::SetUp();
         ASSERT_TRUE(m_socketDir.isValid());
@@ -57,7 +57,8 @@ protected:
     void StartWithBoard(BoardModel model, bool expectPanel = true) {
         model.timings = deskmate::sim::BoardTimings::Uniform(20ms);
         board = std::make_unique<BoardSimulator>(model);
-        const std::string socket = (m_socketDir.path() + QStringLiteral("/board.sock")).toStdString();
+        const std::string socket =
+            (m_socketDir.path() + QStringLiteral("/board.sock")).toStdString();
         std::string error;
         ASSERT_TRUE(board->Start(socket, &error)) << error;
         ::setenv("TOVEL_SIMULATOR", socket.c_str(), 1);
@@ -85,7 +86,8 @@ protected:
     int LastKey() const {
         int key = -1;
         for (const auto& record : board->Records()) {
-            if (record.direction == Direction::HostToBoard && record.code == 13 && record.bytes.size() > 6) {
+            if (record.direction == Direction::HostToBoard && record.code == 13 &&
+                record.bytes.size() > 6) {
                 key = record.bytes[6];
             }
         }
@@ -97,7 +99,7 @@ protected:
 
     std::unique_ptr<BoardSimulator> board;
 
-private:
+  private:
     QTemporaryDir m_socketDir;
 };
 
@@ -108,7 +110,9 @@ struct ModelCase {
     bool feed, controlPanel, mark;
 };
 
-void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.product; }
+void PrintTo(const ModelCase& c, std::ostream* os) {
+    *os << c.product;
+}
 
 class EveryModel : public WithBoard, public ::testing::WithParamInterface<ModelCase> {};
 
@@ -147,20 +151,20 @@ TEST_P(EveryModel, ArrivalIdentifiesLaysOutAndShowsThePanelThenPolls) {
         EXPECT_TRUE(polled.empty());
     } else {
         ASSERT_GE(polled.size(), 3u);
-        EXPECT_EQ(std::vector<int>(polled.begin(), polled.begin() + 3), (std::vector<int>{14, 15, 43}));
+        EXPECT_EQ(std::vector<int>(polled.begin(), polled.begin() + 3),
+                  (std::vector<int>{14, 15, 43}));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Models, EveryModel,
-    ::testing::Values(
-        ModelCase{"V-8", device::Model::V8, "Ideawall V-8", true, false, false},
-        ModelCase{"R-30L", device::Model::R30, "Lumaslate R-30L", false, true, false},
-        ModelCase{"R-30T", device::Model::R30, "Lumaslate R-30T", false, true, false},
-        ModelCase{"R-30U", device::Model::R30, "Lumaslate R-30U", false, true, false},
-        ModelCase{"R-35", device::Model::R35, "Lumaslate R-35", false, true, false},
-        ModelCase{"T-30L", device::Model::T30, "Snapslate T-30L", true, false, true},
-        ModelCase{"T-30T", device::Model::T30, "Snapslate T-30T", true, false, true}),
+    ::testing::Values(ModelCase{"V-8", device::Model::V8, "Ideawall V-8", true, false, false},
+                      ModelCase{"R-30L", device::Model::R30, "Lumaslate R-30L", false, true, false},
+                      ModelCase{"R-30T", device::Model::R30, "Lumaslate R-30T", false, true, false},
+                      ModelCase{"R-30U", device::Model::R30, "Lumaslate R-30U", false, true, false},
+                      ModelCase{"R-35", device::Model::R35, "Lumaslate R-35", false, true, false},
+                      ModelCase{"T-30L", device::Model::T30, "Snapslate T-30L", true, false, true},
+                      ModelCase{"T-30T", device::Model::T30, "Snapslate T-30T", true, false, true}),
     [](const auto& info) {
         std::string name = info.param.product;
         name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
@@ -270,16 +274,19 @@ TEST_F(WithBoard, SuspendAndResumeKeepTheSessionConnectedAndListening) {
 
 TEST_F(WithBoard, SecondStartShowsThePanelAndTheRemovalToolEndsTheProgram) {
     StartWithBoard("R-30T");
-    const QString name = QStringLiteral("deskmate-gui-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString name =
+        QStringLiteral("deskmate-gui-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     platform::SingleInstanceChannel channel(name);
-    ASSERT_EQ(channel.ClaimOrNotify(device::UM_SHOW_PANEL), platform::SingleInstanceChannel::Claim::First);
+    ASSERT_EQ(channel.ClaimOrNotify(device::UM_SHOW_PANEL),
+              platform::SingleInstanceChannel::Claim::First);
     main::RouteInstanceMessages(channel, Main());
 
     QTest::mouseClick(Main().SpBtClose, Qt::LeftButton);
     ASSERT_FALSE(Main().isVisible());
     EXPECT_FALSE(Main().Session().PanelPollActive());
     platform::SingleInstanceChannel second(name);
-    EXPECT_EQ(second.ClaimOrNotify(device::UM_SHOW_PANEL), platform::SingleInstanceChannel::Claim::AlreadyRuns);
+    EXPECT_EQ(second.ClaimOrNotify(device::UM_SHOW_PANEL),
+              platform::SingleInstanceChannel::Claim::AlreadyRuns);
     ASSERT_TRUE(WaitFor([&] { return Main().isVisible(); }));
     EXPECT_TRUE(Main().Session().PanelPollActive());
 
@@ -289,7 +296,6 @@ TEST_F(WithBoard, SecondStartShowsThePanelAndTheRemovalToolEndsTheProgram) {
     EXPECT_TRUE(Rec().closing);
     EXPECT_TRUE(WaitFor([&] { return !board->HostConnected(); })) << "the link is closed";
 }
-
 
 TEST_F(WithBoard, SettingsButtonRefreshesTheSettingsThenOpensTheWindow) {
     StartWithBoard("R-30T");
@@ -333,8 +339,7 @@ TEST_F(WithBoard, BoardInUpdateModeOpensTheFirmwarePage) {
 TEST_F(WithBoard, BoardClockReachesThePickersAndTheClockCarriesIntoTheNextDay) {
     StartWithBoard("T-30L");
     ASSERT_GT(Rec().year.load(), 2000);
-    EXPECT_EQ(Settings().DateTimePicker1->date(),
-              QDate(Rec().year, Rec().month, Rec().day));
+    EXPECT_EQ(Settings().DateTimePicker1->date(), QDate(Rec().year, Rec().month, Rec().day));
     EXPECT_EQ(Settings().DateTimePicker2->time(), QTime(Rec().hour, Rec().minute, 0));
     Settings().SetBoardDateTime(2024, 2, 29, 23, 59);
     Settings().DateTimePicker2->setTime(QTime(23, 59, 59));

@@ -70,10 +70,13 @@ RgbImageView ViewOf(const QImage& scan) {
     return {scan.constBits(), scan.width(), scan.height(), scan.bytesPerLine(), ChannelOrder::Rgb};
 }
 
-QPolygonF Quad(QPointF tl, QPointF tr, QPointF br, QPointF bl) { return QPolygonF({tl, tr, br, bl}); }
+QPolygonF Quad(QPointF tl, QPointF tr, QPointF br, QPointF bl) {
+    return QPolygonF({tl, tr, br, bl});
+}
 
 QPolygonF Rect(qreal left, qreal top, qreal width, qreal height) {
-    return Quad({left, top}, {left + width, top}, {left + width, top + height}, {left, top + height});
+    return Quad({left, top}, {left + width, top}, {left + width, top + height},
+                {left, top + height});
 }
 
 void ExpectCornersNear(const MarkerCorners& found, const QPolygonF& drawn, double tolerance) {
@@ -205,8 +208,8 @@ TEST(ProjectedMarkerSheet, WideBoardAndHighResolution) {
     const QPolygonF high = Rect(340, 140, 2320, 1740);
     QImage highSheet = Whiteboard({3000, 2000}, {600, 440, 1800, 1120}, 6);
     ASSERT_TRUE(PaintProjectedMarkers(highSheet, {{1024, 768}, high}, 2));
-    const QImage half = Scan(highSheet, 6).scaled(1500, 1000, Qt::IgnoreAspectRatio,
-                                                  Qt::SmoothTransformation);
+    const QImage half =
+        Scan(highSheet, 6).scaled(1500, 1000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     ASSERT_EQ(position.FindMarkers(ViewOf(half), 2, {kT30Code, true}), 0);
     ASSERT_TRUE(position.Found());
     ExpectCornersNear(position.Corners(), high, 12);

@@ -25,7 +25,8 @@ TEST(ModelIdentity, NamesGiveTheirFamilyAndLabel) {
         {"", true, Model::None, ""},
     };
     for (const Case& c : cases) {
-        const ModelIdentity id = IdentifyModelName(QString::fromLatin1(c.name), c.colourCapable, labels);
+        const ModelIdentity id =
+            IdentifyModelName(QString::fromLatin1(c.name), c.colourCapable, labels);
         EXPECT_EQ(id.model, c.model) << c.name;
         EXPECT_EQ(id.deviceLabel, QString::fromUtf8(c.label)) << c.name;
     }

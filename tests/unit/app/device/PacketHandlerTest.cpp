@@ -9,14 +9,16 @@ using namespace deskmate::device;
 namespace {
 
 class PacketHandler : public SessionTest {
-protected:
+  protected:
     void SetUp() override {
         SessionTest::SetUp();
         Attach();
         window.events.clear();
         window.wParams.clear();
     }
-    int Count(int type) const { return static_cast<int>(std::count(window.events.begin(), window.events.end(), type)); }
+    int Count(int type) const {
+        return static_cast<int>(std::count(window.events.begin(), window.events.end(), type));
+    }
 };
 
 }  // namespace
@@ -46,8 +48,9 @@ TEST_F(PacketHandler, StatusStatesSetTheThreeFlags) {
     struct Case {
         std::uint8_t state;
         int busy, operation, ready;
-    } cases[] = {{0, 1, 0, 0}, {1, 0, 0, 1}, {15, 0, 1, 0}, {18, 0, 1, 0} /* left as they were */,
-                 {14, 0, 0, 0}, {2, 0, 1, 0}, {4, 0, 1, 0} /* left */, {29, 0, 0, 0}};
+    } cases[] = {
+        {0, 1, 0, 0},  {1, 0, 0, 1}, {15, 0, 1, 0},           {18, 0, 1, 0} /* left as they were */,
+        {14, 0, 0, 0}, {2, 0, 1, 0}, {4, 0, 1, 0} /* left */, {29, 0, 0, 0}};
     for (const Case& c : cases) {
         Reply(10, {c.state, 0, 0, 0, 0, 0});
         EXPECT_EQ(rec.busy, c.busy) << int(c.state);
@@ -58,8 +61,8 @@ TEST_F(PacketHandler, StatusStatesSetTheThreeFlags) {
 }
 
 TEST_F(PacketHandler, ImageFileTypeGivesTheSaveType) {
-    const std::pair<std::uint8_t, std::int16_t> cases[] = {{1, kSaveTypePng}, {2, kSaveTypePdf},
-                                                           {0, kSaveTypeJpeg}, {7, kSaveTypeJpeg}};
+    const std::pair<std::uint8_t, std::int16_t> cases[] = {
+        {1, kSaveTypePng}, {2, kSaveTypePdf}, {0, kSaveTypeJpeg}, {7, kSaveTypeJpeg}};
     for (auto [value, saveType] : cases) {
         Reply(16, {value});
         EXPECT_EQ(session.Record().saveType, saveType) << int(value);
@@ -104,7 +107,8 @@ TEST_F(PacketHandler, RepliesStoreTheirFields) {
     EXPECT_EQ(rec.firmwareStartAnswer, 1);
     EXPECT_EQ(rec.paperSize, 1);
     std::vector<std::int64_t> blockResults;
-    for (auto [type, w] : window.wParams) if (type == UM_BLOCK_RESULT) blockResults.push_back(w);
+    for (auto [type, w] : window.wParams)
+        if (type == UM_BLOCK_RESULT) blockResults.push_back(w);
     EXPECT_EQ(blockResults, (std::vector<std::int64_t>{-16, -1}));
 }
 

@@ -10,7 +10,7 @@ using namespace deskmate::device;
 namespace {
 
 class Conversation : public SessionTest {
-protected:
+  protected:
     // Plays the arrival and the model's answer; returns the codes sent after the first three.
     std::vector<int> Identify(const char* model) {
         Attach();

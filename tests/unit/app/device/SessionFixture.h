@@ -72,7 +72,7 @@ inline device::TransportApi ScriptedApi() {
 
 // Records the events the session posted (by type) and the host calls the tests look at.
 class Window : public QObject, public device::SessionHost {
-public:
+  public:
     device::DeviceSession* session = nullptr;
     std::vector<int> events;
     std::vector<std::pair<int, std::int64_t>> wParams;
@@ -87,7 +87,8 @@ public:
         const int type = static_cast<int>(e->type());
         if (device::IsApplicationMessage(type)) {
             events.push_back(type);
-            if (auto* app = dynamic_cast<device::AppEvent*>(e)) wParams.emplace_back(type, app->WParam());
+            if (auto* app = dynamic_cast<device::AppEvent*>(e))
+                wParams.emplace_back(type, app->WParam());
         }
         if (session && session->Dispatch(e)) return true;
         return QObject::event(e);
@@ -104,8 +105,8 @@ inline QCoreApplication& App() {
     static int argc = 1;
     static char arg0[] = "device_tests";
     static char* argv[] = {arg0, nullptr};
-    static QCoreApplication* app =
-        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
+    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
+                                                                : new QCoreApplication(argc, argv);
     return *app;
 }
 
@@ -117,12 +118,13 @@ inline device::SessionTexts Texts() {
     texts.msgWriteErr = QStringLiteral("MsgWriteErr");
     texts.msgCmdErr = QStringLiteral("不正なコマンドを受信しました．");
     texts.msgModeErr = QStringLiteral("MsgModeErr");
-    texts.labels = {QStringLiteral("Ideawall"), QStringLiteral("Lumaslate"), QStringLiteral("Snapslate")};
+    texts.labels = {QStringLiteral("Ideawall"), QStringLiteral("Lumaslate"),
+                    QStringLiteral("Snapslate")};
     return texts;
 }
 
 class SessionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         App();
         g_transport = &transport;
@@ -140,7 +142,8 @@ protected:
         transport.callback(copy.data(), static_cast<uint32_t>(copy.size()));
     }
     void Reply(std::uint8_t code, std::initializer_list<std::uint8_t> params) {
-        Receive(protocol::BuildPacket(code, std::span<const std::uint8_t>(params.begin(), params.size())));
+        Receive(protocol::BuildPacket(
+            code, std::span<const std::uint8_t>(params.begin(), params.size())));
     }
     // The device-information reply naming `name`.
     void ReplyModel(const char* name, std::uint8_t modelCode = 0x53) {

@@ -31,8 +31,8 @@ int UsedSlots(const BlobTable& table) {
 
 TEST(BlobTable, CollectsRunsIntoBlobsWithTheirBounds) {
     Mask mask(100, 60);
-    mask.Fill(10, 5, 20, 20);   // a square
-    mask.Fill(50, 5, 12, 1);    // a cap narrower than the body below it
+    mask.Fill(10, 5, 20, 20);  // a square
+    mask.Fill(50, 5, 12, 1);   // a cap narrower than the body below it
     mask.Fill(45, 6, 25, 15);
     mask.Fill(80, 40, 20, 10);  // reaches the last column: never a blob
     BlobTable table;
@@ -55,8 +55,8 @@ TEST(BlobTable, CollectsRunsIntoBlobsWithTheirBounds) {
 
 TEST(BlobTable, OfferRules) {
     BlobTable table;
-    table.Offer(9, 19, 0, 9);    // too short to start a blob
-    table.Offer(9, 51, 0, 41);   // too long to start one
+    table.Offer(9, 19, 0, 9);   // too short to start a blob
+    table.Offer(9, 51, 0, 41);  // too long to start one
     EXPECT_EQ(UsedSlots(table), 0);
 
     table.Offer(9, 30, 0, 20);
@@ -88,11 +88,11 @@ TEST(BlobTable, FilterKeepsMarkerSizesAndShapes) {
     };
     const Case cases[] = {
         {12, 30, false},  // ratio 40
-        {20, 20, true},   {10, 10, true},   {40, 40, true},  {9, 10, false},
-        {10, 9, false},   {41, 40, false},  {40, 41, false}, {18, 30, true},  // ratio 60
-        {17, 30, false},  // 56
-        {40, 29, true},   // 137
-        {40, 28, false},  // 142
+        {20, 20, true},  {10, 10, true},  {40, 40, true},  {9, 10, false},
+        {10, 9, false},  {41, 40, false}, {40, 41, false}, {18, 30, true},  // ratio 60
+        {17, 30, false},                                                    // 56
+        {40, 29, true},                                                     // 137
+        {40, 28, false},                                                    // 142
     };
     BlobTable table;
     int slot = 0;

@@ -17,7 +17,9 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes PassByPass(const RgbImageView& image, int colour) {
     const std::size_t size = static_cast<std::size_t>(image.width) * image.height;
     Bytes m(size), a, b;
-    const auto view = [&](Bytes& bytes) { return MaskView{bytes.data(), image.width, image.height}; };
+    const auto view = [&](Bytes& bytes) {
+        return MaskView{bytes.data(), image.width, image.height};
+    };
     ClassifyMarkerPixels(image, colour, view(m));
     const auto close = [&](int limit) {
         a = m;
@@ -51,10 +53,18 @@ TestSheet ScribbledSheet(std::mt19937& rng, int width, int height) {
     for (int i = 0; i < 25; ++i) {
         const int s = side(rng);
         switch (i % 4) {
-            case 0: sheet.Ring(px(rng), py(rng), s, s / 5 + 1, colour()); break;
-            case 1: sheet.Rect(px(rng), py(rng), s, side(rng), colour()); break;
-            case 2: sheet.Rect(px(rng), py(rng), s * 3, 2, colour()); break;
-            default: sheet.Disc(px(rng), py(rng), s, colour()); break;
+            case 0:
+                sheet.Ring(px(rng), py(rng), s, s / 5 + 1, colour());
+                break;
+            case 1:
+                sheet.Rect(px(rng), py(rng), s, side(rng), colour());
+                break;
+            case 2:
+                sheet.Rect(px(rng), py(rng), s * 3, 2, colour());
+                break;
+            default:
+                sheet.Disc(px(rng), py(rng), s, colour());
+                break;
         }
     }
     // Bars a few pixels apart: the narrow closing's gaps once the wide closings were ANDed.

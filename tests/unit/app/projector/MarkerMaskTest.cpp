@@ -66,14 +66,22 @@ TEST(MarkerClassification, ThresholdAndColourTable) {
         bool marker;
     };
     const Case cases[] = {
-        {kMarkerRed, 193, 191, 191, true},    {kMarkerRed, 192, 100, 100, false},
-        {kMarkerRed, 255, 192, 0, false},     {kMarkerRed, 255, 0, 192, false},
-        {kMarkerGreen, 191, 193, 191, true},  {kMarkerGreen, 191, 193, 192, false},
-        {kMarkerBlue, 0, 0, 193, true},       {kMarkerBlue, 192, 0, 255, false},
-        {kMarkerBlack, 191, 191, 191, true},  {kMarkerBlack, 191, 192, 191, false},
-        {kMarkerAnyColour, 192, 192, 192, false}, {kMarkerAnyColour, 255, 255, 191, true},
-        {kMarkerAnyColour, 191, 255, 255, true},  {kMarkerAnyColour, 255, 191, 255, true},
-        {7, 255, 255, 191, true},             {-1, 192, 255, 200, false},
+        {kMarkerRed, 193, 191, 191, true},
+        {kMarkerRed, 192, 100, 100, false},
+        {kMarkerRed, 255, 192, 0, false},
+        {kMarkerRed, 255, 0, 192, false},
+        {kMarkerGreen, 191, 193, 191, true},
+        {kMarkerGreen, 191, 193, 192, false},
+        {kMarkerBlue, 0, 0, 193, true},
+        {kMarkerBlue, 192, 0, 255, false},
+        {kMarkerBlack, 191, 191, 191, true},
+        {kMarkerBlack, 191, 192, 191, false},
+        {kMarkerAnyColour, 192, 192, 192, false},
+        {kMarkerAnyColour, 255, 255, 191, true},
+        {kMarkerAnyColour, 191, 255, 255, true},
+        {kMarkerAnyColour, 255, 191, 255, true},
+        {7, 255, 255, 191, true},
+        {-1, 192, 255, 200, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsMarkerPixel(c.colour, c.r, c.g, c.b), c.marker)
@@ -124,9 +132,7 @@ TEST(MarkerClosing, RowGapsAndTheirEdgeRules) {
         {"1000010", "1000010"},  // one longer is not
         {"0001000", "0001000"},  // a gap from the first column has no 1 before it
         {"1000001", "1000001"},  // a 1 in the last column closes nothing
-        {"1001001", "1111001"},
-        {"1010101", "1111101"},
-        {"0110110", "0111110"},
+        {"1001001", "1111001"}, {"1010101", "1111101"}, {"0110110", "0111110"},
     };
     for (const Case& c : cases) {
         TextMask mask({c.in, c.in});
@@ -143,9 +149,9 @@ TEST(MarkerClosing, ColumnGapsAndTheirEdgeRules) {
     const Case cases[] = {
         {"1000100", "1111100"},
         {"1000010", "1000010"},
-        {"0001000", "0001000"},   // a gap from the first row has no 1 above it
-        {"1000001", "1000001"},   // longer than the limit
-        {"1001001", "1111111"},   // the last row takes part
+        {"0001000", "0001000"},  // a gap from the first row has no 1 above it
+        {"1000001", "1000001"},  // longer than the limit
+        {"1001001", "1111111"},  // the last row takes part
         {"10100000000001", "11100000000001"},
     };
     // Column 3 runs through the sixteen-column blocks, column 18 through the remainder.

@@ -33,7 +33,8 @@ TEST(MarkerQuad, A900x650ArrangementPassesOnWideAndOtherBoards) {
     std::swap(blobs[0], blobs[2]);
     for (std::uint8_t model : {std::uint8_t{0x57}, std::uint8_t{0x30}}) {
         MarkerCorners corners;
-        ASSERT_EQ(FindMarkerQuad(blobs, MarkerDistancesForModel(model), corners), QuadSearch::Found);
+        ASSERT_EQ(FindMarkerQuad(blobs, MarkerDistancesForModel(model), corners),
+                  QuadSearch::Found);
         EXPECT_EQ(corners.x, (std::array<int, 4>{100, 1021, 1021, 100}));
         EXPECT_EQ(corners.y, (std::array<int, 4>{200, 200, 870, 870}));
     }
@@ -52,12 +53,10 @@ TEST(MarkerQuad, RelationLimits) {
         bool found;
     };
     const Case cases[] = {
-        {0, 0, 0, true},
-        {0, 120, 0, true},    // B may sit 120 below A
-        {0, 121, 0, false},   // but no more
-        {160, 0, 0, true},    // C's left may differ from B's by 160
-        {161, 0, 0, false},
-        {0, 0, -160, true},   // D's left may differ from A's by 160
+        {0, 0, 0, true},     {0, 120, 0, true},   // B may sit 120 below A
+        {0, 121, 0, false},                       // but no more
+        {160, 0, 0, true},                        // C's left may differ from B's by 160
+        {161, 0, 0, false},  {0, 0, -160, true},  // D's left may differ from A's by 160
         {0, 0, -161, false},
     };
     for (const Case& c : cases) {
@@ -76,7 +75,7 @@ TEST(MarkerQuad, ScoreWeightsTheHeightToWidthRatio) {
         int height;
         int weight;
     };
-    const Case cases[] = {{659, 10}, {649, 12}, {849, 10}, {859, 12},
+    const Case cases[] = {{659, 10}, {649, 12},  {849, 10}, {859, 12},
                           {999, 12}, {1009, 20}, {509, 12}, {499, 20}};
     for (const Case& c : cases) {
         const MarkerBlob a = Blob(0, 0);

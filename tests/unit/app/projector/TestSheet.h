@@ -22,7 +22,7 @@ inline constexpr Rgb kBlue{0, 0, 255};
 inline constexpr Rgb kBlack{0, 0, 0};
 
 class TestSheet {
-public:
+  public:
     TestSheet(int width, int height, Rgb paper = kWhite)
         : m_width(width), m_height(height), m_rgb(static_cast<std::size_t>(width) * height * 3) {
         for (std::size_t i = 0; i < m_rgb.size(); i += 3) {
@@ -71,7 +71,7 @@ public:
     int Height() const { return m_height; }
     const std::vector<std::uint8_t>& Bytes() const { return m_rgb; }
 
-private:
+  private:
     int m_width;
     int m_height;
     std::vector<std::uint8_t> m_rgb;

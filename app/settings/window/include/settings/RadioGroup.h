@@ -11,7 +11,7 @@ namespace deskmate::settings {
 
 class RadioGroup : public QGroupBox {
     Q_OBJECT
-public:
+  public:
     explicit RadioGroup(const QString& objectName, QWidget* parent = nullptr);
 
     void SetItems(const QStringList& items);
@@ -26,11 +26,11 @@ public:
     // A value beyond the items selects the nearest end; below 0 clears the selection.
     void SetItemIndex(int index);
 
-signals:
+  signals:
     // The user clicked an item.
     void Clicked(int index);
 
-private:
+  private:
     QButtonGroup* m_buttons = nullptr;
     QGridLayout* m_layout = nullptr;
     QStringList m_items;

@@ -41,7 +41,7 @@ struct PanelLayout {
 
 class TFormSettings : public QDialog {
     Q_OBJECT
-public:
+  public:
     // `mainWindow` receives UM_START once the window exists. GUI thread.
     TFormSettings(device::DeviceSession& session, QObject* mainWindow, QWidget* parent = nullptr);
 
@@ -161,16 +161,16 @@ public:
 
     QPushButton* btClose = nullptr;
 
-signals:
+  signals:
     // A layout has chosen the main panel's buttons.
     void PanelLayoutChanged(const deskmate::settings::PanelLayout& layout);
     // Close hid the window.
     void Closed();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void BuildDevicePage();
     void BuildFirmwarePage();
     void BuildHeaderFooterPage();
