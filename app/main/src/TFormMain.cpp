@@ -25,6 +25,7 @@
 #include "main/TfrmMsg.h"
 #include "platform/Dialogs.h"
 #include "platform/WaitPumping.h"
+#include "protocol/Keys.h"
 #include "protocol/Packet.h"
 #include "settings/AppConfig.h"
 #include "settings/ConfigText.h"
@@ -42,7 +43,6 @@ constexpr int kBigButton = 40;
 constexpr int kCtrlPanelHeight = 44;
 constexpr int kSmallButton = 16;
 constexpr int kBusyWaitSteps = 50;
-constexpr std::uint8_t kKeyStop = 0;
 constexpr std::uint8_t kKeyFeedV8 = 3;
 constexpr std::uint8_t kKeyFeedT30 = 6;
 constexpr int kR35LastPage = 5;
@@ -456,7 +456,7 @@ void TFormMain::SendKey(std::uint8_t key) {
 }
 
 void TFormMain::StopBoardIfBusy() {
-    if (Rec().busy) SendKey(kKeyStop);
+    if (Rec().busy) SendKey(protocol::kStopKeyNumber);
 }
 
 void TFormMain::SpBtColorScanClick() {
@@ -477,12 +477,12 @@ void TFormMain::SpBtColorScanClick() {
 void TFormMain::SpBtFeedClick() {
     if (!RequireConnected()) return;
     if (Rec().busy) {
-        SendKey(kKeyStop);
+        SendKey(protocol::kStopKeyNumber);
         // The listening thread clears busy; nothing else needs to run meanwhile.
         platform::WaitPolling(kBusyWaitSteps, [this] { return Rec().busy == 0; });
     }
     if (Rec().isT30) {
-        SendKey(Rec().operationInProgress ? kKeyStop : kKeyFeedT30);
+        SendKey(Rec().operationInProgress ? protocol::kStopKeyNumber : kKeyFeedT30);
     } else {
         SendKey(kKeyFeedV8);
     }

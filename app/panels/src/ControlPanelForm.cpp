@@ -14,6 +14,7 @@
 #include "platform/Dialogs.h"
 #include "platform/WaitPumping.h"
 #include "protocol/Codes.h"
+#include "protocol/Keys.h"
 #include "protocol/Packet.h"
 #include "settings/AppConfig.h"
 #include "settings/ConfigText.h"
@@ -26,7 +27,6 @@ using settings::Text;
 
 namespace {
 
-constexpr std::uint8_t kKeyStop = 0;
 constexpr int kBusyWaitSteps = 50;     // 500 ms for a stopped board to leave state 0
 constexpr int kPrintSettleSteps = 20;  // 200 ms before print takes clicks again
 constexpr int kSettingSettleSteps = 15;
@@ -266,7 +266,7 @@ bool ControlPanelForm::RequireConnected() {
 }
 
 std::uint8_t ControlPanelForm::KeyNumber(BoardKey key) const {
-    return protocol::KeyNumber(m_family, key).value_or(kKeyStop);
+    return protocol::KeyNumber(m_family, key).value_or(protocol::kStopKeyNumber);
 }
 
 bool ControlPanelForm::SendKey(std::uint8_t number) {
@@ -275,7 +275,7 @@ bool ControlPanelForm::SendKey(std::uint8_t number) {
 }
 
 bool ControlPanelForm::SendKeyAfterBusy(BoardKey key) {
-    if (Rec().busy) SendKey(kKeyStop);
+    if (Rec().busy) SendKey(protocol::kStopKeyNumber);
     // The packet handler clears busy on the listening thread; nothing here needs to run meanwhile.
     platform::WaitPolling(kBusyWaitSteps, [this] { return Rec().busy == 0; });
     return SendKey(KeyNumber(key));

@@ -11,6 +11,7 @@
 #include "panels/PictureBox.h"
 #include "platform/WaitPumping.h"
 #include "protocol/Codes.h"
+#include "protocol/Keys.h"
 #include "settings/AppConfig.h"
 
 namespace deskmate::panels {
@@ -22,7 +23,6 @@ constexpr ControlPanelForm::ControlNames kNames{
     "SpBtStopR35",     "ImColorLEDR35",     "ImDensLEDR35",   "LabelPrintR35", "LabelColorR35",
     "LabelDensityR35", "LabelStopR35",      "LabelDeviceR35", "SpBtCloseR35"};
 
-constexpr std::uint8_t kKeyStop = 0;
 constexpr int kMarkSize = 12;
 // Where the mark sits over pages 1 to 5 (the fifth is the projection screen).
 constexpr std::array<int, 5> kMarkLeft{27, 49, 71, 93, 192};
@@ -118,7 +118,7 @@ void TFormCtrlR35::SpBtStopR35Click() {
     if (!RequireConnected()) return;
     // In state 0 the board takes no stop key from the panel.
     if (Rec().busy) return;
-    SendKey(kKeyStop);
+    SendKey(protocol::kStopKeyNumber);
 }
 
 void TFormCtrlR35::PageKey(protocol::BoardKey key) {
