@@ -448,7 +448,9 @@ TEST_P(ReplyLayouts, HostDecodersReadTheSimulatorsReplies) {
     const protocol::Status status = protocol::DecodeStatus(Ask(Code::Status).params);
     EXPECT_EQ(status.state, protocol::kStateStandby);
     EXPECT_EQ(status.error, 0);
-    if (model.family == protocol::ModelFamily::R35) EXPECT_EQ(status.currentPage, 1);
+    if (model.family == protocol::ModelFamily::R35) {
+        EXPECT_EQ(status.currentPage, 1);
+    }
 
     const auto time = protocol::DecodeDateTime(
         Ask(Code::DateTime, {0xDD, 0x07, 7, 4, 10, 5}).params);  // 2013-07-04 10:05
