@@ -17,11 +17,6 @@ namespace proto = protocol;
 
 std::atomic<DeviceSession*> s_session{nullptr};
 
-constexpr int kClockMs = 1000;
-constexpr int kSettingsRetryMs = 300;
-constexpr int kIdentificationRetryMs = 1000;
-constexpr int kScreenKeeperMs = 1000;
-constexpr int kPanelPollMs = 500;
 constexpr auto kAttachSettle = 500ms;  // before the first query
 constexpr auto kDetachWait = 500ms;    // for a removal to show after a failed write
 constexpr auto kPageSettle = 500ms;    // before asking again for the page
@@ -43,13 +38,9 @@ DeviceSession::DeviceSession(TransportApi transport, SessionTexts texts, QObject
       m_dialogs(dialogs),
       m_waiter(waiter) {
     s_session = this;
-    m_clock.setInterval(kClockMs);
-    m_settingsRetry.setInterval(kSettingsRetryMs);
+    SetIntervals(SessionIntervals{});
     m_settingsRetry.setSingleShot(true);
-    m_identificationRetry.setInterval(kIdentificationRetryMs);
     m_identificationRetry.setSingleShot(true);
-    m_screenKeeper.setInterval(kScreenKeeperMs);
-    m_panelPoll.setInterval(kPanelPollMs);
     connect(&m_clock, &QTimer::timeout, this, [this] { emit m_settings.ClockTick(); });
     connect(&m_settingsRetry, &QTimer::timeout, this, [this] { emit m_settings.RetryApply(); });
     connect(&m_identificationRetry, &QTimer::timeout, this, [this] { FirstQueries(); });
@@ -64,6 +55,14 @@ DeviceSession::~DeviceSession() {
 
 void DeviceSession::SetTrayAttempts(int attempts) {
     m_trayAttempts = attempts;
+}
+
+void DeviceSession::SetIntervals(const SessionIntervals& intervals) {
+    m_clock.setInterval(intervals.clockMs);
+    m_settingsRetry.setInterval(intervals.settingsRetryMs);
+    m_identificationRetry.setInterval(intervals.identificationRetryMs);
+    m_screenKeeper.setInterval(intervals.screenKeeperMs);
+    m_panelPoll.setInterval(intervals.panelPollMs);
 }
 
 // ---------------------------------------------------------------- link

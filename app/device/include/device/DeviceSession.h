@@ -42,6 +42,16 @@ enum class RetryKind { None = 0, Settings = 1, Identification = 2 };
 
 inline constexpr std::uint32_t kWriteTimeoutMs = 500;  // per 64-byte chunk
 
+// The periods of the session's five timers. They run on the event loop; tests shorten them so
+// that a retry or a poll comes without waiting in real time.
+struct SessionIntervals {
+    int clockMs = 1000;                // the settings window's clock
+    int settingsRetryMs = 300;         // one shot: the settings page's Set again
+    int identificationRetryMs = 1000;  // one shot: the first queries again
+    int screenKeeperMs = 1000;         // T-30 panel keeper
+    int panelPollMs = 500;             // colour, density, prohibition while the panel is shown
+};
+
 class DeviceSession : public QObject {
     Q_OBJECT
   public:
@@ -115,6 +125,7 @@ class DeviceSession : public QObject {
     // How often the start tries to show the tray icon, 50 ms apart, before it goes on without
     // one (101 by default; a desktop's tray may come up after the application).
     void SetTrayAttempts(int attempts);
+    void SetIntervals(const SessionIntervals& intervals);
 
     // The five timers. Poll: not for the V-8; screen keeper: T-30 only.
     void StartPanelPoll();
@@ -176,11 +187,11 @@ class DeviceSession : public QObject {
     SecuritySignals m_security;
     StaffSignals m_staff;
 
-    QTimer m_clock;                // Timer1: the settings window's clock
-    QTimer m_settingsRetry;        // one shot: the settings page's Set again
-    QTimer m_identificationRetry;  // one shot: the first queries again
-    QTimer m_screenKeeper;         // T-30 panel keeper
-    QTimer m_panelPoll;            // colour, density, prohibition while the panel is shown
+    QTimer m_clock;  // Timer1
+    QTimer m_settingsRetry;
+    QTimer m_identificationRetry;
+    QTimer m_screenKeeper;
+    QTimer m_panelPoll;
 };
 
 }  // namespace deskmate::device

@@ -51,6 +51,7 @@ TEST_F(Conversation, ServiceModeAddsTheCertificationQuery) {
     texts.serviceMode = true;
     DeviceSession serviceSession(ScriptedApi(), texts, &window, dialogs, waiter);
     window.Follow(serviceSession);
+    serviceSession.SetIntervals(kShortIntervals);
     ASSERT_EQ(serviceSession.OpenLink(), 0);
     transport.attach();
     Pump();
@@ -149,7 +150,8 @@ TEST_F(Conversation, PanelPollAsksColourDensityAndProhibition) {
     Identify("R-35");
     transport.written.clear();
     ASSERT_TRUE(WaitForTimer([&] { return transport.written.size() >= 3; }));
-    EXPECT_EQ(transport.Codes(), (std::vector<int>{14, 15, 43}));
+    const std::vector<int> codes = transport.Codes();
+    EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 3), (std::vector<int>{14, 15, 43}));
 }
 
 TEST_F(Conversation, ColourProhibitionTwoMakesTheR30AnR30U) {

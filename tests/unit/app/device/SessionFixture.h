@@ -140,6 +140,7 @@ class SessionTest : public ::testing::Test {
         App();
         g_transport = &transport;
         window.Follow(session);
+        session.SetIntervals(kShortIntervals);
     }
     void TearDown() override {
         platform::PumpEvents();
@@ -173,6 +174,8 @@ class SessionTest : public ::testing::Test {
         Pump();
     }
 
+    // The session's timers, shortened: a retry or a poll comes after a few milliseconds.
+    static constexpr device::SessionIntervals kShortIntervals{20, 20, 20, 20, 20};
     // Waits for the session's own timers (retries, polling), which run on the event loop.
     static bool WaitForTimer(const std::function<bool()>& done) {
         return platform::EventLoopWaiter().Pumping(std::chrono::seconds(3), done);
