@@ -139,6 +139,9 @@ void DeviceSession::DataThunk(unsigned char* data, uint32_t count) {
 }
 
 void DeviceSession::ProgressThunk(int32_t percent) {
+    // Runs on the GUI thread after every 64-byte chunk: the windows' events are served here so
+    // that they stay alive (and show the bar) while a firmware or header/footer block goes out.
+    PumpEvents();
     if (DeviceSession* session = s_session.load()) session->OnProgress(percent);
 }
 

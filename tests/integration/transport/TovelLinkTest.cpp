@@ -4,8 +4,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QTimer>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -295,23 +293,6 @@ TEST_F(TovelLinkTest, OpenFailsWithoutAUsableBackend) {
     const std::string tooLong = m_dir + "/" + std::string(200, 'x');
     setenv("TOVEL_SIMULATOR", tooLong.c_str(), 1);
     EXPECT_EQ(tovelOpen(kVendor, kProduct), 1);
-}
-
-TEST_F(TovelLinkTest, WriteRunsTheCallersQtEventsBetweenChunks) {
-    int argc = 1;
-    char name[] = "tovel_link_tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-    OpenWithBoard();
-    static bool timerRan = false;
-    static std::vector<bool> ranBeforeReport;
-    timerRan = false;
-    ranBeforeReport.clear();
-    QTimer::singleShot(0, [] { timerRan = true; });
-    const TovelProgress report = [](std::int32_t) { ranBeforeReport.push_back(timerRan); };
-    const auto data = Pattern(128);
-    ASSERT_EQ(tovelWrite(data.data(), 128, 1000, report), 0);
-    EXPECT_EQ(ranBeforeReport, (std::vector<bool>{true, true}));
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 
 #include <tovel.h>
 
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 
+#include "platform/WaitPumping.h"
 #include "protocol/BoardStates.h"
 #include "protocol/Codes.h"
 #include "protocol/ErrorCodes.h"
@@ -35,7 +38,14 @@ constexpr auto kSettleBeforeClose = std::chrono::milliseconds(100);
 std::mutex g_activeMutex;
 BoardConversation* g_active = nullptr;
 
-void NoProgress(std::int32_t) {}
+// Tovel runs no events of ours: after every chunk the window's events are served here, on the
+// host's GUI thread, so the acquisition window stays alive while a packet goes out.
+void PumpBetweenChunks(std::int32_t) {
+    if (QCoreApplication* app = QCoreApplication::instance();
+        app && QThread::currentThread() == app->thread()) {
+        platform::PumpEvents();
+    }
+}
 
 std::string NulTerminated(const std::vector<std::uint8_t>& params, std::size_t offset,
                           std::size_t max) {
@@ -371,7 +381,7 @@ void BoardConversation::Send() {
         const std::vector<std::uint8_t> packet = m_queue.Peek();
         const std::uint64_t clears = m_queueClears;
         if (tovelWrite(packet.data(), static_cast<std::uint32_t>(packet.size()), kWriteTimeoutMs,
-                       &NoProgress) == 0) {
+                       &PumpBetweenChunks) == TOVEL_SUCCESS) {
             // Between the chunks the window's events run; one of them may have emptied the
             // queue and put a new packet first, which must not be taken for the one sent.
             if (m_queueClears == clears) m_queue.Advance();

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct ScriptedTransport {
     std::vector<Bytes> written;
     std::deque<int> writeResults;  // results for the next writes; 0 when none is left
     int listenResult = 0;
+    bool reportProgress = false;  // report progress after every 64-byte chunk, as Tovel does
     int listens = 0;
     int closeListens = 0;
     TovelDataCallback callback = nullptr;
@@ -59,9 +61,13 @@ inline device::TransportApi ScriptedApi() {
         ++g_transport->closeListens;
         return 0;
     };
-    api.write = [](const void* data, uint32_t length, uint32_t, TovelProgress) -> int32_t {
+    api.write = [](const void* data, uint32_t length, uint32_t, TovelProgress progress) -> int32_t {
         auto* bytes = static_cast<const std::uint8_t*>(data);
         g_transport->written.emplace_back(bytes, bytes + length);
+        if (g_transport->reportProgress && progress) {
+            for (uint32_t sent = 64; sent < length + 64; sent += 64)
+                progress(static_cast<int32_t>(std::min(sent, length) * 100 / std::max(length, 1u)));
+        }
         if (g_transport->writeResults.empty()) return 0;
         const int result = g_transport->writeResults.front();
         g_transport->writeResults.pop_front();
