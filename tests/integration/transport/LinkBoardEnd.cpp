@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "TovelContract.h"
 #include "LinkPeer.h"
 #include "TempDir.h"
+#include "TovelContract.h"
 
 namespace deskmate::transport::test {
 namespace {

@@ -152,8 +152,8 @@ TEST_P(TovelContract, RemovalInTheMiddleOfAWriteFails) {
     m_board->SetStalled(true);
     const auto data = Pattern(4096);
     // No time-out per chunk: only the removal can end this write.
-    auto write = std::async(std::launch::async,
-                            [&] { return tovelWrite(data.data(), 4096, 0, nullptr); });
+    auto write =
+        std::async(std::launch::async, [&] { return tovelWrite(data.data(), 4096, 0, nullptr); });
     EXPECT_EQ(write.wait_for(200ms), std::future_status::timeout);
     m_board->Unplug();
     ASSERT_EQ(write.wait_for(10s), std::future_status::ready);

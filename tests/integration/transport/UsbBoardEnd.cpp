@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "TovelContract.h"
 #include "MockUsbBoard.h"
+#include "TovelContract.h"
 
 namespace deskmate::transport::test {
 namespace {

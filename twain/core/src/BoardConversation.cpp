@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/WaitPumping.h"
+#include "platform/EventLoopWaiter.h"
 #include "protocol/BoardStates.h"
 #include "protocol/Codes.h"
 #include "protocol/ErrorCodes.h"
