@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QProcess>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 
 #include "TempDir.h"
+#include "platform/SingleInstanceChannel.h"
 #include "protocol/Codes.h"
 #include "sim/BoardModel.h"
 #include "sim/BoardSimulator.h"
@@ -151,6 +154,47 @@ TEST_F(DriverToolPrograms, RemoveMakesTheRunningApplicationCloseItsLinkBeforeThe
     // The application ends once it has let go.
     ASSERT_TRUE(application.waitForFinished(10000));
     EXPECT_EQ(application.exitCode(), 0);
+}
+
+TEST_F(DriverToolPrograms, RemoveKeepsTheRuleUntilTheApplicationHasLetGo) {
+    ASSERT_EQ(Tool("Drvsetup", RootOption()).exitCode, 0);
+    const std::vector<fs::path> files = FilesBelowRoot();
+    ASSERT_EQ(files.size(), 1u);
+    const fs::path rule = root.Path() / files[0];
+
+    // A stand-in for an application that takes a while to let go (closing a link in the middle
+    // of a transfer does): it holds the application's channel in this process and closes it
+    // 200 ms after the request, looking at the rule just before.
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.Path().string()));
+    int argc = 1;
+    char name[] = "tools_integration_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    using deskmate::platform::SingleInstanceChannel;
+    auto channel =
+        std::make_unique<SingleInstanceChannel>(QStringLiteral("VANTOR DESKMATE Program"));
+    ASSERT_EQ(channel->ClaimOrNotify(1064), SingleInstanceChannel::Claim::First);
+    std::uint32_t request = 0;
+    bool ruleThereWhenLettingGo = false;
+    QObject::connect(channel.get(), &SingleInstanceChannel::MessageReceived,
+                     [&](std::uint32_t message) {
+                         request = message;
+                         QTimer::singleShot(200, [&] {
+                             ruleThereWhenLettingGo = fs::exists(rule);
+                             channel.reset();
+                         });
+                     });
+
+    QProcess remove;
+    Start(remove, "Drvremove", RootOption());
+    while (!remove.waitForFinished(1)) QCoreApplication::processEvents();
+    const ToolRun run = Finish(remove);
+    EXPECT_EQ(request, 1074u);
+    EXPECT_TRUE(ruleThereWhenLettingGo);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("Vantor_dm let go of the board"), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(rule));
 }
 
 }  // namespace
