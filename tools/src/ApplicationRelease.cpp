@@ -5,7 +5,8 @@
 #include "device/AppEvent.h"
 #include "main/InstanceMessages.h"
 #include "platform/SingleInstanceChannel.h"
-#include "platform/WaitPumping.h"
+#include "platform/Clock.h"
+#include "platform/Waiter.h"
 
 namespace deskmate::tools {
 
@@ -17,9 +18,8 @@ ReleaseOutcome ReleaseRunningApplication(std::chrono::milliseconds bound) {
     // The holder's socket disappears when its channel closes, which the application does only
     // after it has closed its link to the board.
     const QString socket = SingleInstanceChannel::SocketPath(main::kInstanceChannelName);
-    const int steps = static_cast<int>(bound.count() / platform::kWaitStepMs);
-    const bool ended =
-        platform::WaitPolling(steps, [&socket] { return !QFileInfo::exists(socket); });
+    platform::Waiter waiter(platform::SteadyClock::Instance(), {});
+    const bool ended = waiter.Polling(bound, [&socket] { return !QFileInfo::exists(socket); });
     return ended ? ReleaseOutcome::Released : ReleaseOutcome::StillRunning;
 }
 
