@@ -4,8 +4,8 @@
 
 #include "device/AppEvent.h"
 #include "main/InstanceMessages.h"
-#include "platform/SingleInstanceChannel.h"
 #include "platform/Clock.h"
+#include "platform/SingleInstanceChannel.h"
 #include "platform/Waiter.h"
 
 namespace deskmate::tools {
