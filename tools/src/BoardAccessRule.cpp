@@ -120,8 +120,8 @@ bool BoardAccessRule::Install() {
     return true;
 }
 
-bool BoardAccessRule::Remove() {
-    bool allGone = true;
+BoardAccessRule::Removal BoardAccessRule::Remove() {
+    Removal result = Removal::NothingThere;
     for (const fs::path& folder : m_folders) {
         const QString path = Show(BelowRoot(folder) / kRuleFileName);
         QFile file(path);
@@ -129,17 +129,18 @@ bool BoardAccessRule::Remove() {
         if (!file.remove()) {
             Fail(
                 QStringLiteral("cannot remove %1: %2 (run as root)").arg(path, file.errorString()));
-            allGone = false;
+            result = Removal::Failed;
+        } else if (result == Removal::NothingThere) {
+            result = Removal::Removed;
         }
     }
-    return allGone;
+    return result;
 }
 
 bool BoardAccessRule::ReloadUdev() {
     if (m_root != fs::path("/")) return true;
     if (m_tools.udevadm.isEmpty()) {
-        Fail(QStringLiteral(
-            "udev is not installed (no udevadm): the rule takes effect when udev runs"));
+        Fail(QStringLiteral("udev is not installed (no udevadm): it was not told of the change"));
         return false;
     }
     const BoundedCommand reload(

@@ -70,10 +70,10 @@ TEST_F(BoardAccessRuleTest, InstallWritesExactlyTheRuleFileAndRemoveTakesItAway)
     ASSERT_TRUE(rule.Install());
     EXPECT_EQ(FilesBelow(root.Path()).size(), 1u);
 
-    ASSERT_TRUE(rule.Remove());
+    ASSERT_EQ(rule.Remove(), BoardAccessRule::Removal::Removed);
     EXPECT_TRUE(FilesBelow(root.Path()).empty());
     // Nothing left to remove is no failure.
-    EXPECT_TRUE(rule.Remove());
+    EXPECT_EQ(rule.Remove(), BoardAccessRule::Removal::NothingThere);
     EXPECT_TRUE(failures.empty());
 }
 
@@ -103,7 +103,7 @@ TEST_F(BoardAccessRuleTest, UdevsOwnFolderFromPkgConfigAndRemovalFromEveryFolder
     fs::create_directories(root / "etc/udev/rules.d");
     WriteBytes(root / "etc/udev/rules.d/70-vantor-deskmate.rules", "old");
     WriteBytes(root / "etc/udev/rules.d/60-other.rules", "kept");
-    ASSERT_TRUE(rule.Remove());
+    ASSERT_EQ(rule.Remove(), BoardAccessRule::Removal::Removed);
     EXPECT_EQ(FilesBelow(root.Path()), std::vector<fs::path>{"etc/udev/rules.d/60-other.rules"});
 }
 
@@ -127,12 +127,19 @@ TEST_F(BoardAccessRuleTest, PkgConfigWithoutAnAnswerFallsBackToEtc) {
     }
 }
 
-TEST_F(BoardAccessRuleTest, AFolderThatCannotBeMadeIsOneLine) {
+TEST_F(BoardAccessRuleTest, WhatCannotBeWrittenOrRemovedIsOneLine) {
     WriteBytes(root / "etc", "a file where the folder should be");
-    BoardAccessRule rule = Rule(root.Path());
-    EXPECT_FALSE(rule.Install());
+    EXPECT_FALSE(Rule(root.Path()).Install());
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("cannot create the rules folder"), std::string::npos) << failures[0];
+
+    // Something that is no file where the rule should be (root may remove any file).
+    TempDir other;
+    fs::create_directories(other / "etc/udev/rules.d/70-vantor-deskmate.rules/inside");
+    failures.clear();
+    EXPECT_EQ(Rule(other.Path()).Remove(), BoardAccessRule::Removal::Failed);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("cannot remove"), std::string::npos) << failures[0];
 }
 
 TEST_F(BoardAccessRuleTest, UdevIsLeftAloneBelowAnotherRoot) {

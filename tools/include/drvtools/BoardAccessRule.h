@@ -30,10 +30,10 @@ struct SystemTools {
 // udevadm and pkg-config where Debian and its relatives put them.
 SystemTools FindSystemTools();
 
+using FailureSink = std::function<void(const QString&)>;
+
 class BoardAccessRule {
   public:
-    using FailureSink = std::function<void(const QString&)>;
-
     // `root` is the install root ("/" for the running system).
     BoardAccessRule(std::filesystem::path root, SystemTools tools, FailureSink onFailure);
 
@@ -45,8 +45,14 @@ class BoardAccessRule {
     std::filesystem::path RulePath() const;
 
     bool Install();
-    // Removes the rule from every rules folder that has it; true when none is left.
-    bool Remove();
+
+    enum class Removal {
+        Removed,       // the rule was there and is gone
+        NothingThere,  // no rules folder had it
+        Failed,        // a rule is left (the failure was reported)
+    };
+    // Removes the rule from every rules folder that has it.
+    Removal Remove();
     // Reloads udev's rules and re-runs them for a board already plugged in. Only for the
     // running system: with another install root udev is left alone and this returns true.
     bool ReloadUdev();
