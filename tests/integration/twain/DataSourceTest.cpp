@@ -19,7 +19,9 @@ using platform::TwainString;
 class DataSourceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        unsetenv("DESKMATE_TWAIN_PATH");
+        // The test build of the source: the same as the shipped one while DESKMATE_TWAIN_IMAGE
+        // is unset, the virtual scanner once a test sets it.
+        setenv("DESKMATE_TWAIN_PATH", DESKMATE_TWAIN_VIRTUAL, 1);
         unsetenv("DESKMATE_TWAIN_IMAGE");
         ASSERT_TRUE(app.OpenManager());
         ASSERT_TRUE(app.OpenSource("VANTOR R-30 Series"));
@@ -133,7 +135,11 @@ TEST_F(DataSourceTest, CapabilityMessagesFollowEachCapabilitysRules) {
         SCOPED_TRACE(::testing::Message() << "cap 0x" << std::hex << c.cap << " msg 0x" << c.msg);
         TW_UINT16 rc;
         if (c.msg == MSG_SET) {
-            rc = SetCapability(app, c.cap, TWTY_UINT16, c.value);
+            // Each container carries the capability's own item type.
+            const OneValue byDefault = GetCapability(app, MSG_GETDEFAULT, c.cap);
+            const TW_UINT16 itemType =
+                byDefault.returnCode == TWRC_SUCCESS ? byDefault.itemType : TW_UINT16{TWTY_UINT16};
+            rc = SetCapability(app, c.cap, itemType, c.value);
         } else {
             rc = GetCapability(app, c.msg, c.cap).returnCode;
         }

@@ -37,7 +37,7 @@ class TransferTest : public ::testing::Test {
         m_height = height;
         const std::string scan = m_dir.File("scan.bmp");
         ASSERT_TRUE(WriteTestScan(scan, width, height, colour));
-        unsetenv("DESKMATE_TWAIN_PATH");
+        setenv("DESKMATE_TWAIN_PATH", DESKMATE_TWAIN_VIRTUAL, 1);  // with the virtual scanner
         setenv("DESKMATE_TWAIN_IMAGE", scan.c_str(), 1);
         ASSERT_TRUE(app.OpenManager());
         ASSERT_TRUE(app.OpenSource("VANTOR R-30 Series"));
@@ -192,7 +192,7 @@ TEST(NoUiAcquisition, AnUnusableScanEndsTheAcquisitionWithACloseRequest) {
     TempDir dir;
     const std::string scan = dir.File("scan.bmp");
     std::ofstream(scan) << "BM but nothing else";
-    unsetenv("DESKMATE_TWAIN_PATH");
+    setenv("DESKMATE_TWAIN_PATH", DESKMATE_TWAIN_VIRTUAL, 1);  // with the virtual scanner
     setenv("DESKMATE_TWAIN_IMAGE", scan.c_str(), 1);
     TwainApp app;
     ASSERT_TRUE(app.OpenManager());
