@@ -14,8 +14,8 @@
 
 #include "main/ApplicationWindows.h"
 #include "main/TovelTransport.h"
+#include "platform/EventLoopWaiter.h"
 #include "platform/ScriptedDialogs.h"
-#include "platform/WaitPumping.h"
 #include "settings/AppConfig.h"
 #include "sim/BoardSimulator.h"
 
@@ -65,7 +65,8 @@ void ArrivalToPanel(benchmark::State& state, const char* model, double floorSeco
         for (auto _ : state) {
             const auto start = Clock::now();
             board.Replug();
-            const bool shown = platform::WaitPumping(1000, [&] { return panel.isVisible(); });
+            const bool shown = platform::EventLoopWaiter().Pumping(
+                std::chrono::seconds(10), [&] { return panel.isVisible(); });
             const auto end = Clock::now();
             if (!shown) {
                 state.SkipWithError("panel not shown");
@@ -74,7 +75,8 @@ void ArrivalToPanel(benchmark::State& state, const char* model, double floorSeco
             state.SetIterationTime(std::chrono::duration<double>(end - start).count());
 
             board.Unplug();
-            platform::WaitPumping(500, [&] { return !panel.isVisible(); });
+            platform::EventLoopWaiter().Pumping(std::chrono::seconds(5),
+                                                [&] { return !panel.isVisible(); });
         }
         state.counters["floor_ms"] = floorSeconds * 1000;
     }

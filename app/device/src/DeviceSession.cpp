@@ -4,7 +4,6 @@
 #include <atomic>
 
 #include "device/AppEvent.h"
-#include "platform/WaitPumping.h"
 #include "protocol/BoardStates.h"
 #include "protocol/Codes.h"
 #include "protocol/Packet.h"
@@ -13,26 +12,16 @@ namespace deskmate::device {
 
 namespace {
 
-using platform::PumpEvents;
-using platform::WaitPumping;
+using namespace std::chrono_literals;
 namespace proto = protocol;
 
 std::atomic<DeviceSession*> s_session{nullptr};
 
-constexpr int kClockMs = 1000;
-constexpr int kSettingsRetryMs = 300;
-constexpr int kIdentificationRetryMs = 1000;
-constexpr int kScreenKeeperMs = 1000;
-constexpr int kPanelPollMs = 500;
-constexpr int kAttachSettleSteps = 50;    // 500 ms before the first query
-constexpr int kDetachWaitSteps = 50;      // 500 ms for a removal to show after a failed write
-constexpr int kPageSettleSteps = 50;      // 500 ms before asking again for the page
-constexpr int kTrayAttemptWaitSteps = 5;  // 50 ms between attempts at the tray icon
-
-// One 10 ms pause without running events.
-void Sleep10() {
-    platform::WaitPolling(1, [] { return false; });
-}
+constexpr auto kAttachSettle = 500ms;  // before the first query
+constexpr auto kDetachWait = 500ms;    // for a removal to show after a failed write
+constexpr auto kPageSettle = 500ms;    // before asking again for the page
+constexpr auto kTrayAttemptWait = 50ms;
+constexpr auto kStep = platform::Waiter::kStep;
 
 bool IsPageMoveState(std::uint8_t state) {
     return state == 6 || state == 22 || state == 29;
@@ -41,25 +30,21 @@ bool IsPageMoveState(std::uint8_t state) {
 }  // namespace
 
 DeviceSession::DeviceSession(TransportApi transport, SessionTexts texts, QObject* target,
-                             SessionHost& host, platform::Dialogs& dialogs, QObject* parent)
+                             platform::Dialogs& dialogs, platform::Waiter& waiter, QObject* parent)
     : QObject(parent),
       m_transport(transport),
       m_texts(std::move(texts)),
       m_target(target),
-      m_host(host),
-      m_dialogs(dialogs) {
+      m_dialogs(dialogs),
+      m_waiter(waiter) {
     s_session = this;
-    m_clock.setInterval(kClockMs);
-    m_settingsRetry.setInterval(kSettingsRetryMs);
+    SetIntervals(SessionIntervals{});
     m_settingsRetry.setSingleShot(true);
-    m_identificationRetry.setInterval(kIdentificationRetryMs);
     m_identificationRetry.setSingleShot(true);
-    m_screenKeeper.setInterval(kScreenKeeperMs);
-    m_panelPoll.setInterval(kPanelPollMs);
-    connect(&m_clock, &QTimer::timeout, this, [this] { m_host.ClockTick(); });
-    connect(&m_settingsRetry, &QTimer::timeout, this, [this] { m_host.RunSettingsApply(); });
+    connect(&m_clock, &QTimer::timeout, this, [this] { emit m_settings.ClockTick(); });
+    connect(&m_settingsRetry, &QTimer::timeout, this, [this] { emit m_settings.RetryApply(); });
     connect(&m_identificationRetry, &QTimer::timeout, this, [this] { FirstQueries(); });
-    connect(&m_screenKeeper, &QTimer::timeout, this, [this] { m_host.PanelKeeperTick(); });
+    connect(&m_screenKeeper, &QTimer::timeout, this, [this] { emit m_panel.KeeperTick(); });
     connect(&m_panelPoll, &QTimer::timeout, this, [this] { PanelPollTick(); });
 }
 
@@ -70,6 +55,14 @@ DeviceSession::~DeviceSession() {
 
 void DeviceSession::SetTrayAttempts(int attempts) {
     m_trayAttempts = attempts;
+}
+
+void DeviceSession::SetIntervals(const SessionIntervals& intervals) {
+    m_clock.setInterval(intervals.clockMs);
+    m_settingsRetry.setInterval(intervals.settingsRetryMs);
+    m_identificationRetry.setInterval(intervals.identificationRetryMs);
+    m_screenKeeper.setInterval(intervals.screenKeeperMs);
+    m_panelPoll.setInterval(intervals.panelPollMs);
 }
 
 // ---------------------------------------------------------------- link
@@ -107,15 +100,15 @@ bool DeviceSession::Send(std::span<const std::uint8_t> packet, RetryKind kind) {
 
     // A removal makes the write fail just before the detach notification arrives; give it the
     // time to come before calling this a write error.
-    const bool gone = WaitPumping(kDetachWaitSteps, [this] { return !Connected(); });
+    const bool gone = m_waiter.Pumping(kDetachWait, [this] { return !Connected(); });
     if (!gone) {
         StopScreenKeeper();
         StopPanelPoll();
         Message(m_texts.msgWriteErr);
-        m_host.MarkersOff();
+        emit m_panel.MarkersOff();
     }
     m_record.connected = 0;
-    m_host.SettingsCloseEnabled();
+    emit m_link.WriteFailed();
     return false;
 }
 
@@ -152,9 +145,9 @@ void DeviceSession::OnDetach() {
 
 void DeviceSession::OnProgress(int percent) {
     if (m_record.firmwareTransferRunning) {
-        m_host.FirmwareBar(percent);
+        emit m_firmware.Bar(percent);
     } else if (m_record.headerFooterTransferRunning) {
-        m_host.HeaderFooterBar(percent);
+        emit m_transfers.HeaderFooterBar(percent);
     }
 }
 
@@ -200,10 +193,8 @@ void DeviceSession::OnPacket(std::span<const std::uint8_t> transfer) {
         case 10: {
             const std::uint8_t state = p0;
             m_record.boardState = state;
-            m_record.statusError = packet.Param(5);
             if (m_record.isR35) {
                 m_record.currentPage = packet.Param(6);
-                m_record.pageP7 = packet.Param(7);
                 m_record.destinationPage = packet.Param(8);
                 Post(UM_PAGE_STATUS);
             }
@@ -354,7 +345,7 @@ bool DeviceSession::Dispatch(QEvent* event) {
             if (IdentifyModel()) SettingsQueries();
             break;
         case UM_SECURITY_READBACK:
-            m_host.CompareSecurityReadback();
+            emit m_security.Readback();
             break;
         case UM_BOARD_GONE:
             HandleBoardGone();
@@ -365,7 +356,7 @@ bool DeviceSession::Dispatch(QEvent* event) {
         case UM_RELEASE_DEVICE:
             CloseLink();
             m_record.closing = true;
-            m_host.CloseMainWindow();
+            emit m_link.Ended();
             break;
         case UM_QUERY_CERTIFICATION:
             QueryCertification();
@@ -374,20 +365,20 @@ bool DeviceSession::Dispatch(QEvent* event) {
             HandlePageStatus();
             break;
         case UM_UPDATE_MODE:
-            m_host.ShowUpdateMode();
+            emit m_firmware.UpdateMode();
             break;
         case UM_COLOUR_CHANGED:
-            m_host.ColourChanged(static_cast<int>(wParam));
+            emit m_panel.ColourChanged(static_cast<int>(wParam));
             break;
         case UM_DENSITY_CHANGED:
-            m_host.DensityChanged(static_cast<int>(wParam));
+            emit m_panel.DensityChanged(static_cast<int>(wParam));
             break;
         case UM_COLOUR_PROHIBITION:
             HandleColourProhibition(static_cast<int>(wParam));
             break;
         case UM_BLOCK_RESULT:
-            if (wParam == -16) m_host.BlockResult(1);
-            if (wParam == -1) m_host.BlockResult(2);
+            if (wParam == -16) emit m_security.BlockResult(1);
+            if (wParam == -1) emit m_security.BlockResult(2);
             break;
         case UM_BAD_PACKET:
             HandleBadPacket();
@@ -399,43 +390,43 @@ bool DeviceSession::Dispatch(QEvent* event) {
 }
 
 void DeviceSession::HandleStart() {
-    m_host.OnStart();
+    emit m_link.Started();
     bool trayShown = false;
     for (int attempt = 0; attempt < m_trayAttempts; ++attempt) {
-        if (m_host.ShowTrayIcon()) {
+        if (m_showTray()) {
             trayShown = true;
             break;
         }
-        WaitPumping(kTrayAttemptWaitSteps);
+        m_waiter.Pumping(kTrayAttemptWait);
     }
     // Without a tray the application would be unreachable; it stays as a normal window.
-    if (!trayShown) m_host.UseWithoutTray();
+    if (!trayShown) emit m_link.NoTray();
 
     if (OpenLink() != 0) {
         Message(m_texts.msgUsbOpenErr);
         CloseLink();
         m_record.closing = true;
-        m_host.CloseMainWindow();
+        emit m_link.Ended();
     }
 }
 
 void DeviceSession::HandleAttach() {
     m_record.retryArmed = 0;
     m_identificationRetry.stop();
-    m_host.PanelButtons(false);
+    emit m_panel.ButtonsEnabled(false);
     // A listener of the previous attach ended with the removal; join it before starting anew.
     if (m_listening && m_transport.closeListen) m_transport.closeListen();
     m_listening = false;
     if (m_transport.listen(&DataThunk) != 0) {
         Message(m_texts.msgUsbOpenErr);
         m_record.connected = 0;
-        m_host.PanelButtons(true);
+        emit m_panel.ButtonsEnabled(true);
         return;
     }
     m_listening = true;
     // The board needs a moment after arrival before it answers.
-    WaitPumping(kAttachSettleSteps);
-    m_host.RefreshFirmwarePage();
+    m_waiter.Pumping(kAttachSettle);
+    emit m_link.Attached();
     m_record.connected = 1;
     FirstQueries();
 }
@@ -443,16 +434,16 @@ void DeviceSession::HandleAttach() {
 void DeviceSession::FirstQueries() {
     m_identificationRetry.stop();
     bool ok = Query(14, RetryKind::Identification);
-    WaitPumping(1);
+    m_waiter.Pumping(kStep);
     if (ok) {
         ok = Query(17, RetryKind::Identification);
-        WaitPumping(1);
+        m_waiter.Pumping(kStep);
     }
     if (ok) ok = Query(1, RetryKind::Identification);
     // A failure that armed the retry keeps the session: the retry asks again in a second.
     if (!ok && !m_identificationRetry.isActive()) {
         m_record.connected = 0;
-        m_host.PanelButtons(true);
+        emit m_panel.ButtonsEnabled(true);
     }
 }
 
@@ -465,8 +456,8 @@ bool DeviceSession::IdentifyModel() {
         return false;
     }
     m_record.SetModel(identity.model);
-    m_host.SetDeviceLabel(identity.deviceLabel);
-    m_host.ApplyLayout(identity.model);
+    m_deviceLabel = identity.deviceLabel;
+    emit m_panel.Identified(identity.model, identity.deviceLabel);
     return true;
 }
 
@@ -476,30 +467,30 @@ void DeviceSession::SettingsQueries() {
     for (std::uint8_t code : {15, 21, 20, 19, 22, 16, 33, 18}) {
         if (ok) ok = Query(code, kKind);
     }
-    WaitPumping(1);
+    m_waiter.Pumping(kStep);
     if (ok && m_texts.serviceMode) {
         ok = Query(35, kKind);
-        WaitPumping(1);
+        m_waiter.Pumping(kStep);
     }
     if (ok) ok = Query(23, kKind);
-    WaitPumping(1);
+    m_waiter.Pumping(kStep);
     if (!m_record.isV8) {
         for (std::uint8_t code : {36, 42, 39, 43}) {
             if (ok) ok = Query(code, kKind);
         }
     }
-    WaitPumping(1);
+    m_waiter.Pumping(kStep);
     if (ok) ok = Query(10, kKind);
 
     if (ok) {
         // The board went away while we asked; the next identification turns the buttons on.
         if (!Connected()) return;
-        m_host.ShowPanelIdentified();
+        emit m_panel.Ready();
         StartPanelPoll();
-        m_host.PanelButtons(true);
+        emit m_panel.ButtonsEnabled(true);
     } else if (!m_identificationRetry.isActive()) {
         m_record.connected = 0;
-        m_host.PanelButtons(true);
+        emit m_panel.ButtonsEnabled(true);
     }
 }
 
@@ -509,9 +500,9 @@ void DeviceSession::SettingsRefresh() {
     for (std::uint8_t code : {36, 42, 39, 20, 22, 16, 18}) {
         if (!ok) break;
         ok = Query(code, RetryKind::None);
-        Sleep10();
+        m_waiter.Polling(kStep);
     }
-    PumpEvents();
+    m_waiter.Pump();
     if (ok) Query(23, RetryKind::None);
 }
 
@@ -519,18 +510,22 @@ void DeviceSession::QueryCertification() {
     Query(35, RetryKind::None);
 }
 
+void DeviceSession::AskPageStatus() {
+    Post(UM_PAGE_STATUS);
+}
+
 void DeviceSession::HandleBoardGone() {
     m_record.connected = 0;
     StopPanelPoll();
     StopScreenKeeper();
-    m_host.BoardGoneSettings();
-    m_host.MarkersOff();
+    emit m_link.Gone();
+    emit m_panel.MarkersOff();
     if (m_record.firmwareTransferRunning || m_record.headerFooterTransferRunning) {
         Message(m_texts.msgDetatchErr);
         m_record.firmwareTransferRunning = 0;
         m_record.headerFooterTransferRunning = 0;
     }
-    m_host.HidePanelIfAlone();
+    emit m_panel.HideIfAlone();
 }
 
 void DeviceSession::HandleShowPanel() {
@@ -539,34 +534,34 @@ void DeviceSession::HandleShowPanel() {
         StartPanelPoll();
         StartScreenKeeper();
     }
-    m_host.ShowPanelRequested(connected);
+    emit m_panel.ShowRequested(connected);
 }
 
 void DeviceSession::HandlePageStatus() {
     const std::uint8_t state = m_record.boardState;
     if (IsPageMoveState(state)) {
         m_record.pageMoving = true;
-        m_host.ShowPage(m_record.currentPage, m_record.destinationPage, true);
+        emit m_panel.PageStatus(m_record.currentPage, m_record.destinationPage, true);
         Query(10, RetryKind::Identification);
-        PumpEvents();
+        m_waiter.Pump();
     } else if (state == protocol::kStateStandby) {
         m_record.pageMoving = false;
         if (m_record.currentPage == 0) m_record.currentPage = 1;
-        m_host.ShowPage(m_record.currentPage, m_record.destinationPage, false);
-        WaitPumping(kPageSettleSteps);
+        emit m_panel.PageStatus(m_record.currentPage, m_record.destinationPage, false);
+        m_waiter.Pumping(kPageSettle);
         if (m_record.currentPage != m_record.destinationPage) Query(10, RetryKind::Identification);
     } else {
         m_record.pageMoving = false;
-        m_host.ShowPage(m_record.currentPage, m_record.destinationPage, false);
+        emit m_panel.PageStatus(m_record.currentPage, m_record.destinationPage, false);
     }
 }
 
 void DeviceSession::HandleColourProhibition(int value) {
     if (value == 1 || value == 2) {
         m_record.colourMode = 0;
-        m_host.ColourProhibition(value);
+        emit m_panel.ColourProhibition(value);
     } else if (value == 0) {
-        m_host.ColourProhibition(value);
+        emit m_panel.ColourProhibition(value);
     }
     m_record.colourCapable = value != 2;
     IdentifyModel();
@@ -574,7 +569,7 @@ void DeviceSession::HandleColourProhibition(int value) {
 
 void DeviceSession::HandleBadPacket() {
     Message(m_texts.msgCmdErr);
-    m_host.PanelButtons(true);
+    emit m_panel.ButtonsEnabled(true);
     if (Connected()) Post(UM_BOARD_GONE);
 }
 
@@ -582,37 +577,38 @@ void DeviceSession::HandleReplyUi(std::uint8_t code, const std::vector<std::uint
     auto param = [&](std::size_t i) -> int { return i < params.size() ? params[i] : 0; };
     switch (code) {
         case 10:
-            m_host.HeaderFooterTransferButton(param(0) == protocol::kStateStandby);
+            emit m_transfers.HeaderFooterReady(param(0) == protocol::kStateStandby);
             break;
         case 13:
             Message(m_texts.msgModeErr);
             break;
         case 18:
-            m_host.BoardDateTime(param(0) | param(1) << 8, param(2), param(3), param(4), param(5));
+            emit m_settings.BoardDateTime(param(0) | param(1) << 8, param(2), param(3), param(4),
+                                          param(5));
             break;
         case 28:
-            m_host.FirmwareProgress(param(0), param(1));
-            PumpEvents();
+            emit m_firmware.Progress(param(0), param(1));
+            m_waiter.Pump();
             if (param(0) == 3 && param(1) == 100) m_record.firmwareTransferRunning = 0;
             break;
         case 34:
-            m_host.ShippingValue(param(0) + 256 * param(1));
+            emit m_staff.ShippingValue(param(0) + 256 * param(1));
             break;
         case 35:
-            m_host.CertificationStatus(param(0) == 1);
+            emit m_security.CertificationStatus(param(0) == 1);
             break;
         case 44:
-            m_host.FactoryFlag(param(0) != 0);
+            emit m_staff.FactoryFlag(param(0) != 0);
             break;
         case 77:
-            if (m_host.ConfirmationRunActive()) {
+            if (m_confirmationRun) {
                 if (param(0) != protocol::kReplyAccepted) Message(m_texts.msgModeErr);
             } else if (!protocol::IsSpecialValue(static_cast<std::uint8_t>(param(0)))) {
                 m_record.inspectionValue = static_cast<std::uint8_t>(param(0));
             }
             break;
         default:
-            m_host.EnableCloseUpdateExit();
+            emit m_settings.ServiceAnswered();
             break;
     }
 }
@@ -636,12 +632,12 @@ void DeviceSession::StopScreenKeeper() {
 }
 
 void DeviceSession::PanelPollTick() {
-    WaitPumping(1);
+    m_waiter.Pumping(kStep);
     bool written = false;
     if (Connected()) written = Query(14, RetryKind::None);
-    WaitPumping(1);
+    m_waiter.Pumping(kStep);
     if (written || Connected()) written = Query(15, RetryKind::None);
-    WaitPumping(1);
+    m_waiter.Pumping(kStep);
     if (written) Query(43, RetryKind::Identification);
 }
 
@@ -657,12 +653,21 @@ void DeviceSession::Resume() {
     if (!Connected()) return;
     if (m_transport.listen(&DataThunk) != 0) {
         m_record.connected = 0;
-        m_host.PanelButtons(true);
+        emit m_panel.ButtonsEnabled(true);
         return;
     }
     m_listening = true;
     StartPanelPoll();
     StartScreenKeeper();
+}
+
+void DeviceSession::EndForGood() {
+    StopClock();
+    StopScreenKeeper();
+    StopPanelPoll();
+    m_record.connected = 0;
+    CloseLink();
+    m_record.closing = true;
 }
 
 void DeviceSession::Message(const QString& text) {

@@ -7,14 +7,12 @@ namespace deskmate::main {
 ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform::Dialogs& dialogs) {
     m_main = std::make_unique<TFormMain>(transport, dialogs);
     m_settings = std::make_unique<settings::TFormSettings>(m_main->Session(), m_main.get());
-    const panels::PanelContext panelContext{
-        &m_main->Session(), &dialogs, m_main.get(),
-        [main = m_main.get()] { return main->LabelDevice->text(); }};
+    const panels::PanelContext panelContext{&m_main->Session(), &dialogs, m_main.get()};
     m_r30Panel = std::make_unique<panels::TFormCtrlR30>(panelContext);
     m_r35Panel = std::make_unique<panels::TFormCtrlR35>(panelContext);
     m_r30Window = std::make_unique<ControlPanelWindow>(*m_r30Panel);
     m_r35Window = std::make_unique<ControlPanelWindow>(*m_r35Panel);
-    m_modelSelect = std::make_unique<TFormModelSelect>(*m_main, *m_settings);
+    m_modelSelect = std::make_unique<TFormModelSelect>(m_main->Session(), *m_settings);
     m_fullScreen = std::make_unique<PlaceholderWindow>(QStringLiteral("FormFullDisp"));
     m_markers = std::make_unique<PlaceholderMarkerManager>();
     m_frmMsg = std::make_unique<TfrmMsg>();
@@ -36,6 +34,123 @@ ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform:
     set.designer = m_designer.get();
     set.textDialog = m_textDialog.get();
     m_main->SetWindows(set);
+    WireSession();
+}
+
+void ApplicationWindows::WireSession() {
+    device::DeviceSession& session = m_main->Session();
+    TFormMain* main = m_main.get();
+    settings::TFormSettings* settings = m_settings.get();
+    panels::TFormCtrlR30* r30 = m_r30Panel.get();
+    panels::TFormCtrlR35* r35 = m_r35Panel.get();
+    // Where several windows take one report, the order below is the order they see it in.
+
+    session.SetTrayIconShow([main] { return main->ShowTrayIcon(); });
+
+    const device::LinkSignals& link = session.Link();
+    QObject::connect(&link, &device::LinkSignals::Started, settings,
+                     [settings] { settings->SetPageVisible(settings->TabSetting, false); });
+    QObject::connect(&link, &device::LinkSignals::NoTray, main, &TFormMain::UseWithoutTray);
+    QObject::connect(&link, &device::LinkSignals::Ended, main, &TFormMain::CloseMainWindow);
+    QObject::connect(&link, &device::LinkSignals::Attached, settings,
+                     &settings::TFormSettings::RefreshFirmwarePage);
+    QObject::connect(&link, &device::LinkSignals::Gone, main, &TFormMain::BoardGone);
+    QObject::connect(&link, &device::LinkSignals::Gone, settings,
+                     &settings::TFormSettings::LeaveDevicePage);
+    QObject::connect(&link, &device::LinkSignals::WriteFailed, settings,
+                     &settings::TFormSettings::EnableClose);
+
+    const device::PanelSignals& panel = session.Panel();
+    QObject::connect(&panel, &device::PanelSignals::ButtonsEnabled, main, &TFormMain::PanelButtons);
+    QObject::connect(&panel, &device::PanelSignals::Identified, main,
+                     [main](device::Model, const QString& label) { main->SetDeviceLabel(label); });
+    QObject::connect(
+        &panel, &device::PanelSignals::Identified, settings,
+        [settings](device::Model model, const QString&) { settings->ApplyModelLayout(model); });
+    QObject::connect(&panel, &device::PanelSignals::Ready, settings,
+                     &settings::TFormSettings::ShowDevicePage);
+    QObject::connect(&panel, &device::PanelSignals::Ready, main, &TFormMain::ShowPanelIdentified);
+    QObject::connect(&panel, &device::PanelSignals::ShowRequested, main,
+                     &TFormMain::ShowPanelRequested);
+    QObject::connect(&panel, &device::PanelSignals::MarkersOff, main, &TFormMain::MarkersOff);
+    QObject::connect(&panel, &device::PanelSignals::ColourChanged, main, &TFormMain::ShowScanGlyph);
+    QObject::connect(&panel, &device::PanelSignals::DensityChanged, r30,
+                     &panels::ControlPanelForm::ShowDensityIndicator);
+    QObject::connect(&panel, &device::PanelSignals::DensityChanged, r35,
+                     &panels::ControlPanelForm::ShowDensityIndicator);
+    QObject::connect(&panel, &device::PanelSignals::ColourProhibition, settings,
+                     &settings::TFormSettings::FollowColourProhibition);
+    for (panels::ControlPanelForm* form : {static_cast<panels::ControlPanelForm*>(r30),
+                                           static_cast<panels::ControlPanelForm*>(r35)}) {
+        QObject::connect(&panel, &device::PanelSignals::ColourChanged, form,
+                         &panels::ControlPanelForm::ShowColorIndicator);
+        QObject::connect(&panel, &device::PanelSignals::ColourProhibition, form,
+                         &panels::ControlPanelForm::FollowColourProhibition);
+    }
+    QObject::connect(&panel, &device::PanelSignals::ColourProhibition, main, [main](int value) {
+        if (value != 0) main->ShowScanGlyph();
+    });
+    QObject::connect(&panel, &device::PanelSignals::PageStatus, r35,
+                     &panels::TFormCtrlR35::ShowPageStatus);
+    // The board left, or the model selection was left: the control panels close with the main
+    // panel unless a work window keeps it up.
+    auto hideIfAlone = [main, r30, r35] {
+        if (!main->AnyWorkWindowVisible()) {
+            r30->hide();
+            r35->hide();
+        }
+        main->HidePanelIfAlone();
+    };
+    QObject::connect(&panel, &device::PanelSignals::HideIfAlone, main, hideIfAlone);
+    QObject::connect(m_modelSelect.get(), &TFormModelSelect::LeftWithoutChoice, main, hideIfAlone);
+    QObject::connect(&panel, &device::PanelSignals::KeeperTick, main, &TFormMain::PanelKeeperTick);
+
+    const device::SettingsSignals& reports = session.SettingsReports();
+    QObject::connect(&reports, &device::SettingsSignals::BoardDateTime, settings,
+                     &settings::TFormSettings::SetBoardDateTime);
+    QObject::connect(&reports, &device::SettingsSignals::ClockTick, settings,
+                     &settings::TFormSettings::AdvanceClock);
+    QObject::connect(&reports, &device::SettingsSignals::RetryApply, settings,
+                     &settings::TFormSettings::btSettingClick);
+    QObject::connect(&reports, &device::SettingsSignals::ServiceAnswered, settings,
+                     &settings::TFormSettings::EnableCloseAndUpdate);
+    QObject::connect(&reports, &device::SettingsSignals::ServiceAnswered, main,
+                     &TFormMain::EnableExitItem);
+
+    const device::FirmwareSignals& firmware = session.Firmware();
+    QObject::connect(&firmware, &device::FirmwareSignals::UpdateMode, settings,
+                     &settings::TFormSettings::ShowUpdateModePages);
+    QObject::connect(&firmware, &device::FirmwareSignals::UpdateMode, main,
+                     &TFormMain::ShowUpdateMode);
+    QObject::connect(&firmware, &device::FirmwareSignals::UpdateMode, settings,
+                     [settings] { settings->show(); });
+    QObject::connect(&firmware, &device::FirmwareSignals::Progress, settings,
+                     &settings::TFormSettings::SetFirmwareProgress);
+    QObject::connect(&firmware, &device::FirmwareSignals::Progress, main,
+                     [main](int step, int percent) {
+                         if (step == 3 && percent == 100) main->EnableExitItem();
+                     });
+    QObject::connect(&firmware, &device::FirmwareSignals::Bar, settings,
+                     &settings::TFormSettings::SetFirmwareBar);
+
+    const device::TransferSignals& transfers = session.Transfers();
+    QObject::connect(&transfers, &device::TransferSignals::HeaderFooterReady, settings,
+                     &settings::TFormSettings::SetHeaderFooterTransferButton);
+    QObject::connect(&transfers, &device::TransferSignals::HeaderFooterBar, settings,
+                     &settings::TFormSettings::SetHeaderFooterBar);
+
+    // The security read-back has no page to compare it yet; its signal stays unconnected.
+    const device::SecuritySignals& security = session.Security();
+    QObject::connect(&security, &device::SecuritySignals::BlockResult, settings,
+                     &settings::TFormSettings::SetBlockResult);
+    QObject::connect(&security, &device::SecuritySignals::CertificationStatus, settings,
+                     &settings::TFormSettings::SetCertificationStatus);
+
+    const device::StaffSignals& staff = session.Staff();
+    QObject::connect(&staff, &device::StaffSignals::ShippingValue, settings,
+                     &settings::TFormSettings::SetShippingValue);
+    QObject::connect(&staff, &device::StaffSignals::FactoryFlag, settings,
+                     &settings::TFormSettings::SetFactoryFlag);
 }
 
 ApplicationWindows::~ApplicationWindows() {

@@ -1,53 +1,22 @@
 #include "main/Glyphs.h"
 
 #include <QFontMetrics>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 #include <functional>
 
+#include "glyphs/GlyphEngine.h"
+
 namespace deskmate::main {
 
 namespace {
 
-using Draw = std::function<void(QPainter&, const QRectF&, bool enabled)>;
-
-// Paints a glyph from its vector description at the size asked for.
-class VectorIconEngine final : public QIconEngine {
-  public:
-    explicit VectorIconEngine(Draw draw) : m_draw(std::move(draw)) {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        m_draw(*painter, QRectF(rect), mode != QIcon::Disabled);
-        painter->restore();
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter painter(&pm);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
-    }
-    QIconEngine* clone() const override { return new VectorIconEngine(m_draw); }
-
-  private:
-    Draw m_draw;
-};
-
-QIcon Make(Draw draw) {
-    return QIcon(new VectorIconEngine(std::move(draw)));
-}
-
-const QColor kInk(0x20, 0x30, 0x48);
-const QColor kPaper(0xFA, 0xFA, 0xF6);
-const QColor kGrey(0x90, 0x98, 0xA0);
-
-QColor Ink(bool enabled) {
-    return enabled ? kInk : kGrey;
-}
+using glyphs::Glyph;
+using glyphs::Ink;
+using glyphs::kGrey;
+using glyphs::kInk;
+using glyphs::kPaper;
 
 // The board: a framed sheet, as seen from the front.
 void DrawBoard(QPainter& p, const QRectF& r, bool enabled) {
@@ -62,7 +31,7 @@ void DrawBoard(QPainter& p, const QRectF& r, bool enabled) {
 
 QIcon ScanGlyph(int index) {
     const bool colour = index == 1;
-    return Make([colour](QPainter& p, const QRectF& r, bool enabled) {
+    return Glyph([colour](QPainter& p, const QRectF& r, bool enabled) {
         DrawBoard(p, r, enabled);
         // Scan beam sweeping down the sheet.
         const QRectF sheet =
@@ -80,7 +49,7 @@ QIcon ScanGlyph(int index) {
 
 QIcon FeedGlyph(int index) {
     const bool vertical = index == 1;
-    return Make([vertical](QPainter& p, const QRectF& r, bool enabled) {
+    return Glyph([vertical](QPainter& p, const QRectF& r, bool enabled) {
         DrawBoard(p, r, enabled);
         // An arrow along the direction the sheet moves.
         p.setPen(QPen(Ink(enabled), r.width() * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -124,7 +93,7 @@ QColor MarkerColour(int index) {
 
 QIcon MarkGlyph(int index) {
     const QColor colour = MarkerColour(index).isValid() ? MarkerColour(index) : QColor(Qt::white);
-    return Make([colour](QPainter& p, const QRectF& r, bool enabled) {
+    return Glyph([colour](QPainter& p, const QRectF& r, bool enabled) {
         // Four corner markers around a projected frame.
         p.setPen(QPen(Ink(enabled), r.width() * 0.04, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
@@ -142,7 +111,7 @@ QIcon MarkGlyph(int index) {
 }
 
 QIcon SettingsGlyph() {
-    return Make([](QPainter& p, const QRectF& r, bool enabled) {
+    return Glyph([](QPainter& p, const QRectF& r, bool enabled) {
         // A gear: a toothed ring around a hole.
         const QPointF c = r.center();
         const double outer = r.width() * 0.34;
@@ -168,7 +137,7 @@ QIcon SettingsGlyph() {
 }
 
 QIcon ControlPanelGlyph() {
-    return Make([](QPainter& p, const QRectF& r, bool enabled) {
+    return Glyph([](QPainter& p, const QRectF& r, bool enabled) {
         // A key pad: two rows of keys.
         p.setPen(QPen(Ink(enabled), r.width() * 0.05));
         p.setBrush(kPaper);
@@ -190,7 +159,7 @@ QIcon ControlPanelGlyph() {
 }
 
 QIcon HelpGlyph() {
-    return Make([](QPainter& p, const QRectF& r, bool enabled) {
+    return Glyph([](QPainter& p, const QRectF& r, bool enabled) {
         p.setPen(Qt::NoPen);
         p.setBrush(Ink(enabled));
         p.drawEllipse(r.adjusted(1, 1, -1, -1));
@@ -204,7 +173,7 @@ QIcon HelpGlyph() {
 }
 
 QIcon MinimiseGlyph() {
-    return Make([](QPainter& p, const QRectF& r, bool enabled) {
+    return Glyph([](QPainter& p, const QRectF& r, bool enabled) {
         p.setPen(QPen(Ink(enabled), r.height() * 0.15, Qt::SolidLine, Qt::FlatCap));
         p.drawLine(QPointF(r.left() + r.width() * 0.2, r.bottom() - r.height() * 0.25),
                    QPointF(r.right() - r.width() * 0.2, r.bottom() - r.height() * 0.25));
@@ -212,7 +181,7 @@ QIcon MinimiseGlyph() {
 }
 
 QIcon CloseGlyph() {
-    return Make([](QPainter& p, const QRectF& r, bool enabled) {
+    return Glyph([](QPainter& p, const QRectF& r, bool enabled) {
         p.setPen(QPen(Ink(enabled), r.height() * 0.14, Qt::SolidLine, Qt::RoundCap));
         const QRectF x =
             r.adjusted(r.width() * 0.22, r.height() * 0.22, -r.width() * 0.22, -r.height() * 0.22);
@@ -223,7 +192,7 @@ QIcon CloseGlyph() {
 
 QIcon TrayGlyph(int index) {
     const bool connected = index == 1;
-    return Make([connected](QPainter& p, const QRectF& r, bool) {
+    return Glyph([connected](QPainter& p, const QRectF& r, bool) {
         DrawBoard(p, r, true);
         p.setPen(Qt::NoPen);
         p.setBrush(connected ? QColor(0x20, 0xA0, 0x40) : kGrey);

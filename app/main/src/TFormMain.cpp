@@ -24,8 +24,8 @@
 #include "main/TFormModelSelect.h"
 #include "main/TfrmMsg.h"
 #include "platform/Dialogs.h"
-#include "platform/WaitPumping.h"
-#include "protocol/Packet.h"
+#include "platform/EventLoopWaiter.h"
+#include "protocol/Codes.h"
 #include "settings/AppConfig.h"
 #include "settings/ConfigText.h"
 #include "settings/RadioGroup.h"
@@ -41,10 +41,6 @@ namespace {
 constexpr int kBigButton = 40;
 constexpr int kCtrlPanelHeight = 44;
 constexpr int kSmallButton = 16;
-constexpr int kBusyWaitSteps = 50;
-constexpr std::uint8_t kKeyStop = 0;
-constexpr std::uint8_t kKeyFeedV8 = 3;
-constexpr std::uint8_t kKeyFeedT30 = 6;
 constexpr int kR35LastPage = 5;
 
 QToolButton* MakeButton(const char* name, QWidget* parent, QSize size) {
@@ -98,7 +94,8 @@ TFormMain::TFormMain(device::TransportApi transport, platform::Dialogs& dialogs,
     setWindowTitle(kCaption);
     setFixedSize(kWidth, kHeight);
     m_session = std::make_unique<device::DeviceSession>(transport, SessionTextsFromConfig(), this,
-                                                        *this, dialogs, this);
+                                                        dialogs, platform::EventLoopWaiter(), this);
+    m_commands = std::make_unique<device::BoardCommands>(*m_session);
     CreateControls();
     LabelVerTitle->setText(VersionTitle(QCoreApplication::applicationVersion()));
 
@@ -425,9 +422,7 @@ void TFormMain::DisplayChanged(QSize screen, int colourDepth) {
 }
 
 void TFormMain::QueryEndSession() {
-    m_session->StopClock();
-    m_session->CloseLink();
-    Rec().closing = true;
+    m_session->EndForGood();
 }
 
 bool TFormMain::AnyWorkWindowVisible() const {
@@ -451,14 +446,6 @@ bool TFormMain::RequireConnected() {
     return false;
 }
 
-void TFormMain::SendKey(std::uint8_t key) {
-    m_session->Send(protocol::BuildPacket(protocol::Code::Key, {key}), device::RetryKind::None);
-}
-
-void TFormMain::StopBoardIfBusy() {
-    if (Rec().busy) SendKey(kKeyStop);
-}
-
 void TFormMain::SpBtColorScanClick() {
     if (!RequireConnected()) return;
     const Model model = Rec().CurrentModel();
@@ -476,21 +463,12 @@ void TFormMain::SpBtColorScanClick() {
 
 void TFormMain::SpBtFeedClick() {
     if (!RequireConnected()) return;
-    if (Rec().busy) {
-        SendKey(kKeyStop);
-        // The listening thread clears busy; nothing else needs to run meanwhile.
-        platform::WaitPolling(kBusyWaitSteps, [this] { return Rec().busy == 0; });
-    }
-    if (Rec().isT30) {
-        SendKey(Rec().operationInProgress ? kKeyStop : kKeyFeedT30);
-    } else {
-        SendKey(kKeyFeedV8);
-    }
+    m_commands->Feed();
 }
 
 void TFormMain::SpBtCtrlPanelClick() {
     if (!RequireConnected()) return;
-    StopBoardIfBusy();
+    m_commands->StopIfBusy();
     const Model model = Rec().CurrentModel();
     ControlPanel* panel = model == Model::R30   ? m_windows.r30Panel
                           : model == Model::R35 ? m_windows.r35Panel
@@ -507,7 +485,7 @@ void TFormMain::SpBtSettingClick() {
         return;
     }
     m_session->SettingsRefresh();
-    platform::PumpEvents();
+    m_session->Waiter().Pump();
     settingsWindow->exec();
     PanelShowEvent();
 }
@@ -569,7 +547,7 @@ void TFormMain::PopList1Click() {
     if (!Rec().isV8) m_session->StartPanelPoll();
     m_session->StartScreenKeeper();
     RestoreTray();
-    platform::PumpEvents();
+    m_session->Waiter().Pump();
     ShowPanel();
 }
 
@@ -598,21 +576,11 @@ void TFormMain::PopList2Click() {
             return;
         }
     }
-    m_session->StopClock();
-    m_session->StopScreenKeeper();
-    m_session->StopPanelPoll();
-    Rec().connected = 0;
-    m_session->CloseLink();
-    Rec().closing = true;
+    m_session->EndForGood();
     m_exit(0);
 }
 
-// ---------------------------------------------------------------- SessionHost
-
-void TFormMain::OnStart() {
-    if (m_windows.settings)
-        m_windows.settings->SetPageVisible(m_windows.settings->TabSetting, false);
-}
+// ---------------------------------------------------------------- what the session reports
 
 bool TFormMain::ShowTrayIcon() {
     if (!m_trayProbe()) return false;
@@ -621,14 +589,12 @@ bool TFormMain::ShowTrayIcon() {
 }
 
 void TFormMain::UseWithoutTray() {
-    // No tray to come back from: the panel becomes an ordinary framed window that stays up.
     m_noTray = true;
     setWindowFlag(Qt::FramelessWindowHint, false);
     show();
 }
 
 void TFormMain::CloseMainWindow() {
-    Rec().closing = true;
     close();
     m_exit(0);
 }
@@ -638,26 +604,6 @@ void TFormMain::PanelButtons(bool on) {
     PopList2->setEnabled(on);
 }
 
-void TFormMain::ApplyLayout(Model model) {
-    settings::TFormSettings* s = m_windows.settings;
-    if (!s) return;
-    s->ClearSettingItems();
-    switch (model) {
-        case Model::V8:
-            s->LayoutV8();
-            break;
-        case Model::R30:
-        case Model::R35:
-            s->LayoutR30();
-            break;
-        case Model::T30:
-            s->LayoutT30();
-            break;
-        case Model::None:
-            break;
-    }
-}
-
 void TFormMain::SetDeviceLabel(const QString& label) {
     LabelDevice->setText(label);
 }
@@ -665,131 +611,39 @@ void TFormMain::SetDeviceLabel(const QString& label) {
 void TFormMain::ShowPanelIdentified() {
     PopList1->setEnabled(true);
     TrayIconDeskmate->setIcon(TrayGlyph(1));
-    if (m_windows.settings) m_windows.settings->ShowDevicePage();
     RestoreTray();
-    platform::PumpEvents();
+    m_session->Waiter().Pump();
     ShowPanel();
 }
 
 void TFormMain::ShowPanelRequested(bool connected) {
     RestoreTray();
-    platform::PumpEvents();
+    m_session->Waiter().Pump();
     if (connected || m_noTray) ShowPanel();
 }
 
-void TFormMain::ColourChanged(int value) {
-    ShowScanGlyph();
-    for (ControlPanel* panel : {m_windows.r30Panel, m_windows.r35Panel}) {
-        if (panel) panel->ColourIndicator(value);
-    }
-}
-
-void TFormMain::DensityChanged(int value) {
-    for (ControlPanel* panel : {m_windows.r30Panel, m_windows.r35Panel}) {
-        if (panel) panel->DensityIndicator(value);
-    }
-}
-
-void TFormMain::ColourProhibition(int value) {
-    const bool allowed = value == 0;
-    const Model model = Rec().CurrentModel();
-    if (model == Model::T30 && m_windows.settings) m_windows.settings->rgColor->setEnabled(allowed);
-    if (model == Model::R30 && m_windows.r30Panel) m_windows.r30Panel->ColourAllowed(allowed);
-    if (model == Model::R35 && m_windows.r35Panel) m_windows.r35Panel->ColourAllowed(allowed);
-    if (!allowed) ShowScanGlyph();
-}
-
-void TFormMain::ShowPage(int current, int destination, bool moving) {
-    if (m_windows.r35Panel) m_windows.r35Panel->ShowPage(current, destination, moving);
-}
-
-void TFormMain::BoardGoneSettings() {
+void TFormMain::BoardGone() {
     TrayIconDeskmate->setIcon(TrayGlyph(0));
-    if (m_windows.settings) m_windows.settings->LeaveDevicePage();
     PopList2->setEnabled(true);
 }
 
 void TFormMain::HidePanelIfAlone() {
     if (!AnyWorkWindowVisible()) {
-        for (ControlPanel* panel : {m_windows.r30Panel, m_windows.r35Panel}) {
-            if (panel) panel->Widget()->hide();
-        }
         hide();
         MinimiseToTray();
     }
     SetTopmost(false);
 }
 
-void TFormMain::SettingsCloseEnabled() {
-    if (m_windows.settings) m_windows.settings->btClose->setEnabled(true);
-}
-
-void TFormMain::RefreshFirmwarePage() {
-    if (m_windows.settings) m_windows.settings->RefreshFirmwarePage();
-}
-
 void TFormMain::ShowUpdateMode() {
     PopList1->setEnabled(false);
     PopList2->setEnabled(true);
-    if (!m_windows.settings) return;
-    m_windows.settings->ShowUpdateModePages();
     RestoreTray();
-    platform::PumpEvents();
-    m_windows.settings->show();
+    m_session->Waiter().Pump();
 }
 
-void TFormMain::HeaderFooterTransferButton(bool ready) {
-    if (m_windows.settings) m_windows.settings->SetHeaderFooterTransferButton(ready);
-}
-
-void TFormMain::BoardDateTime(int year, int month, int day, int hour, int minute) {
-    if (m_windows.settings) m_windows.settings->SetBoardDateTime(year, month, day, hour, minute);
-}
-
-void TFormMain::FirmwareProgress(int step, int percent) {
-    if (m_windows.settings) m_windows.settings->SetFirmwareProgress(step, percent);
-    if (step == 3 && percent == 100) PopList2->setEnabled(true);
-}
-
-void TFormMain::FirmwareBar(int percent) {
-    if (m_windows.settings) m_windows.settings->SetFirmwareBar(percent);
-}
-
-void TFormMain::HeaderFooterBar(int percent) {
-    if (m_windows.settings) m_windows.settings->SetHeaderFooterBar(percent);
-}
-
-void TFormMain::ShippingValue(int value) {
-    if (m_windows.settings) m_windows.settings->SetShippingValue(value);
-}
-
-void TFormMain::CertificationStatus(bool enabled) {
-    if (m_windows.settings) m_windows.settings->SetCertificationStatus(enabled);
-}
-
-void TFormMain::FactoryFlag(bool set) {
-    if (m_windows.settings) m_windows.settings->SetFactoryFlag(set);
-}
-
-bool TFormMain::ConfirmationRunActive() {
-    return m_windows.settings && m_windows.settings->ConfirmationRunActive();
-}
-
-void TFormMain::EnableCloseUpdateExit() {
-    if (m_windows.settings) m_windows.settings->EnableCloseAndUpdate();
+void TFormMain::EnableExitItem() {
     PopList2->setEnabled(true);
-}
-
-void TFormMain::BlockResult(int result) {
-    if (m_windows.settings) m_windows.settings->SetBlockResult(result);
-}
-
-void TFormMain::RunSettingsApply() {
-    if (m_windows.settings) m_windows.settings->btSettingClick();
-}
-
-void TFormMain::ClockTick() {
-    if (m_windows.settings) m_windows.settings->AdvanceClock();
 }
 
 void TFormMain::PanelKeeperTick() {

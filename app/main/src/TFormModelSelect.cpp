@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QPushButton>
 
-#include "main/TFormMain.h"
 #include "settings/AppConfig.h"
 #include "settings/ConfigText.h"
 #include "settings/RadioGroup.h"
@@ -14,9 +13,9 @@ namespace deskmate::main {
 using settings::Config;
 using settings::Text;
 
-TFormModelSelect::TFormModelSelect(TFormMain& mainWindow, settings::TFormSettings& settingsWindow,
-                                   QWidget* parent)
-    : QDialog(parent), m_main(mainWindow), m_settings(settingsWindow) {
+TFormModelSelect::TFormModelSelect(device::DeviceSession& session,
+                                   settings::TFormSettings& settingsWindow, QWidget* parent)
+    : QDialog(parent), m_commands(session), m_settings(settingsWindow) {
     const settings::AppConfig& c = Config();
     setObjectName(QStringLiteral("FormModelSelect"));
     setFixedSize(225, 186);
@@ -66,8 +65,7 @@ void TFormModelSelect::BtModelSelectClick() {
         default:
             return;
     }
-    m_main.Session().Record().SetModelName(model);
-    m_main.Session().IdentifyModel();
+    m_commands.IdentifyAs(model);
     m_settings.SetActivePage(active);
     m_settings.show();
     m_shownByUser = false;
@@ -79,7 +77,7 @@ void TFormModelSelect::closeEvent(QCloseEvent* event) {
     hide();
     if (m_shownByUser) {
         m_shownByUser = false;
-        if (!m_settings.isVisible()) m_main.HidePanelIfAlone();
+        if (!m_settings.isVisible()) emit LeftWithoutChoice();
     }
 }
 

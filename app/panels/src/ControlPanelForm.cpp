@@ -12,7 +12,6 @@
 #include "panels/PanelGlyphs.h"
 #include "panels/PictureBox.h"
 #include "platform/Dialogs.h"
-#include "platform/WaitPumping.h"
 #include "protocol/Codes.h"
 #include "protocol/Packet.h"
 #include "settings/AppConfig.h"
@@ -26,10 +25,6 @@ using settings::Text;
 
 namespace {
 
-constexpr std::uint8_t kKeyStop = 0;
-constexpr int kBusyWaitSteps = 50;     // 500 ms for a stopped board to leave state 0
-constexpr int kPrintSettleSteps = 20;  // 200 ms before print takes clicks again
-constexpr int kSettingSettleSteps = 15;
 constexpr int kFontSize = 8;
 constexpr int kCaptionFontSize = 10;
 constexpr int kDeviceFontSize = 9;
@@ -67,6 +62,7 @@ ControlPanelForm::ControlPanelForm(PanelContext context, protocol::ModelFamily f
                                    QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       m_context(std::move(context)),
+      m_commands(*m_context.session),
       m_family(family),
       m_geometry(geometry) {
     const settings::AppConfig& c = Config();
@@ -133,8 +129,8 @@ ControlPanelForm::ControlPanelForm(PanelContext context, protocol::ModelFamily f
 
 ControlPanelForm::~ControlPanelForm() = default;
 
-device::SessionRecord& ControlPanelForm::Rec() const {
-    return m_context.session->Record();
+const device::SessionRecord& ControlPanelForm::Rec() const {
+    return m_context.session->View();
 }
 
 QToolButton* ControlPanelForm::MakeButton(const char* name, const QIcon& glyph, int size,
@@ -189,7 +185,7 @@ void ControlPanelForm::PrepareShow() {
     LayOutTopRow(Rec().colourCapable);
     ShowColorIndicator(Rec().colourMode);
     ShowDensityIndicator(Rec().density);
-    m_labelDevice->setText(m_context.deviceLabel ? m_context.deviceLabel() : QString());
+    m_labelDevice->setText(Session().DeviceLabel());
     m_labelDevice->adjustSize();
 }
 
@@ -251,6 +247,13 @@ void ControlPanelForm::SetColourAllowed(bool allowed) {
     if (!allowed) ShowColorIndicator(0);
 }
 
+void ControlPanelForm::FollowColourProhibition(int value) {
+    const device::Model model = Rec().CurrentModel();
+    const bool mine = m_family == protocol::ModelFamily::R35 ? model == device::Model::R35
+                                                             : model == device::Model::R30;
+    if (mine) SetColourAllowed(value == 0);
+}
+
 void ControlPanelForm::ShowPage(int) {}
 
 void ControlPanelForm::BlinkPage(int) {}
@@ -265,50 +268,25 @@ bool ControlPanelForm::RequireConnected() {
     return false;
 }
 
-std::uint8_t ControlPanelForm::KeyNumber(BoardKey key) const {
-    return protocol::KeyNumber(m_family, key).value_or(kKeyStop);
-}
-
-bool ControlPanelForm::SendKey(std::uint8_t number) {
-    return Session().Send(protocol::BuildPacket(protocol::Code::Key, {number}),
-                          device::RetryKind::None);
-}
-
-bool ControlPanelForm::SendKeyAfterBusy(BoardKey key) {
-    if (Rec().busy) SendKey(kKeyStop);
-    // The packet handler clears busy on the listening thread; nothing here needs to run meanwhile.
-    platform::WaitPolling(kBusyWaitSteps, [this] { return Rec().busy == 0; });
-    return SendKey(KeyNumber(key));
-}
-
 void ControlPanelForm::PrintSequence() {
     if (!RequireConnected()) return;
     m_printArmed = false;
-    SendKeyAfterBusy(BoardKey::Print);
-    platform::WaitPumping(kPrintSettleSteps);
+    m_commands.Print(m_family);
     m_printArmed = true;
 }
 
 void ControlPanelForm::ColourSequence() {
     if (!RequireConnected()) return;
     m_colourRunning = true;
-    SettingSequence(BoardKey::Color, protocol::ToByte(protocol::Code::ColorMode));
+    m_commands.SettingKey(m_family, BoardKey::Color, protocol::ToByte(protocol::Code::ColorMode));
     m_colourRunning = false;
 }
 
 void ControlPanelForm::DensitySequence() {
     if (!RequireConnected()) return;
     m_densityArmed = false;
-    SettingSequence(BoardKey::Density, protocol::ToByte(protocol::Code::Density));
+    m_commands.SettingKey(m_family, BoardKey::Density, protocol::ToByte(protocol::Code::Density));
     m_densityArmed = true;
-}
-
-void ControlPanelForm::SettingSequence(BoardKey key, std::uint8_t queryCode) {
-    const bool written = SendKeyAfterBusy(key);
-    platform::WaitPumping(1);
-    // The board answers a key with the key; asking for the setting is what moves the lamp.
-    if (written) Session().Query(queryCode, device::RetryKind::None);
-    platform::WaitPumping(kSettingSettleSteps);
 }
 
 // ---------------------------------------------------------------- dragging by the caption

@@ -1,71 +1,29 @@
 #include "panels/PanelGlyphs.h"
 
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <array>
 #include <functional>
 
+#include "glyphs/GlyphEngine.h"
+
 namespace deskmate::panels {
 
 namespace {
 
-// Draws in a design box (`box`, in design units); the engine maps that box onto whatever
-// rectangle is asked for.
-using Draw = std::function<void(QPainter&, const QSizeF& box, bool enabled)>;
-
-class ScaledIconEngine final : public QIconEngine {
-  public:
-    // A design height of 0: scaled by the width alone, the box as high as the rectangle allows
-    // (a background whose bands keep their height on a taller window).
-    ScaledIconEngine(QSizeF design, Draw draw) : m_design(design), m_draw(std::move(draw)) {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        if (rect.isEmpty()) return;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setRenderHint(QPainter::TextAntialiasing);
-        painter->translate(rect.topLeft());
-        const double sx = rect.width() / m_design.width();
-        const double sy = m_design.height() > 0 ? rect.height() / m_design.height() : sx;
-        painter->scale(sx, sy);
-        m_draw(*painter, QSizeF(m_design.width(), rect.height() / sy), mode != QIcon::Disabled);
-        painter->restore();
-    }
-    // On a scaled screen the icon asks for the pixmap in device pixels: drawn at that size, the
-    // glyph stays sharp instead of being blown up.
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter painter(&pm);
-        paint(&painter, pm.rect(), mode, state);
-        return pm;
-    }
-    QIconEngine* clone() const override { return new ScaledIconEngine(m_design, m_draw); }
-
-  private:
-    QSizeF m_design;
-    Draw m_draw;
-};
-
-QIcon Make(QSizeF design, Draw draw) {
-    return QIcon(new ScaledIconEngine(design, std::move(draw)));
-}
+using glyphs::Glyph;
+using glyphs::Ink;
+using glyphs::kGrey;
+using glyphs::kInk;
+using glyphs::kPaper;
 
 // Button glyphs are designed on a 40 x 40 box, the small ones on 16 x 16.
 constexpr QSizeF kButtonBox(40, 40);
 constexpr QSizeF kSmallBox(16, 16);
 
-const QColor kInk(0x20, 0x30, 0x48);
-const QColor kPaper(0xFA, 0xFA, 0xF6);
-const QColor kGrey(0x90, 0x98, 0xA0);
 const QColor kLampOn(0x30, 0xD0, 0x50);
 const QColor kLampOff(0x50, 0x58, 0x60);
 const QColor kMark(0xFF, 0x90, 0x20);
-
-QColor Ink(bool enabled) {
-    return enabled ? kInk : kGrey;
-}
 
 QPen Stroke(bool enabled, double width) {
     return QPen(Ink(enabled), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -90,7 +48,7 @@ constexpr double kPageLampY = 19;
 
 QIcon ColourButtonGlyph(int index) {
     const bool allowed = index == 1;
-    return Make(kButtonBox, [allowed](QPainter& p, const QSizeF&, bool enabled) {
+    return Glyph(kButtonBox, [allowed](QPainter& p, const QRectF&, bool enabled) {
         const bool live = allowed && enabled;
         // Three overlapping discs, the primaries; grey ones while colour is prohibited.
         const std::array<QColor, 3> colours{
@@ -108,13 +66,13 @@ QIcon ColourButtonGlyph(int index) {
 
 QIcon IndicatorPicture(int index) {
     const bool on = index == 1;
-    return Make(kSmallBox, [on](QPainter& p, const QSizeF&, bool) {
+    return Glyph(kSmallBox, [on](QPainter& p, const QRectF&, bool) {
         Lamp(p, QPointF(8, 8), 5.5, on ? kLampOn : kLampOff);
     });
 }
 
 QIcon PagePicture(int index) {
-    return Make(QSizeF(181, 28), [index](QPainter& p, const QSizeF&, bool) {
+    return Glyph(QSizeF(181, 28), [index](QPainter& p, const QRectF&, bool) {
         p.setPen(QPen(kInk, 1));
         p.setBrush(QColor(0x28, 0x30, 0x38));
         p.drawRoundedRect(QRectF(0.5, 0.5, 180, 27), 4, 4);
@@ -145,7 +103,7 @@ QIcon PagePicture(int index) {
 }
 
 QIcon BlinkMarkPicture() {
-    return Make(QSizeF(12, 12), [](QPainter& p, const QSizeF&, bool) {
+    return Glyph(QSizeF(12, 12), [](QPainter& p, const QRectF&, bool) {
         p.setPen(QPen(kPaper, 1.2));
         p.setBrush(kMark);
         p.drawEllipse(QPointF(6, 6), 5.2, 5.2);
@@ -153,7 +111,7 @@ QIcon BlinkMarkPicture() {
 }
 
 QIcon PrintGlyph() {
-    return Make(kButtonBox, [](QPainter& p, const QSizeF&, bool enabled) {
+    return Glyph(kButtonBox, [](QPainter& p, const QRectF&, bool enabled) {
         // A printer: paper in, body, copy out.
         p.setPen(Stroke(enabled, 1.6));
         p.setBrush(kPaper);
@@ -168,7 +126,7 @@ QIcon PrintGlyph() {
 }
 
 QIcon DensityGlyph() {
-    return Make(kButtonBox, [](QPainter& p, const QSizeF&, bool enabled) {
+    return Glyph(kButtonBox, [](QPainter& p, const QRectF&, bool enabled) {
         // Half light, half dark.
         p.setPen(Stroke(enabled, 1.6));
         p.setBrush(kPaper);
@@ -183,7 +141,7 @@ QIcon DensityGlyph() {
 }
 
 QIcon FeedGlyph() {
-    return Make(kButtonBox, [](QPainter& p, const QSizeF&, bool enabled) {
+    return Glyph(kButtonBox, [](QPainter& p, const QRectF&, bool enabled) {
         // The sheet with an arrow along the way it scrolls.
         p.setPen(Stroke(enabled, 1.6));
         p.setBrush(kPaper);
@@ -196,7 +154,7 @@ QIcon FeedGlyph() {
 }
 
 QIcon StopGlyph() {
-    return Make(kButtonBox, [](QPainter& p, const QSizeF&, bool enabled) {
+    return Glyph(kButtonBox, [](QPainter& p, const QRectF&, bool enabled) {
         p.setPen(Qt::NoPen);
         p.setBrush(enabled ? QColor(0xC8, 0x30, 0x30) : kGrey);
         p.drawRoundedRect(QRectF(11, 11, 18, 18), 2.5, 2.5);
@@ -204,7 +162,7 @@ QIcon StopGlyph() {
 }
 
 QIcon PagePrevGlyph() {
-    return Make(kButtonBox, [](QPainter& p, const QSizeF&, bool enabled) {
+    return Glyph(kButtonBox, [](QPainter& p, const QRectF&, bool enabled) {
         p.setPen(Stroke(enabled, 1.4));
         p.setBrush(Ink(enabled));
         p.drawPolygon(QPolygonF({QPointF(10, 20), QPointF(20, 11), QPointF(20, 29)}));
@@ -213,7 +171,7 @@ QIcon PagePrevGlyph() {
 }
 
 QIcon PageNextGlyph() {
-    return Make(kButtonBox, [](QPainter& p, const QSizeF&, bool enabled) {
+    return Glyph(kButtonBox, [](QPainter& p, const QRectF&, bool enabled) {
         p.setPen(Stroke(enabled, 1.4));
         p.setBrush(Ink(enabled));
         p.drawPolygon(QPolygonF({QPointF(30, 20), QPointF(20, 11), QPointF(20, 29)}));
@@ -222,7 +180,7 @@ QIcon PageNextGlyph() {
 }
 
 QIcon ScreenGlyph() {
-    return Make(kButtonBox, [](QPainter& p, const QSizeF&, bool enabled) {
+    return Glyph(kButtonBox, [](QPainter& p, const QRectF&, bool enabled) {
         // A projection screen on its stand.
         p.setPen(Stroke(enabled, 1.6));
         p.setBrush(kPaper);
@@ -235,7 +193,7 @@ QIcon ScreenGlyph() {
 }
 
 QIcon CloseGlyph() {
-    return Make(kSmallBox, [](QPainter& p, const QSizeF&, bool enabled) {
+    return Glyph(kSmallBox, [](QPainter& p, const QRectF&, bool enabled) {
         p.setPen(Stroke(enabled, 2.2));
         p.drawLine(QPointF(4, 4), QPointF(12, 12));
         p.drawLine(QPointF(12, 4), QPointF(4, 12));
@@ -243,7 +201,7 @@ QIcon CloseGlyph() {
 }
 
 QIcon MiniIconPicture() {
-    return Make(kSmallBox, [](QPainter& p, const QSizeF&, bool) {
+    return Glyph(kSmallBox, [](QPainter& p, const QRectF&, bool) {
         // A small key pad.
         p.setPen(QPen(kInk, 1));
         p.setBrush(kPaper);
@@ -260,7 +218,7 @@ QIcon MiniIconPicture() {
 
 QIcon BackgroundPicture() {
     // Designed for the 233-wide windows; the face grows with the window's height.
-    return Make(QSizeF(233, 0), [](QPainter& p, const QSizeF& box, bool) {
+    return Glyph(QSizeF(233, 0), [](QPainter& p, const QRectF& box, bool) {
         const double w = box.width();
         const double h = box.height();
         p.setPen(Qt::NoPen);

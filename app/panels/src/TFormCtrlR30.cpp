@@ -47,7 +47,7 @@ TFormCtrlR30::TFormCtrlR30(PanelContext context, QWidget* parent)
 
 void TFormCtrlR30::SpBtFeedR30Click() {
     if (!RequireConnected()) return;
-    SendKeyAfterBusy(protocol::BoardKey::Feed);
+    Commands().KeyAfterBusy(Family(), protocol::BoardKey::Feed);
 }
 
 }  // namespace deskmate::panels

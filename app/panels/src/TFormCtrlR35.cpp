@@ -1,16 +1,13 @@
 #include "panels/TFormCtrlR35.h"
 
 #include <QLabel>
-#include <QThread>
 #include <QToolButton>
 #include <array>
+#include <chrono>
 
-#include "device/AppEvent.h"
 #include "device/DeviceSession.h"
 #include "panels/PanelGlyphs.h"
 #include "panels/PictureBox.h"
-#include "platform/WaitPumping.h"
-#include "protocol/Codes.h"
 #include "settings/AppConfig.h"
 
 namespace deskmate::panels {
@@ -22,12 +19,10 @@ constexpr ControlPanelForm::ControlNames kNames{
     "SpBtStopR35",     "ImColorLEDR35",     "ImDensLEDR35",   "LabelPrintR35", "LabelColorR35",
     "LabelDensityR35", "LabelStopR35",      "LabelDeviceR35", "SpBtCloseR35"};
 
-constexpr std::uint8_t kKeyStop = 0;
 constexpr int kMarkSize = 12;
 // Where the mark sits over pages 1 to 5 (the fifth is the projection screen).
 constexpr std::array<int, 5> kMarkLeft{27, 49, 71, 93, 192};
-constexpr int kBlinkSteps = 25;
-constexpr unsigned long kBlinkStepMs = 5;
+constexpr std::chrono::milliseconds kHalfBlink{120};
 
 }  // namespace
 
@@ -87,11 +82,16 @@ TFormCtrlR35::TFormCtrlR35(PanelContext context, QWidget* parent)
 
 void TFormCtrlR35::PrepareShow() {
     ControlPanelForm::PrepareShow();
-    if (Context().mainWindow) device::PostAppEvent(Context().mainWindow, device::UM_PAGE_STATUS);
+    Session().AskPageStatus();
 }
 
 void TFormCtrlR35::ShowPage(int page) {
     ImPageLEDR35->ShowPicture(page >= 0 && page < kPagePictureCount ? page : 1);
+}
+
+void TFormCtrlR35::ShowPageStatus(int current, int destination, bool moving) {
+    ShowPage(current);
+    if (moving) BlinkPage(destination);
 }
 
 int TFormCtrlR35::PageShown() const {
@@ -103,10 +103,8 @@ void TFormCtrlR35::BlinkPage(int page) {
         imBlinkLED->move(kMarkLeft[static_cast<std::size_t>(page - 1)], kMarkTop);
     }
     auto halfBlink = [this] {
-        for (int step = 0; step < kBlinkSteps && Rec().pageMoving; ++step) {
-            QThread::msleep(kBlinkStepMs);
-            platform::PumpEvents();
-        }
+        const device::SessionRecord& record = Rec();
+        Session().Waiter().Pumping(kHalfBlink, [&record] { return !record.pageMoving; });
     };
     imBlinkLED->show();
     halfBlink();
@@ -116,18 +114,12 @@ void TFormCtrlR35::BlinkPage(int page) {
 
 void TFormCtrlR35::SpBtStopR35Click() {
     if (!RequireConnected()) return;
-    // In state 0 the board takes no stop key from the panel.
-    if (Rec().busy) return;
-    SendKey(kKeyStop);
+    Commands().StopUnlessBusy();
 }
 
 void TFormCtrlR35::PageKey(protocol::BoardKey key) {
     if (!RequireConnected()) return;
-    if (!SendKeyAfterBusy(key)) return;
-    // The board tells its page only when asked: the first status reply of the move starts the
-    // session's page loop, which then asks again until the sheet stops.
-    platform::WaitPumping(1);
-    Session().Query(protocol::ToByte(protocol::Code::Status), device::RetryKind::None);
+    Commands().PageKey(key);
 }
 
 void TFormCtrlR35::SpBtPagePrevR35Click() {

@@ -16,11 +16,11 @@
 #include <QUuid>
 #include <cstring>
 
+#include "platform/EventLoopWaiter.h"
 #include "platform/SingleInstanceChannel.h"
-#include "platform/WaitPumping.h"
 
+using deskmate::platform::EventLoopWaiter;
 using deskmate::platform::SingleInstanceChannel;
-using deskmate::platform::WaitPumping;
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST(SingleInstanceChannel, SecondClaimReachesTheFirstWithItsMessage) {
     EXPECT_FALSE(second.IsHolder());
     ASSERT_TRUE(SingleInstanceChannel::Send(name, 1074));
 
-    WaitPumping(300, [&] { return spy.count() >= 2; });
+    EventLoopWaiter().Pumping(std::chrono::seconds(3), [&] { return spy.count() >= 2; });
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(spy.at(0).at(0).value<std::uint32_t>(), 1064u);
     EXPECT_EQ(spy.at(1).at(0).value<std::uint32_t>(), 1074u);

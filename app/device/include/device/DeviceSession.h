@@ -3,22 +3,36 @@
 // for packets, identifies the model, mirrors the board's settings, sends every command through
 // one routine and polls the board while the panel is shown.
 //
+// It speaks to the windows through signal groups, one per concern (link, panel, settings,
+// firmware, transfers, security, staff pages): a window connects to the group it serves, so a
+// new settings or firmware feature touches the session and that window only. The groups are
+// wired once, where the windows are created.
+//
 // Threads: the object lives on the GUI thread. The transport's notification thread and its
 // listening thread only write atomics of the record and post events to the main window (the
-// `target` object), whose event() hands them back to Dispatch() on the GUI thread, in order.
-// One session per process (the transport calls back through plain function pointers).
+// `target` object), whose event() hands them back to Dispatch() on the GUI thread, in order. Every
+// signal is emitted on the GUI thread. One session per process (the transport calls back through
+// plain function pointers).
 
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
-#include "device/SessionHost.h"
+#include "device/FirmwareSignals.h"
+#include "device/LinkSignals.h"
+#include "device/PanelSignals.h"
+#include "device/SecuritySignals.h"
 #include "device/SessionRecord.h"
 #include "device/SessionTexts.h"
+#include "device/SettingsSignals.h"
+#include "device/StaffSignals.h"
+#include "device/TransferSignals.h"
 #include "device/TransportApi.h"
 #include "platform/Dialogs.h"
+#include "platform/EventLoopWaiter.h"
 
 class QEvent;
 
@@ -28,18 +42,52 @@ enum class RetryKind { None = 0, Settings = 1, Identification = 2 };
 
 inline constexpr std::uint32_t kWriteTimeoutMs = 500;  // per 64-byte chunk
 
+// The periods of the session's five timers. They run on the event loop; tests shorten them so
+// that a retry or a poll comes without waiting in real time.
+struct SessionIntervals {
+    int clockMs = 1000;                // the settings window's clock
+    int settingsRetryMs = 300;         // one shot: the settings page's Set again
+    int identificationRetryMs = 1000;  // one shot: the first queries again
+    int screenKeeperMs = 1000;         // T-30 panel keeper
+    int panelPollMs = 500;             // colour, density, prohibition while the panel is shown
+};
+
 class DeviceSession : public QObject {
     Q_OBJECT
   public:
-    // `target` receives the application events (the main window); `host` carries out what the
-    // session needs of the windows; `dialogs` shows its messages. All must outlive the session.
-    DeviceSession(TransportApi transport, SessionTexts texts, QObject* target, SessionHost& host,
-                  platform::Dialogs& dialogs, QObject* parent = nullptr);
+    // `target` receives the application events (the main window); `dialogs` shows its messages;
+    // every wait runs on `waiter` (a fake clock in tests). All must outlive the session.
+    DeviceSession(TransportApi transport, SessionTexts texts, QObject* target,
+                  platform::Dialogs& dialogs,
+                  platform::Waiter& waiter = platform::EventLoopWaiter(),
+                  QObject* parent = nullptr);
     ~DeviceSession() override;
 
+    // --- what the session reports, by concern
+    LinkSignals& Link() { return m_link; }
+    PanelSignals& Panel() { return m_panel; }
+    SettingsSignals& SettingsReports() { return m_settings; }
+    FirmwareSignals& Firmware() { return m_firmware; }
+    TransferSignals& Transfers() { return m_transfers; }
+    SecuritySignals& Security() { return m_security; }
+    StaffSignals& Staff() { return m_staff; }
+
+    // --- what the windows tell the session
+    // Shows the tray icon; false while the desktop offers no tray (yet). Without one the start
+    // goes on without a tray.
+    void SetTrayIconShow(std::function<bool()> show) { m_showTray = std::move(show); }
+    // A confirmation run of the service pages is under way: its answers (code 77) are checked
+    // instead of being kept as the inspection value.
+    void SetConfirmationRunActive(bool active) { m_confirmationRun = active; }
+
+    // The record as the windows read it. The session and its tests write it through Record().
+    const SessionRecord& View() const { return m_record; }
     SessionRecord& Record() { return m_record; }
     const SessionRecord& Record() const { return m_record; }
     bool Connected() const { return m_record.connected.load() != 0; }
+    // The identified board's name as the panels show it ("Lumaslate R-30T"); empty before.
+    QString DeviceLabel() const { return m_deviceLabel; }
+    platform::Waiter& Waiter() { return m_waiter; }
 
     // tovelInit with the attach and detach handlers, then tovelOpen for the board's identity.
     // 0 on success, otherwise the first non-zero result.
@@ -64,14 +112,20 @@ class DeviceSession : public QObject {
     void SettingsRefresh();
     // The certification query of the service page.
     void QueryCertification();
+    // the page display is about to show; the current page status follows as PageStatus.
+    void AskPageStatus();
 
     // The system is about to sleep / has woken.
     void Suspend();
     void Resume();
+    // The application ends (tray exit, end of the desktop session): timers off, link closed,
+    // closing flag set.
+    void EndForGood();
 
     // How often the start tries to show the tray icon, 50 ms apart, before it goes on without
     // one (101 by default; a desktop's tray may come up after the application).
     void SetTrayAttempts(int attempts);
+    void SetIntervals(const SessionIntervals& intervals);
 
     // The five timers. Poll: not for the V-8; screen keeper: T-30 only.
     void StartPanelPoll();
@@ -116,17 +170,28 @@ class DeviceSession : public QObject {
     TransportApi m_transport;
     SessionTexts m_texts;
     QObject* m_target = nullptr;
-    SessionHost& m_host;
     platform::Dialogs& m_dialogs;
+    platform::Waiter& m_waiter;
     SessionRecord m_record;
+    QString m_deviceLabel;
     bool m_listening = false;
     int m_trayAttempts = 101;
+    std::function<bool()> m_showTray = [] { return true; };
+    bool m_confirmationRun = false;
 
-    QTimer m_clock;                // Timer1: the settings window's clock
-    QTimer m_settingsRetry;        // one shot: the settings page's Set again
-    QTimer m_identificationRetry;  // one shot: the first queries again
-    QTimer m_screenKeeper;         // T-30 panel keeper
-    QTimer m_panelPoll;            // colour, density, prohibition while the panel is shown
+    LinkSignals m_link;
+    PanelSignals m_panel;
+    SettingsSignals m_settings;
+    FirmwareSignals m_firmware;
+    TransferSignals m_transfers;
+    SecuritySignals m_security;
+    StaffSignals m_staff;
+
+    QTimer m_clock;  // Timer1
+    QTimer m_settingsRetry;
+    QTimer m_identificationRetry;
+    QTimer m_screenKeeper;
+    QTimer m_panelPoll;
 };
 
 }  // namespace deskmate::device

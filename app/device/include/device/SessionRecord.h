@@ -1,5 +1,6 @@
 #pragma once
-// The session record: what the application knows about the board and the link.
+// The session record: what the application knows about the board and the link. The session
+// writes it; the windows read it through DeviceSession::View().
 //
 // Written by the packet handler (listening thread), the attach and detach handling and the GUI
 // thread, read by all of them without waiting: every single field is an atomic. The few texts
@@ -51,8 +52,7 @@ class SessionRecord {
     std::atomic<std::uint8_t> modelCode{0};
     std::array<std::atomic<std::int32_t>, 4> captureBands{};
     std::atomic<std::uint8_t> boardState{0};
-    std::atomic<std::int32_t> statusError{0};
-    std::atomic<std::int32_t> currentPage{0}, pageP7{0}, destinationPage{0};  // R-35 only
+    std::atomic<std::int32_t> currentPage{0}, destinationPage{0};  // R-35 only
     std::atomic<bool> pageMoving{false};
 
     std::atomic<std::int32_t> firmwareTransferRunning{0};

@@ -3,7 +3,7 @@
 // the main panel, the settings window (whose creation posts UM_START), the
 // control panels, the model selection, the full-screen window, the marker manager, the compose
 // question, the image window, the PDF progress dialog, the header/footer designer and its text
-// dialog.
+// dialog. This is where the session's signal groups meet the windows.
 
 #include <memory>
 
@@ -40,6 +40,9 @@ class ApplicationWindows {
     panels::TFormCtrlR35& R35Panel() { return *m_r35Panel; }
 
   private:
+    // Connects what the session reports to the windows it concerns, once.
+    void WireSession();
+
     std::unique_ptr<TFormMain> m_main;
     std::unique_ptr<settings::TFormSettings> m_settings;
     std::unique_ptr<panels::TFormCtrlR30> m_r30Panel;

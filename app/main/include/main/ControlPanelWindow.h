@@ -13,13 +13,6 @@ class ControlPanelWindow final : public ControlPanel {
 
     QWidget* Widget() override { return &m_form; }
     void ShowModal() override { m_form.ShowModal(); }
-    void ColourIndicator(int value) override { m_form.ShowColorIndicator(value); }
-    void DensityIndicator(int value) override { m_form.ShowDensityIndicator(value); }
-    void ColourAllowed(bool allowed) override { m_form.SetColourAllowed(allowed); }
-    void ShowPage(int current, int destination, bool moving) override {
-        m_form.ShowPage(current);
-        if (moving) m_form.BlinkPage(destination);
-    }
 
   private:
     panels::ControlPanelForm& m_form;

@@ -4,7 +4,8 @@
 // close), the tray icon with its menu, and the device session it owns.
 //
 // Threads: GUI thread only. The session posts the application's messages (1024 to 1154) to this
-// window; event() hands them to the session.
+// window; event() hands them to the session. What the session reports reaches this window
+// through the connections made where the windows are created (SessionWiring).
 
 #include <QPoint>
 #include <QSize>
@@ -13,8 +14,8 @@
 #include <functional>
 #include <memory>
 
+#include "device/BoardCommands.h"
 #include "device/DeviceSession.h"
-#include "device/SessionHost.h"
 #include "main/WindowInterfaces.h"
 #include "settings/TFormSettings.h"
 
@@ -56,7 +57,7 @@ struct AppWindowSet {
     QWidget* textDialog = nullptr;
 };
 
-class TFormMain : public QWidget, public device::SessionHost {
+class TFormMain : public QWidget {
     Q_OBJECT
   public:
     inline static const QString kCaption = QStringLiteral("VANTOR Lumaslate SoftWare");
@@ -74,6 +75,8 @@ class TFormMain : public QWidget, public device::SessionHost {
     void SetExitHandler(std::function<void(int)> handler) { m_exit = std::move(handler); }
     // Whether the desktop offers a tray right now (QSystemTrayIcon's answer unless replaced).
     void SetTrayProbe(std::function<bool()> probe) { m_trayProbe = std::move(probe); }
+    // The settings, designer or image window is on screen.
+    bool AnyWorkWindowVisible() const;
 
     // --- buttons and menu items
     void SpBtColorScanClick();
@@ -113,40 +116,37 @@ class TFormMain : public QWidget, public device::SessionHost {
     // Replaces the scan sequence run by the scan button (its own part of the application).
     void SetScanSequence(std::function<void()> sequence) { m_scanSequence = std::move(sequence); }
 
-    // --- device::SessionHost
-    void OnStart() override;
-    bool ShowTrayIcon() override;
-    void UseWithoutTray() override;
-    void CloseMainWindow() override;
-    void PanelButtons(bool on) override;
-    void ApplyLayout(device::Model model) override;
-    void SetDeviceLabel(const QString& label) override;
-    void ShowPanelIdentified() override;
-    void ShowPanelRequested(bool connected) override;
-    void MarkersOff() override;
-    void ColourChanged(int value) override;
-    void DensityChanged(int value) override;
-    void ColourProhibition(int value) override;
-    void ShowPage(int current, int destination, bool moving) override;
-    void BoardGoneSettings() override;
-    void HidePanelIfAlone() override;
-    void SettingsCloseEnabled() override;
-    void RefreshFirmwarePage() override;
-    void ShowUpdateMode() override;
-    void HeaderFooterTransferButton(bool ready) override;
-    void BoardDateTime(int year, int month, int day, int hour, int minute) override;
-    void FirmwareProgress(int step, int percent) override;
-    void FirmwareBar(int percent) override;
-    void HeaderFooterBar(int percent) override;
-    void ShippingValue(int value) override;
-    void CertificationStatus(bool enabled) override;
-    void FactoryFlag(bool set) override;
-    bool ConfirmationRunActive() override;
-    void EnableCloseUpdateExit() override;
-    void BlockResult(int result) override;
-    void RunSettingsApply() override;
-    void ClockTick() override;
-    void PanelKeeperTick() override;
+    // --- the panel's and the tray's part of what the session reports
+    // Makes the tray icon visible; false while the desktop offers no tray (yet).
+    bool ShowTrayIcon();
+    // No tray: the panel becomes an ordinary framed window that stays up.
+    void UseWithoutTray();
+    // The application ends for good.
+    void CloseMainWindow();
+    // The panel's buttons and the tray's exit item take clicks (or not).
+    void PanelButtons(bool on);
+    void SetDeviceLabel(const QString& label);
+    // Identified: tray show item on, tray icon connected, tray restored, panel shown.
+    void ShowPanelIdentified();
+    // A second start asked for the panel: restore the tray icon, show the panel (when
+    // `connected` or when there is no tray to reach it from).
+    void ShowPanelRequested(bool connected);
+    // Switches the T-30 markers off if they are on.
+    void MarkersOff();
+    // The scan glyph follows the colour mode (and colour prohibited).
+    void ShowScanGlyph();
+    // The board left: tray icon not connected, the exit item enabled.
+    void BoardGone();
+    // Hides the panel to the tray unless a work window is on screen; the panel stops being
+    // topmost either way.
+    void HidePanelIfAlone();
+    // Update mode: only the exit item; the tray restored so the settings window can come up.
+    void ShowUpdateMode();
+    // The exit item is enabled again (a service action or the firmware update ended).
+    void EnableExitItem();
+    // Once a second while the T-30 panel is up: keep it (and the markers) on top, and repaint
+    // when something covers its corner.
+    void PanelKeeperTick();
 
     // Controls
     QLabel* ImBackGround = nullptr;
@@ -180,16 +180,13 @@ class TFormMain : public QWidget, public device::SessionHost {
   private:
     void CreateControls();
     void ApplyPanelLayout(const settings::PanelLayout& layout);
-    void ShowScanGlyph();
     void NotConnectedMessage();
     bool RequireConnected();
-    void SendKey(std::uint8_t key);
-    void StopBoardIfBusy();
-    bool AnyWorkWindowVisible() const;
-    device::SessionRecord& Rec() { return m_session->Record(); }
+    const device::SessionRecord& Rec() const { return m_session->View(); }
 
     platform::Dialogs& m_dialogs;
     std::unique_ptr<device::DeviceSession> m_session;
+    std::unique_ptr<device::BoardCommands> m_commands;
     AppWindowSet m_windows;
     std::function<void(int)> m_exit;
     std::function<void()> m_scanSequence;

@@ -4,11 +4,10 @@
 
 #include <QDialog>
 
+#include "device/BoardCommands.h"
+
 class QPushButton;
 
-namespace deskmate::device {
-class DeviceSession;
-}
 namespace deskmate::settings {
 class RadioGroup;
 class TFormSettings;
@@ -16,12 +15,10 @@ class TFormSettings;
 
 namespace deskmate::main {
 
-class TFormMain;
-
 class TFormModelSelect : public QDialog {
     Q_OBJECT
   public:
-    TFormModelSelect(TFormMain& mainWindow, settings::TFormSettings& settingsWindow,
+    TFormModelSelect(device::DeviceSession& session, settings::TFormSettings& settingsWindow,
                      QWidget* parent = nullptr);
 
     // Shown by the user (the tray): closing without OK minimises to the tray.
@@ -31,11 +28,16 @@ class TFormModelSelect : public QDialog {
     settings::RadioGroup* rgModelSelect = nullptr;
     QPushButton* BtModelSelect = nullptr;
 
+  signals:
+    // Shown by the user and closed without a choice while the settings window is not up: the
+    // panel may go back to the tray.
+    void LeftWithoutChoice();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    TFormMain& m_main;
+    device::BoardCommands m_commands;
     settings::TFormSettings& m_settings;
     bool m_shownByUser = false;
 };

@@ -56,11 +56,6 @@ class ControlPanel {
     virtual ~ControlPanel() = default;
     virtual QWidget* Widget() = 0;
     virtual void ShowModal() = 0;
-    virtual void ColourIndicator(int value) = 0;
-    virtual void DensityIndicator(int value) = 0;
-    // Colour prohibited: the colour button greyed, its indicator off, its click disconnected.
-    virtual void ColourAllowed(bool allowed) = 0;
-    virtual void ShowPage(int current, int destination, bool moving) = 0;
 };
 
 }  // namespace deskmate::main

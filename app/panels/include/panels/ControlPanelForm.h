@@ -16,15 +16,12 @@
 #include <functional>
 #include <string>
 
+#include "device/BoardCommands.h"
 #include "protocol/Keys.h"
 
 class QLabel;
 class QToolButton;
 
-namespace deskmate::device {
-class DeviceSession;
-class SessionRecord;
-}  // namespace deskmate::device
 namespace deskmate::platform {
 class Dialogs;
 }
@@ -37,11 +34,8 @@ class PictureBox;
 struct PanelContext {
     device::DeviceSession* session = nullptr;
     platform::Dialogs* dialogs = nullptr;
-    // The main panel: the R-35 posts the page-status message to it, and the control panel is
-    // placed below it when it is on screen.
+    // The main panel: the control panel is placed below it when it is on screen.
     QWidget* mainWindow = nullptr;
-    // The main panel's device label, copied whenever the panel is shown.
-    std::function<QString()> deviceLabel;
 };
 
 // The lefts of the top row's buttons in a window `windowWidth` wide with buttons `buttonWidth`
@@ -102,6 +96,8 @@ class ControlPanelForm : public QDialog {
     // Colour prohibited: glyph 0, lamp off, colour clicks ignored. Allowed: glyph 1, clicks taken
     // again (unless a colour sequence is still running; it takes them again when it ends).
     void SetColourAllowed(bool allowed);
+    // Colour is allowed (0) or prohibited (1, 2) while this panel's model is the board's.
+    void FollowColourProhibition(int value);
     // the page display and the blinking mark; nothing on the R-30.
     virtual void ShowPage(int page);
     virtual void BlinkPage(int page);
@@ -118,29 +114,25 @@ class ControlPanelForm : public QDialog {
                      const Geometry& geometry, QWidget* parent);
 
     // Laid out and filled every time the window is shown: the top row for the board's colour
-    // capability, the lamps from the mirrors, the device label.
+    // capability, the lamps from the mirrors, the device label from the session.
     virtual void PrepareShow();
 
-    // The print, colour and density sequences: the button ignores further clicks while its key
-    // goes out after a busy board was stopped, then waits for the board (colour and density ask
-    // for the new value so the lamp follows).
+    // The print, colour and density sequences (BoardCommands): the button ignores further clicks
+    // while they run.
     void PrintSequence();
     void ColourSequence();
     void DensitySequence();
     // Not connected: the not-connected message, and false.
     bool RequireConnected();
-    // A busy board is stopped first, then waited for (at most 500 ms, no events run: the flag
-    // comes from the listening thread); then the key goes out. True when it was written.
-    bool SendKeyAfterBusy(protocol::BoardKey key);
-    bool SendKey(std::uint8_t number);
-    std::uint8_t KeyNumber(protocol::BoardKey key) const;
+    device::BoardCommands& Commands() { return m_commands; }
+    protocol::ModelFamily Family() const { return m_family; }
 
     QToolButton* MakeButton(const char* name, const QIcon& glyph, int size,
                             const std::string& hint);
     QLabel* MakeLabel(const char* name, const std::string& text);
 
     device::DeviceSession& Session() const { return *m_context.session; }
-    device::SessionRecord& Rec() const;
+    const device::SessionRecord& Rec() const;
     const PanelContext& Context() const { return m_context; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -166,10 +158,9 @@ class ControlPanelForm : public QDialog {
   private:
     void LayOutTopRow(bool colourCapable);
     void PlaceBelowMainWindow();
-    // The colour or density key, then its query, with the window kept alive meanwhile.
-    void SettingSequence(protocol::BoardKey key, std::uint8_t queryCode);
 
     PanelContext m_context;
+    device::BoardCommands m_commands;
     protocol::ModelFamily m_family = protocol::ModelFamily::R30;
     Geometry m_geometry;
     int m_colourGlyph = 1;

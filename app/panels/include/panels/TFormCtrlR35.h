@@ -17,10 +17,13 @@ class TFormCtrlR35 : public ControlPanelForm {
     // The page display shows page picture `page`; a page outside 0 to 5 shows picture 1.
     void ShowPage(int page) override;
     // One blink of the mark over page `page` (1 to 5; other values leave the mark where it is):
-    // shown up to 125 ms, hidden up to 125 ms, each cut short once the sheet stops moving. The
+    // shown up to 120 ms, hidden up to 120 ms, each cut short once the sheet stops moving. The
     // session calls it once per status reply while the sheet moves.
     void BlinkPage(int page) override;
     int PageShown() const;
+    // The session's page status: the current page shown, and while the sheet moves one blink
+    // over the destination.
+    void ShowPageStatus(int current, int destination, bool moving);
 
     void SpBtPrintR35Click() { PrintSequence(); }
     void SpBtColorR35Click() { ColourSequence(); }

@@ -311,7 +311,7 @@ void TFormSettings::ShowGroups(bool output, bool v8Only, bool data, bool r30Grou
     GrBxData->setVisible(data);
     rgHeaderFooter->setVisible(r30Groups);
     rgCheckErase->setVisible(r30Groups);
-    rgNoColor->setVisible(r30Groups && m_session.Record().colourCapable);
+    rgNoColor->setVisible(r30Groups && m_session.View().colourCapable);
 }
 
 void TFormSettings::PlaceFileType(bool alone) {
@@ -372,7 +372,7 @@ void TFormSettings::LayoutR30() {
     rgNoColor->SetColumns(2);
     rgPaperSize->SetColumns(2);
     // Only the wide board lets the ratios be chosen.
-    const bool wide = m_session.Record().modelCode == kWideBoardCode;
+    const bool wide = m_session.View().modelCode == kWideBoardCode;
     rgCompMode->setEnabled(wide);
     rgDataComp->setEnabled(wide);
     ShowGroups(false, false, true, true);
@@ -513,6 +513,32 @@ void TFormSettings::SetShippingValue(int value) {
 
 void TFormSettings::SetCertificationStatus(bool enabled) {
     LbTempStatus->setText(enabled ? QStringLiteral("Enable") : QStringLiteral("Disable"));
+}
+
+void TFormSettings::ApplyModelLayout(device::Model model) {
+    ClearSettingItems();
+    switch (model) {
+        case device::Model::V8:
+            LayoutV8();
+            break;
+        case device::Model::R30:
+        case device::Model::R35:
+            LayoutR30();
+            break;
+        case device::Model::T30:
+            LayoutT30();
+            break;
+        case device::Model::None:
+            break;
+    }
+}
+
+void TFormSettings::EnableClose() {
+    btClose->setEnabled(true);
+}
+
+void TFormSettings::FollowColourProhibition(int value) {
+    if (m_session.View().CurrentModel() == device::Model::T30) rgColor->setEnabled(value == 0);
 }
 
 void TFormSettings::EnableCloseAndUpdate() {

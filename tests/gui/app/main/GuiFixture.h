@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "main/ApplicationWindows.h"
+#include "platform/EventLoopWaiter.h"
 #include "platform/ScriptedDialogs.h"
-#include "platform/WaitPumping.h"
 #include "settings/AppConfig.h"
 
 namespace guifixture {
@@ -53,6 +53,12 @@ class AppTest : public ::testing::Test {
     }
 
     main::TFormMain& Main() { return m_windows->Main(); }
+    // Waits (events running) until `done`, at most `limit`: the board simulator answers in real
+    // time.
+    static bool WaitFor(const std::function<bool()>& done,
+                        std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        return platform::EventLoopWaiter().Pumping(limit, done);
+    }
     settings::TFormSettings& Settings() { return m_windows->Settings(); }
     main::ApplicationWindows& Windows() { return *m_windows; }
     device::SessionRecord& Rec() { return Main().Session().Record(); }

@@ -199,16 +199,20 @@ TEST_F(MainWindow, SecondStartAndRemovalToolReachTheRunningInstance) {
               platform::SingleInstanceChannel::Claim::First);
     main::RouteInstanceMessages(channel, Main());
 
+    // The first instance has handled the request once the session reports it.
+    int requests = 0;
+    QObject::connect(&Main().Session().Panel(), &device::PanelSignals::ShowRequested, &Main(),
+                     [&requests] { ++requests; });
     // A second start with no board attached: no message, the panel stays in the tray.
     platform::SingleInstanceChannel second(name);
     EXPECT_EQ(second.ClaimOrNotify(device::UM_SHOW_PANEL),
               platform::SingleInstanceChannel::Claim::AlreadyRuns);
-    platform::WaitPumping(20);
+    ASSERT_TRUE(WaitFor([&] { return requests == 1; }));
     EXPECT_FALSE(Main().isVisible());
     EXPECT_TRUE(dialogs.Record().empty());
 
     ASSERT_TRUE(platform::SingleInstanceChannel::Send(name, device::UM_RELEASE_DEVICE));
-    ASSERT_TRUE(platform::WaitPumping(300, [&] { return exitCode.has_value(); }));
+    ASSERT_TRUE(WaitFor([&] { return exitCode.has_value(); }));
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(Rec().closing);
     EXPECT_EQ(Idle::closes, 1);

@@ -64,8 +64,7 @@ class WithBoard : public AppTest {
         ::setenv("TOVEL_SIMULATOR", socket.c_str(), 1);
         Start(main::TovelTransport());
         if (expectPanel) {
-            ASSERT_TRUE(platform::WaitPumping(500, [&] { return Main().isVisible(); }))
-                << "panel not shown";
+            ASSERT_TRUE(WaitFor([&] { return Main().isVisible(); })) << "panel not shown";
             platform::PumpEvents();
         }
     }
@@ -93,9 +92,14 @@ class WithBoard : public AppTest {
         }
         return key;
     }
-    bool WaitFor(const std::function<bool()>& done, int steps = 300) {
-        return platform::WaitPumping(steps, done);
+    // Counts the session's reports that the board left or was declared gone; the last thing
+    // the session does about it.
+    void CountGone() {
+        QObject::connect(&Main().Session().Panel(), &device::PanelSignals::HideIfAlone, &Main(),
+                         [this] { ++gone; });
     }
+
+    int gone = 0;
 
     std::unique_ptr<BoardSimulator> board;
 
@@ -145,12 +149,11 @@ TEST_P(EveryModel, ArrivalIdentifiesLaysOutAndShowsThePanelThenPolls) {
 
     // The panel poll: colour, density and prohibition every 500 ms, never for the V-8.
     const std::size_t from = board->RecordCount();
-    platform::WaitPumping(120);
-    const std::vector<int> polled = HostCodes(from);
     if (v8) {
-        EXPECT_TRUE(polled.empty());
+        EXPECT_FALSE(Main().Session().PanelPollActive());
     } else {
-        ASSERT_GE(polled.size(), 3u);
+        ASSERT_TRUE(WaitFor([&] { return HostCodes(from).size() >= 3; }));
+        const std::vector<int> polled = HostCodes(from);
         EXPECT_EQ(std::vector<int>(polled.begin(), polled.begin() + 3),
                   (std::vector<int>{14, 15, 43}));
     }
@@ -175,8 +178,8 @@ TEST_F(WithBoard, UnknownModelNameLeavesTheSessionUnconnectedAndThePanelHidden) 
     BoardModel model = *BoardModel::ForName("R-30T");
     model.name = "X-99";
     StartWithBoard(model, false);
-    ASSERT_TRUE(WaitFor([&] { return board->RecordCount() >= 6; }));
-    platform::WaitPumping(30);
+    CountGone();
+    ASSERT_TRUE(WaitFor([&] { return gone == 1; }));
     EXPECT_EQ(HostCodes(), kFirstQueries);
     EXPECT_FALSE(Main().Session().Connected());
     EXPECT_FALSE(Main().isVisible());
@@ -200,8 +203,7 @@ TEST_F(WithBoard, FeedOnTheT30StopsAnOperationInProgress) {
     Main().Session().Query(10, device::RetryKind::None);
     ASSERT_TRUE(WaitFor([&] { return Rec().operationInProgress.load() == 1; }));
     QTest::mouseClick(Main().SpBtFeed, Qt::LeftButton);
-    platform::WaitPumping(10);
-    EXPECT_EQ(LastKey(), 0);
+    EXPECT_TRUE(WaitFor([&] { return LastKey() == 0; }));
 }
 
 TEST_F(WithBoard, ColourChangedOnTheBoardReachesTheScanButton) {
@@ -226,7 +228,7 @@ TEST_F(WithBoard, RemovalHidesThePanelQuietlyAndAReplugBringsItBack) {
     EXPECT_TRUE(dialogs.Record().empty());
 
     board->Replug();
-    ASSERT_TRUE(WaitFor([&] { return Main().isVisible(); }, 600));
+    ASSERT_TRUE(WaitFor([&] { return Main().isVisible(); }, std::chrono::seconds(6)));
     EXPECT_TRUE(Main().Session().Connected());
     EXPECT_TRUE(dialogs.Record().empty());
 }
@@ -235,9 +237,9 @@ TEST_F(WithBoard, RemovalDuringATransferShowsMsgDetatchErrAndKeepsAnOpenSettings
     StartWithBoard("R-35");
     Settings().show();
     Rec().headerFooterTransferRunning = 1;
+    CountGone();
     board->Unplug();
-    ASSERT_TRUE(WaitFor([&] { return !Main().Session().Connected(); }));
-    platform::WaitPumping(5);
+    ASSERT_TRUE(WaitFor([&] { return gone == 1; }));
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0], QStringLiteral("通信が切断されました."));
     EXPECT_EQ(dialogs.Record()[0].caption, QStringLiteral("確認"));
@@ -249,9 +251,9 @@ TEST_F(WithBoard, RemovalDuringATransferShowsMsgDetatchErrAndKeepsAnOpenSettings
 
 TEST_F(WithBoard, BadPacketShowsMsgCmdErrAndEndsTheConnection) {
     StartWithBoard("R-30L");
+    CountGone();
     board->InjectFault(deskmate::sim::Fault::BadChecksum, 1);
-    ASSERT_TRUE(WaitFor([&] { return !Texts().empty(); }));
-    platform::WaitPumping(5);
+    ASSERT_TRUE(WaitFor([&] { return gone == 1; }));
     EXPECT_EQ(Texts()[0], QStringLiteral("不正なコマンドを受信しました．"));
     EXPECT_FALSE(Main().Session().Connected());
     EXPECT_FALSE(Main().isVisible());
@@ -300,7 +302,6 @@ TEST_F(WithBoard, SecondStartShowsThePanelAndTheRemovalToolEndsTheProgram) {
 TEST_F(WithBoard, SettingsButtonRefreshesTheSettingsThenOpensTheWindow) {
     StartWithBoard("R-30T");
     Main().Session().StopPanelPoll();  // keep the poll's queries out of the way
-    platform::WaitPumping(5);
     const std::size_t from = board->RecordCount();
     // The window is modal: close it once it is up.
     bool wasShown = false;
@@ -327,7 +328,7 @@ TEST_F(WithBoard, BoardInUpdateModeOpensTheFirmwarePage) {
     board->Unplug();
     board->SetUpdateMode(true);
     board->Replug();
-    ASSERT_TRUE(WaitFor([&] { return Settings().isVisible(); }, 600));
+    ASSERT_TRUE(WaitFor([&] { return Settings().isVisible(); }, std::chrono::seconds(6)));
     EXPECT_EQ(Settings().ActivePage(), Settings().TabFirmUpdate);
     EXPECT_FALSE(Settings().PageVisible(Settings().TabHeaderEdit));
     EXPECT_FALSE(Settings().PageVisible(Settings().TabSecurity));
@@ -343,7 +344,7 @@ TEST_F(WithBoard, BoardClockReachesThePickersAndTheClockCarriesIntoTheNextDay) {
     EXPECT_EQ(Settings().DateTimePicker2->time(), QTime(Rec().hour, Rec().minute, 0));
     Settings().SetBoardDateTime(2024, 2, 29, 23, 59);
     Settings().DateTimePicker2->setTime(QTime(23, 59, 59));
-    Main().ClockTick();
+    emit Main().Session().SettingsReports().ClockTick();  // one second of the session's clock
     EXPECT_EQ(Settings().DateTimePicker2->time(), QTime(0, 0, 0));
     EXPECT_EQ(Settings().DateTimePicker1->date(), QDate(2024, 3, 1));
 }
@@ -361,9 +362,9 @@ TEST_F(WithBoard, T30PanelShowsTheMarkersAndTheMarkButtonTogglesThem) {
     EXPECT_TRUE(Windows().Markers().Shown());
     EXPECT_EQ(Windows().Markers().Colour(), QColor(0, 0, 0xFF));
     // The board going away switches them off.
+    CountGone();
     board->Unplug();
-    ASSERT_TRUE(WaitFor([&] { return !Main().Session().Connected(); }));
-    platform::WaitPumping(5);
+    ASSERT_TRUE(WaitFor([&] { return gone == 1; }));
     EXPECT_FALSE(Windows().Markers().Shown());
     EXPECT_FALSE(Main().Topmost());
 }

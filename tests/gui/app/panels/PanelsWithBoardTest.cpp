@@ -26,14 +26,11 @@ using namespace std::chrono_literals;
 using deskmate::panels::ControlPanelForm;
 using deskmate::panels::TFormCtrlR30;
 using deskmate::panels::TFormCtrlR35;
-using deskmate::platform::WaitPumping;
 using deskmate::protocol::Code;
 using deskmate::sim::BoardSimulator;
 using deskmate::sim::Direction;
 
 namespace {
-
-constexpr int kFiveSeconds = 500;  // in 10 ms steps of the pumping wait
 
 class PanelsWithBoard : public AppTest {
   protected:
@@ -52,10 +49,13 @@ class PanelsWithBoard : public AppTest {
         ASSERT_TRUE(board->Start(socket, &error)) << error;
         setenv("TOVEL_SIMULATOR", socket.c_str(), 1);
         Start(main::TovelTransport());
-        ASSERT_TRUE(WaitPumping(1000, [&] {
-            return Main().Session().Connected() && Main().isVisible() &&
-                   Main().Session().PanelPollActive();
-        })) << "the board was not identified";
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return Main().Session().Connected() && Main().isVisible() &&
+                       Main().Session().PanelPollActive();
+            },
+            10s))
+            << "the board was not identified";
     }
     void TearDown() override {
         AppTest::TearDown();
@@ -77,14 +77,21 @@ class PanelsWithBoard : public AppTest {
         return keys;
     }
     std::vector<int> WaitKeys(std::size_t from, std::size_t count) {
-        WaitPumping(kFiveSeconds, [&] { return Keys(from).size() >= count; });
+        WaitFor([&] { return Keys(from).size() >= count; });
         return Keys(from);
+    }
+    // Everything the host sent before this call has reached the board: a status query goes out
+    // and the board has received it (the link keeps the order).
+    void HostBarrier() {
+        const std::size_t from = board->RecordCount();
+        Main().Session().Query(deskmate::protocol::ToByte(Code::Status), device::RetryKind::None);
+        ASSERT_TRUE(board->WaitForPacket(Direction::HostToBoard, Code::Status, 5s, from));
     }
     // The board reports state 0 and the session has heard it.
     void MakeBusy() {
         board->SetState(deskmate::protocol::kStateBusy);
         Main().Session().Query(deskmate::protocol::ToByte(Code::Status), device::RetryKind::None);
-        ASSERT_TRUE(WaitPumping(kFiveSeconds, [&] { return Rec().busy == 1; }));
+        ASSERT_TRUE(WaitFor([&] { return Rec().busy == 1; }));
     }
 
     deskmate::testing::TempDir dir;
@@ -125,7 +132,7 @@ TEST_P(EveryButton, SendsItsKey) {
     }
     EXPECT_TRUE(dialogs.Record().empty());
     // Colour and density asked for the new values: the lamps show what the board holds now.
-    EXPECT_TRUE(WaitPumping(kFiveSeconds, [&] {
+    EXPECT_TRUE(WaitFor([&] {
         return panel.ColourIndicatorValue() == board->Setting(Code::ColorMode) &&
                panel.DensityIndicatorValue() == board->Setting(Code::Density);
     }));
@@ -191,7 +198,7 @@ TEST_F(PanelsWithBoard, StopOnABusyR35SendsNothing) {
     MakeBusy();
     const std::size_t from = board->RecordCount();
     QTest::mouseClick(R35().SpBtStopR35, Qt::LeftButton);
-    WaitPumping(30);
+    HostBarrier();
     EXPECT_TRUE(Keys(from).empty());
     EXPECT_TRUE(dialogs.Record().empty());
 }
@@ -210,15 +217,15 @@ TEST_F(PanelsWithBoard, ColourIgnoresASecondClickAndItsLampFollowsTheBoard) {
     QTest::mouseClick(R30().SpBtColorR30, Qt::LeftButton);
     EXPECT_FALSE(attachedDuringSequence);
     EXPECT_TRUE(R30().ColourClickAttached());
-    WaitPumping(20);
+    HostBarrier();
     EXPECT_EQ(Keys(from), std::vector<int>{4});
     EXPECT_EQ(board->Setting(Code::ColorMode), 0);
-    EXPECT_TRUE(WaitPumping(kFiveSeconds, [&] { return R30().ColourIndicatorValue() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return R30().ColourIndicatorValue() == 0; }));
     EXPECT_EQ(Main().SpBtColorScan->toolTip(), QStringLiteral("モノクロスキャン"));
 
     // The lamp follows the board, whoever changed its colour mode.
     board->SetSetting(Code::ColorMode, 1);
-    ASSERT_TRUE(WaitPumping(kFiveSeconds, [&] { return R30().ColourIndicatorValue() == 1; }))
+    ASSERT_TRUE(WaitFor([&] { return R30().ColourIndicatorValue() == 1; }))
         << "the panel poll brought the board's colour mode";
 }
 
@@ -226,16 +233,16 @@ TEST_F(PanelsWithBoard, ColourProhibitedByTheBoardGreysTheButtonAndIgnoresIt) {
     Connect("R-30T");
     R30().show();
     board->SetSetting(Code::ColorProhibition, 1);
-    ASSERT_TRUE(WaitPumping(kFiveSeconds, [&] { return R30().ColourGlyphIndex() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return R30().ColourGlyphIndex() == 0; }));
     EXPECT_EQ(R30().ColourIndicatorValue(), 0);
     EXPECT_TRUE(R30().SpBtColorR30->isVisible()) << "prohibited, not monochrome";
     std::size_t from = board->RecordCount();
     QTest::mouseClick(R30().SpBtColorR30, Qt::LeftButton);
-    WaitPumping(30);
+    HostBarrier();
     EXPECT_TRUE(Keys(from).empty());
 
     board->SetSetting(Code::ColorProhibition, 0);
-    ASSERT_TRUE(WaitPumping(kFiveSeconds, [&] { return R30().ColourGlyphIndex() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return R30().ColourGlyphIndex() == 1; }));
     from = board->RecordCount();
     QTest::mouseClick(R30().SpBtColorR30, Qt::LeftButton);
     EXPECT_EQ(WaitKeys(from, 1), std::vector<int>{4});
@@ -261,7 +268,7 @@ class TopRow : public PanelsWithBoard, public ::testing::WithParamInterface<RowC
 TEST_P(TopRow, FollowsTheBoardsColourCapability) {
     const RowCase& c = GetParam();
     Connect(c.model, c.prohibition);
-    ASSERT_TRUE(WaitPumping(kFiveSeconds, [&] { return Rec().colourCapable == c.colour; }));
+    ASSERT_TRUE(WaitFor([&] { return Rec().colourCapable == c.colour; }));
     ControlPanelForm& panel =
         Rec().isR35 ? static_cast<ControlPanelForm&>(R35()) : static_cast<ControlPanelForm&>(R30());
     const char* suffix = Rec().isR35 ? "R35" : "R30";
@@ -318,7 +325,7 @@ TEST_F(PanelsWithBoard, R35PageMovesShowThePageAndBlinkTheDestination) {
     Main().Session().Query(deskmate::protocol::ToByte(Code::Status), device::RetryKind::None);
     R35().show();
     // Showing asks for the page status; the display follows once that has run.
-    ASSERT_TRUE(WaitPumping(kFiveSeconds, [&] { return R35().PageShown() == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return R35().PageShown() == 3; }));
 
     struct Move {
         QToolButton* button;
@@ -340,13 +347,11 @@ TEST_F(PanelsWithBoard, R35PageMovesShowThePageAndBlinkTheDestination) {
         });
         watch.start();
         QTest::mouseClick(move.button, Qt::LeftButton);
-        EXPECT_TRUE(WaitPumping(kFiveSeconds,
-                                [&] {
-                                    return R35().PageShown() == move.destination &&
-                                           !Rec().pageMoving &&
-                                           board->State() == deskmate::protocol::kStateStandby;
-                                }))
-            << "page " << move.destination;
+        EXPECT_TRUE(WaitFor([&] {
+            return R35().PageShown() == move.destination && !Rec().pageMoving &&
+                   board->State() == deskmate::protocol::kStateStandby;
+        })) << "page "
+            << move.destination;
         watch.stop();
         EXPECT_EQ(markSeenAt, std::set<int>{move.markLeft}) << "page " << move.destination;
         EXPECT_TRUE(pagesShown.count(move.destination)) << "page " << move.destination;
@@ -361,11 +366,11 @@ TEST_F(PanelsWithBoard, R35PageOfSevenFromTheBoardShowsPictureOne) {
     board->SetPage(3);
     R35().show();
     Main().Session().Query(deskmate::protocol::ToByte(Code::Status), device::RetryKind::None);
-    ASSERT_TRUE(WaitPumping(kFiveSeconds, [&] { return R35().PageShown() == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return R35().PageShown() == 3; }));
     // A status reply naming page 7, as the listening thread hands it over.
     Main().Session().OnPacket(
         deskmate::protocol::BuildPacket(Code::Status, {14, 0, 0, 0, 0, 0, 7, 0, 7}));
-    EXPECT_TRUE(WaitPumping(kFiveSeconds, [&] { return R35().PageShown() != 3; }));
+    EXPECT_TRUE(WaitFor([&] { return R35().PageShown() != 3; }));
     EXPECT_EQ(R35().PageShown(), 1);
     EXPECT_EQ(Rec().currentPage.load(), 7);
 }

@@ -49,8 +49,9 @@ TEST_F(Conversation, TheV8IsNotAskedTheLaterSettingsNorPolled) {
 TEST_F(Conversation, ServiceModeAddsTheCertificationQuery) {
     SessionTexts texts = Texts();
     texts.serviceMode = true;
-    DeviceSession serviceSession(ScriptedApi(), texts, &window, window, dialogs);
-    window.session = &serviceSession;
+    DeviceSession serviceSession(ScriptedApi(), texts, &window, dialogs, waiter);
+    window.Follow(serviceSession);
+    serviceSession.SetIntervals(kShortIntervals);
     ASSERT_EQ(serviceSession.OpenLink(), 0);
     transport.attach();
     Pump();
@@ -84,7 +85,7 @@ TEST_F(Conversation, AFailedSettingsQueryArmsTheRetryOnceThenShowsMsgWriteErr) {
     // The retry asks the first queries again; its failure with the board still there is final.
     transport.written.clear();
     transport.writeResults = {1};
-    ASSERT_TRUE(platform::WaitPumping(300, [&] { return !transport.written.empty(); }));
+    ASSERT_TRUE(WaitForTimer([&] { return !transport.written.empty(); }));
     Pump();
     EXPECT_EQ(transport.Codes(), (std::vector<int>{14}));
     EXPECT_EQ(Shown(QStringLiteral("MsgWriteErr")), 1);
@@ -148,8 +149,9 @@ TEST_F(Conversation, SuspendAndResumeKeepTheSessionAndListenAgain) {
 TEST_F(Conversation, PanelPollAsksColourDensityAndProhibition) {
     Identify("R-35");
     transport.written.clear();
-    ASSERT_TRUE(platform::WaitPumping(300, [&] { return transport.written.size() >= 3; }));
-    EXPECT_EQ(transport.Codes(), (std::vector<int>{14, 15, 43}));
+    ASSERT_TRUE(WaitForTimer([&] { return transport.written.size() >= 3; }));
+    const std::vector<int> codes = transport.Codes();
+    EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 3), (std::vector<int>{14, 15, 43}));
 }
 
 TEST_F(Conversation, ColourProhibitionTwoMakesTheR30AnR30U) {

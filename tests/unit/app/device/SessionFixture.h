@@ -1,7 +1,8 @@
 #pragma once
 // A session wired to a scripted transport: writes are recorded (and can be made to fail), the
-// listener is a callback the test calls, and the main window is a plain object that hands every
-// event back to the session.
+// listener is a callback the test calls, the main window is a plain object that hands every
+// event back to the session and records the session's signals, and every wait of the session
+// runs on a fake clock (a wait that runs out costs no real time).
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,9 @@
 
 #include "device/AppEvent.h"
 #include "device/DeviceSession.h"
+#include "platform/EventLoopWaiter.h"
+#include "platform/FakeClock.h"
 #include "platform/ScriptedDialogs.h"
-#include "platform/WaitPumping.h"
 #include "protocol/Packet.h"
 
 namespace fixture {
@@ -70,8 +72,8 @@ inline device::TransportApi ScriptedApi() {
     return api;
 }
 
-// Records the events the session posted (by type) and the host calls the tests look at.
-class Window : public QObject, public device::SessionHost {
+// Records the events the session posted (by type) and the signals the tests look at.
+class Window : public QObject {
   public:
     device::DeviceSession* session = nullptr;
     std::vector<int> events;
@@ -93,12 +95,21 @@ class Window : public QObject, public device::SessionHost {
         if (session && session->Dispatch(e)) return true;
         return QObject::event(e);
     }
-    void PanelButtons(bool on) override { panelButtons.push_back(on); }
-    void ApplyLayout(device::Model model) override { layout = model; }
-    void SetDeviceLabel(const QString& label) override { deviceLabel = label; }
-    void ShowPanelIdentified() override { ++panelShown; }
-    void HidePanelIfAlone() override { ++hiddenToTray; }
-    void CloseMainWindow() override { closed = true; }
+    // Listens to `s` (and hands events to it).
+    void Follow(device::DeviceSession& s) {
+        session = &s;
+        device::PanelSignals& panel = s.Panel();
+        connect(&panel, &device::PanelSignals::ButtonsEnabled, this,
+                [this](bool on) { panelButtons.push_back(on); });
+        connect(&panel, &device::PanelSignals::Identified, this,
+                [this](device::Model model, const QString& label) {
+                    layout = model;
+                    deviceLabel = label;
+                });
+        connect(&panel, &device::PanelSignals::Ready, this, [this] { ++panelShown; });
+        connect(&panel, &device::PanelSignals::HideIfAlone, this, [this] { ++hiddenToTray; });
+        connect(&s.Link(), &device::LinkSignals::Ended, this, [this] { closed = true; });
+    }
 };
 
 inline QCoreApplication& App() {
@@ -128,7 +139,8 @@ class SessionTest : public ::testing::Test {
     void SetUp() override {
         App();
         g_transport = &transport;
-        window.session = &session;
+        window.Follow(session);
+        session.SetIntervals(kShortIntervals);
     }
     void TearDown() override {
         platform::PumpEvents();
@@ -162,10 +174,19 @@ class SessionTest : public ::testing::Test {
         Pump();
     }
 
+    // The session's timers, shortened: a retry or a poll comes after a few milliseconds.
+    static constexpr device::SessionIntervals kShortIntervals{20, 20, 20, 20, 20};
+    // Waits for the session's own timers (retries, polling), which run on the event loop.
+    static bool WaitForTimer(const std::function<bool()>& done) {
+        return platform::EventLoopWaiter().Pumping(std::chrono::seconds(3), done);
+    }
+
     ScriptedTransport transport;
     platform::ScriptedDialogs dialogs;
+    platform::FakeClock clock;
+    platform::Waiter waiter = platform::MakeEventLoopWaiter(clock);
     Window window;
-    device::DeviceSession session{ScriptedApi(), Texts(), &window, window, dialogs};
+    device::DeviceSession session{ScriptedApi(), Texts(), &window, dialogs, waiter};
 };
 
 }  // namespace fixture

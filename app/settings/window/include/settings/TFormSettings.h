@@ -51,6 +51,8 @@ class TFormSettings : public QDialog {
     void LayoutR30();
     void LayoutT30();
     device::Model CurrentLayout() const { return m_layout; }
+    // The identification's layout: the settings items cleared, then the layout for `model`.
+    void ApplyModelLayout(device::Model model);
 
     // --- pages
     void SetPageVisible(QWidget* page, bool visible);
@@ -81,8 +83,11 @@ class TFormSettings : public QDialog {
     bool ShippingConfirmed() const { return m_shippingConfirmed; }
     void SetBlockResult(int result) { m_blockResult = result; }
     int BlockResult() const { return m_blockResult; }
-    bool ConfirmationRunActive() const { return m_confirmationRunActive; }
     void EnableCloseAndUpdate();
+    // A write failed for good: the window can be closed again.
+    void EnableClose();
+    // The T-30's colour choice follows the prohibition value (0 allows colour).
+    void FollowColourProhibition(int value);
 
     // The firmware step texts, fixed in the application.
     static QString StepText(int step);
@@ -188,7 +193,6 @@ class TFormSettings : public QDialog {
     int m_shippingValue = 0;
     bool m_shippingConfirmed = false;
     int m_blockResult = 0;
-    bool m_confirmationRunActive = false;
 };
 
 }  // namespace deskmate::settings

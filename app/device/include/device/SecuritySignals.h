@@ -1,0 +1,18 @@
+#pragma once
+// What the session reports about the board's security settings. Emitted on the GUI thread.
+
+#include <QObject>
+
+namespace deskmate::device {
+
+class SecuritySignals : public QObject {
+    Q_OBJECT
+  signals:
+    // The board sent its security settings back (the record holds them).
+    void Readback();
+    // A block result: 1 refused (-16), 2 failed (-1).
+    void BlockResult(int result);
+    void CertificationStatus(bool enabled);
+};
+
+}  // namespace deskmate::device
