@@ -50,7 +50,7 @@ TEST(DataSourceIdentity, EachSourceNamesItselfAndItsDefaultFile) {
         EXPECT_EQ(id.Version.Country, 1);
         EXPECT_EQ(id.ProtocolMajor, 1);
         EXPECT_EQ(id.ProtocolMinor, 9);
-        EXPECT_EQ(id.SupportedGroups, 3u);
+        EXPECT_EQ(TW_UINT32{id.SupportedGroups}, 3u);  // a copy: the struct is packed
         TW_SETUPFILEXFER setup{};
         ASSERT_EQ(app.Ds(DG_CONTROL, DAT_SETUPFILEXFER, MSG_GETDEFAULT, &setup), TWRC_SUCCESS);
         EXPECT_EQ(TwainString(setup.FileName), expected.file);
@@ -72,7 +72,7 @@ TEST_F(DataSourceTest, SupportedCapsAndListsAreAnsweredInTheirContainers) {
     const auto* array = static_cast<const TW_ARRAY*>(list.get());
     ASSERT_NE(array, nullptr);
     EXPECT_EQ(array->ItemType, TWTY_UINT16);
-    ASSERT_EQ(array->NumItems, 18u);
+    ASSERT_EQ(TW_UINT32{array->NumItems}, 18u);  // a copy: the struct is packed
     std::vector<TW_UINT16> codes(18);
     std::memcpy(codes.data(), array->ItemList, 36);
     EXPECT_EQ(codes, (std::vector<TW_UINT16>{0x0001, 0x1005, 0x100E, 0x0100, 0x1120, 0x1112, 0x1111,
@@ -92,9 +92,9 @@ TEST_F(DataSourceTest, SupportedCapsAndListsAreAnsweredInTheirContainers) {
         const auto* e = static_cast<const TW_ENUMERATION*>(list.get());
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->ItemType, expected.itemType);
-        ASSERT_EQ(e->NumItems, expected.items.size());
-        EXPECT_EQ(e->CurrentIndex, 0u);
-        EXPECT_EQ(e->DefaultIndex, 0u);
+        ASSERT_EQ(TW_UINT32{e->NumItems}, expected.items.size());  // copies: the struct is packed
+        EXPECT_EQ(TW_UINT32{e->CurrentIndex}, 0u);
+        EXPECT_EQ(TW_UINT32{e->DefaultIndex}, 0u);
         const std::size_t size = expected.itemType == TWTY_FIX32 ? 4 : 2;
         for (std::size_t i = 0; i < expected.items.size(); ++i) {
             TW_UINT32 item = 0;
