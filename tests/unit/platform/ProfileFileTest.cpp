@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "FileBytes.h"
 #include "TempDir.h"
 #include "platform/ProfileFile.h"
 #include "platform/TextEncoding.h"

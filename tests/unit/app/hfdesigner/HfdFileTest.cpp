@@ -6,7 +6,9 @@
 #include <climits>
 #include <filesystem>
 
+#include "FileBytes.h"
 #include "HfTestItems.h"
+#include "TempDir.h"
 #include "hfdesigner/Conversions.h"
 #include "hfdesigner/HfdFile.h"
 #include "hfdesigner/ItemRecord.h"
@@ -15,7 +17,7 @@
 namespace deskmate::hfdesigner {
 namespace {
 
-using testing::HasSubstr;
+using ::testing::HasSubstr;
 
 std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
@@ -35,11 +37,11 @@ QString Q(const std::filesystem::path& path) {
 }
 
 TEST(HfdFile, EmptyDocumentGivesRecordAndWhiteStripsOnly) {
-    test::TempDir dir;
+    deskmate::testing::TempDir dir;
     HfDocument doc(750);
     const HfdResult written = WriteHfdFile(doc, Q(dir / "empty.hfd"));
     ASSERT_TRUE(written.ok) << written.error;
-    const auto bytes = test::ReadAll(dir / "empty.hfd");
+    const auto bytes = deskmate::testing::ReadByteVector(dir / "empty.hfd");
     ASSERT_EQ(bytes.size(), 287992u);
     const std::vector<std::uint8_t> record{'L',  'S',  'H', 'F', 0, 140, 0, 0xDC, 0x05, 50, 0,
                                            0xDC, 0x05, 2,   2,   0, 0,   0, 0,    0,    0,  0,
@@ -72,7 +74,7 @@ TEST(HfdFile, DateItemFillsTheDateFields) {
         {TParentType::ptyHeader, 40, 2, 1, 28},  // 70 - 16 - 40 = 14 px
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << "area " << static_cast<int>(c.area) << ", top " << c.top);
         HfDocument doc(750);
         doc.SetDateFormat(c.format);
@@ -128,7 +130,7 @@ TEST(HfdFile, ItemsSectionFollowsTheGapWithScreenBoundsInDots) {
 }
 
 TEST(HfdFile, WriteReadWriteIsByteIdentical) {
-    test::TempDir dir;
+    deskmate::testing::TempDir dir;
     HfDocument doc = test::EveryKindDocument();
     ASSERT_TRUE(WriteHfdFile(doc, Q(dir / "a.hfd")).ok);
 
@@ -141,7 +143,8 @@ TEST(HfdFile, WriteReadWriteIsByteIdentical) {
     }
     opened.SetDateFormat(doc.DateFormat());
     ASSERT_TRUE(WriteHfdFile(opened, Q(dir / "b.hfd")).ok);
-    EXPECT_EQ(test::ReadAll(dir / "a.hfd"), test::ReadAll(dir / "b.hfd"));
+    EXPECT_EQ(deskmate::testing::ReadByteVector(dir / "a.hfd"),
+              deskmate::testing::ReadByteVector(dir / "b.hfd"));
 }
 
 TEST(HfdFile, ReadingMapsDotsToThisScreenAndDropsEmptyItems) {
@@ -175,7 +178,7 @@ TEST(HfdFile, ShortFilesHoldNoItems) {
 }
 
 TEST(HfdFile, TruncatedOrCorruptedFileKeepsTheItemsBeforeTheDamage) {
-    test::TempDir dir;
+    deskmate::testing::TempDir dir;
     HfDocument doc = test::EveryKindDocument();
     auto bytes = BuildHfdFile(doc);
     std::vector<std::uint8_t> firstRecord;
@@ -184,7 +187,7 @@ TEST(HfdFile, TruncatedOrCorruptedFileKeepsTheItemsBeforeTheDamage) {
 
     auto truncated = bytes;
     truncated.resize(secondStart + 40);
-    test::WriteAll(dir / "cut.hfd", truncated);
+    deskmate::testing::WriteBytes(dir / "cut.hfd", truncated);
     HfDocument fromCut(750);
     HfdResult read = ReadHfdItems(fromCut, Q(dir / "cut.hfd"));
     EXPECT_FALSE(read.ok);
@@ -203,7 +206,7 @@ TEST(HfdFile, TruncatedOrCorruptedFileKeepsTheItemsBeforeTheDamage) {
 }
 
 TEST(HfdFile, FileErrorsAreReportedAndLeaveTheOldFile) {
-    test::TempDir dir;
+    deskmate::testing::TempDir dir;
     HfDocument doc = test::EveryKindDocument();
     HfdResult result = WriteHfdFile(doc, Q(dir / "missing" / "x.hfd"));
     EXPECT_FALSE(result.ok);
@@ -215,10 +218,10 @@ TEST(HfdFile, FileErrorsAreReportedAndLeaveTheOldFile) {
     EXPECT_THAT(result.error, HasSubstr("nothing.hfd"));
 
     // Replacing a longer file leaves exactly the new one.
-    test::WriteAll(dir / "old.hfd", std::vector<std::uint8_t>(400000, 0xAB));
+    deskmate::testing::WriteBytes(dir / "old.hfd", std::vector<std::uint8_t>(400000, 0xAB));
     HfDocument empty(750);
     ASSERT_TRUE(WriteHfdFile(empty, Q(dir / "old.hfd")).ok);
-    EXPECT_EQ(test::ReadAll(dir / "old.hfd").size(), 287992u);
+    EXPECT_EQ(deskmate::testing::ReadByteVector(dir / "old.hfd").size(), 287992u);
 }
 
 TEST(HfdFile, DateSamplesAreRedrawnWhenAGuiRuns) {
@@ -264,9 +267,9 @@ TEST(HfdFile, DateSampleOfAForgedHeightStaysBounded) {
 }
 
 TEST(HfdFile, OversizedFileIsRefusedBeforeReading) {
-    test::TempDir dir;
+    deskmate::testing::TempDir dir;
     const auto path = dir / "huge.hfd";
-    test::WriteAll(path, std::vector<std::uint8_t>(16, 0));
+    deskmate::testing::WriteBytes(path, std::vector<std::uint8_t>(16, 0));
     std::filesystem::resize_file(path, kMaxHfdFileBytes + 1);  // sparse: costs no disk
     HfDocument opened(750);
     const HfdResult read = ReadHfdItems(opened, Q(path));
