@@ -108,12 +108,13 @@ bool SimBackend::AwaitHello(int socket) {
 bool SimBackend::AwaitRemoval(const SimDevice& device) {
     for (;;) {
         // No read on the socket here: its datagrams belong to the IN pipe. A closed peer shows as
-        // a hang-up, which poll reports without being asked for.
-        pollfd watch[2] = {{device.Socket(), 0, 0}, {m_wakeEvent, POLLIN, 0}};
+        // a hang-up, which poll reports without being asked for; a peer that shut only its
+        // sending side sends nothing more either, and shows as POLLRDHUP.
+        pollfd watch[2] = {{device.Socket(), POLLRDHUP, 0}, {m_wakeEvent, POLLIN, 0}};
         const int ready = poll(watch, 2, -1);
         if (ready < 0 && errno != EINTR) return true;
         if (m_closing) return false;
-        if ((watch[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
+        if ((watch[0].revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0) return true;
     }
 }
 

@@ -103,9 +103,13 @@ TransferResult SimDevice::Receive(std::uint8_t* data, std::uint32_t length,
         if (size < 0 && errno != EAGAIN && errno != EINTR) return TransferResult::Failed;
         pollfd watch[2] = {{m_socket, POLLIN, 0}, {m_haltEvent, POLLIN, 0}};
         if (size == 0) {
-            // An empty datagram, or the end of the connection: only the latter hangs up.
-            if (poll(watch, 1, 0) > 0 && (watch[0].revents & (POLLHUP | POLLERR)) != 0)
+            // An empty datagram, or the end of the connection. A simulator that shuts only its
+            // sending side leaves a hang-up of that side alone (POLLRDHUP), and every later read
+            // ends at once: that is the removal too, not a reason to read again.
+            watch[0].events = POLLIN | POLLRDHUP;
+            if (poll(watch, 1, 0) > 0 && (watch[0].revents & (POLLHUP | POLLERR | POLLRDHUP)) != 0)
                 return TransferResult::Failed;
+            if (!unlimited && Clock::now() >= deadline) return TransferResult::TimedOut;
             continue;
         }
         const int ready = poll(watch, 2, PollTimeout(unlimited, deadline));
