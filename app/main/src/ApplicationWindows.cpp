@@ -50,6 +50,7 @@ void ApplicationWindows::WireSession() {
     const device::LinkSignals& link = session.Link();
     QObject::connect(&link, &device::LinkSignals::Started, settings,
                      [settings] { settings->SetPageVisible(settings->TabSetting, false); });
+    QObject::connect(&link, &device::LinkSignals::Started, main, &TFormMain::WatchForBoard);
     QObject::connect(&link, &device::LinkSignals::NoTray, main, &TFormMain::UseWithoutTray);
     QObject::connect(&link, &device::LinkSignals::Ended, main, &TFormMain::CloseMainWindow);
     QObject::connect(&link, &device::LinkSignals::Attached, settings,

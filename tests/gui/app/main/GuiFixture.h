@@ -48,6 +48,8 @@ class AppTest : public ::testing::Test {
     void Start(device::TransportApi transport) {
         m_windows = std::make_unique<main::ApplicationWindows>(transport, dialogs);
         Main().SetTrayProbe([] { return true; });
+        // The bus of the machine the tests run on must not decide what the panel says.
+        Main().SetUsbAccessProbe([] { return main::UsbAccess{}; });
         Main().SetExitHandler([this](int code) { exitCode = code; });
         platform::PumpEvents();
     }
