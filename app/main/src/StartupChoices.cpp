@@ -14,11 +14,10 @@ bool IsSet(const EnvironmentLookup& environment, const char* name) {
 
 // Qt's own command-line options that take a value, and those that do not.
 bool IsQtOption(const std::string& argument, bool* takesValue) {
-    static const char* const kWithValue[] = {"-platform", "-platformpluginpath", "-platformtheme",
-                                             "-plugin",   "-qmljsdebugger",      "-qwindowgeometry",
-                                             "-qwindowicon", "-qwindowtitle",    "-style",
-                                             "-stylesheet",  "-display",         "-geometry",
-                                             "-session"};
+    static const char* const kWithValue[] = {
+        "-platform",        "-platformpluginpath", "-platformtheme", "-plugin", "-qmljsdebugger",
+        "-qwindowgeometry", "-qwindowicon",        "-qwindowtitle",  "-style",  "-stylesheet",
+        "-display",         "-geometry",           "-session"};
     static const char* const kFlags[] = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
     for (const char* option : kWithValue) {
         if (argument == option) {

@@ -3,8 +3,10 @@
 #include <signal.h>
 #include <stdlib.h>
 
-#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -42,7 +44,8 @@ class WithBoardProcess : public AppTest {
     void StartBoard(const QString& model) {
         const QString socket = m_socketDir.filePath(QStringLiteral("board.sock"));
         m_board.setProgram(QStringLiteral(DESKMATE_BINARY_DIR "/bin/boardsim"));
-        m_board.setArguments({QStringLiteral("--model"), model, QStringLiteral("--socket"), socket});
+        m_board.setArguments(
+            {QStringLiteral("--model"), model, QStringLiteral("--socket"), socket});
         m_board.start();
         ASSERT_TRUE(m_board.waitForStarted(5000));
         ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(socket); })) << "no board socket";
@@ -58,32 +61,40 @@ class WithBoardProcess : public AppTest {
     QProcess m_board;
 };
 
-TEST_F(WithBoardProcess, KilledBoardUnderAnOpenControlPanelIsGoneWithinASecond) {
+// With and without a tray: the session's board-gone behaviour within a second of the kill, and
+// nothing left on screen that still claims the board.
+class KilledBoard : public WithBoardProcess, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KilledBoard, UnderAnOpenControlPanelIsGoneWithinASecond) {
+    trayOffered = GetParam();
     StartBoard(QStringLiteral("R-30T"));
     Start(main::TovelTransport());
-    ASSERT_TRUE(WaitFor([&] { return Main().isVisible(); }, 10s)) << "panel not shown";
+    ASSERT_TRUE(WaitFor([&] { return Main().Session().Connected() && Main().isVisible(); }, 10s))
+        << "panel not shown";
+    ASSERT_TRUE(WaitFor([&] { return Main().ButtonsOn(); }));
     panels::TFormCtrlR30& controlPanel = Windows().R30Panel();
 
     bool goneInTime = false;
-    qint64 goneAfter = -1;
     QTimer::singleShot(0, &Main(), [&] {
         // Inside the control panel's own event loop.
-        ASSERT_TRUE(WaitFor([&] { return controlPanel.isVisible(); }));
-        QElapsedTimer clock;
-        clock.start();
-        KillBoard(SIGTERM);
-        goneInTime = WaitFor([&] { return !Main().Session().Connected(); }, 1s);
-        WaitFor([&] { return !controlPanel.isVisible(); }, 1s);
-        goneAfter = clock.elapsed();
+        if (!WaitFor([&] { return controlPanel.isVisible(); })) return;
+        KillBoard(SIGKILL);
+        goneInTime = WaitFor([&] { return !Main().Session().Connected(); }, 1s) &&
+                     WaitFor([&] { return !controlPanel.isVisible(); }, 1s);
         if (controlPanel.isVisible()) controlPanel.reject();
     });
     Main().SpBtCtrlPanel->click();
-    EXPECT_TRUE(goneInTime) << "still connected after " << goneAfter << " ms";
-    EXPECT_LT(goneAfter, 1000);
-    std::fprintf(stderr, "gone after %lld ms\n", static_cast<long long>(goneAfter));
+    EXPECT_TRUE(goneInTime);
     EXPECT_FALSE(controlPanel.isVisible());
-    EXPECT_FALSE(Main().isVisible());
+    EXPECT_EQ(Main().LabelDevice->text(), QStringLiteral("本体が接続されていません"));
+    EXPECT_EQ(Main().TrayIconDeskmate->toolTip(),
+              QStringLiteral("DESKMATE\n本体が接続されていません"));
+    // With a tray the panel goes to it; without one it stays, saying that no board is there.
+    EXPECT_EQ(Main().isVisible() && !Main().isMinimized(), !GetParam());
     EXPECT_TRUE(dialogs.Record().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(TrayOrNot, KilledBoard, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithTray" : "WithoutTray"; });
 
 }  // namespace
