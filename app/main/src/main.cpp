@@ -10,7 +10,6 @@
 
 #include "device/AppEvent.h"
 #include "main/ApplicationWindows.h"
-#include "main/Glyphs.h"
 #include "main/InstanceMessages.h"
 #include "main/StartupChoices.h"
 #include "main/TovelTransport.h"
@@ -53,12 +52,7 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VANTOR DESKMATE"));
-    QApplication::setApplicationDisplayName(QStringLiteral("VANTOR DESKMATE"));
-    QApplication::setApplicationVersion(QStringLiteral(DESKMATE_VERSION));
-    // Ties the windows to the launcher (vantor-deskmate.desktop) on the desktop's task list.
-    QGuiApplication::setDesktopFileName(QStringLiteral("vantor-deskmate"));
-    QApplication::setWindowIcon(main::ApplicationIcon());
+    main::ApplyApplicationIdentity(QStringLiteral(DESKMATE_VERSION));
     // The panel lives in the tray: hiding every window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

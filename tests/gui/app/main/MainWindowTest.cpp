@@ -300,6 +300,18 @@ TEST_F(NoBoardNotice, NoBoardOnTheBusIsATrayNotificationNotAMessage) {
     }
 }
 
+TEST_F(MainWindow, WindowsHaveAnIconAndBelongToTheirLauncher) {
+    main::ApplyApplicationIdentity(QStringLiteral("2.2.0.0"));
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("vantor-deskmate"));
+    EXPECT_FALSE(Main().windowIcon().isNull());
+    QFile launcher(
+        QStringLiteral(DESKMATE_BINARY_DIR "/share/applications/vantor-deskmate.desktop"));
+    ASSERT_TRUE(launcher.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(launcher.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=Vantor_dm\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nStartupWMClass=vantor-deskmate\n")));
+}
+
 TEST(HelpPages, EachWindowHasAPageInBothLanguages) {
     // The build tree is laid out as an installation: share/ beside bin/.
     const QDir help(QStringLiteral(DESKMATE_BINARY_DIR "/share/deskmate/help"));
