@@ -1,11 +1,13 @@
 #include "twain/BoardConversation.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
+#include "platform/EventLoopWaiter.h"
 #include "protocol/BoardStates.h"
 #include "protocol/Codes.h"
 #include "protocol/ErrorCodes.h"
@@ -54,7 +56,7 @@ BoardConversation::~BoardConversation() {
     m_connect.stop();
     m_retry.stop();
     m_imageWait.stop();
-    std::this_thread::sleep_for(kSettleBeforeClose);
+    platform::EventLoopWaiter().Polling(kSettleBeforeClose);
     m_client.Close();
 }
 
@@ -120,6 +122,13 @@ void BoardConversation::OnReply(const protocol::PacketView& packet, std::span<co
 
 void BoardConversation::OnBadPacket() {
     PostWithinBacklog(0, [this] { ReportBadPacket(); });
+}
+
+void BoardConversation::OnProgress(int /*percent*/) {
+    if (QCoreApplication* app = QCoreApplication::instance();
+        app && QThread::currentThread() == app->thread()) {
+        platform::PumpEvents();
+    }
 }
 
 template <typename F>

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "AcquisitionDialog.h"
-#include "NoUiAcquisition.h"
 #include "twain/ModulePath.h"
+#include "twain/NoUiAcquisition.h"
 
 namespace deskmate::twain {
 namespace {

@@ -71,6 +71,9 @@ class BoardConversation : private client::ClientEvents {
     void OnReply(const protocol::PacketView& packet,
                  std::span<const std::uint8_t> transfer) override;
     void OnBadPacket() override;
+    // Inside a write, between chunks: Tovel runs no events of ours, so the window's are served
+    // here (only on the host's GUI thread) and the acquisition window stays alive.
+    void OnProgress(int percent) override;
     void Report(ImageAssembler::Step step);
     // Runs `effect` on the window's thread after everything posted before it.
     template <typename F>

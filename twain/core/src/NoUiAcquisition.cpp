@@ -1,4 +1,4 @@
-#include "NoUiAcquisition.h"
+#include "twain/NoUiAcquisition.h"
 
 #include <cstdio>
 #include <cstdlib>
