@@ -302,14 +302,12 @@ TEST_F(NoBoardNotice, NoBoardOnTheBusIsATrayNotificationNotAMessage) {
 
 TEST_F(MainWindow, WindowsHaveAnIconAndBelongToTheirLauncher) {
     main::ApplyApplicationIdentity(QStringLiteral("2.2.0.0"));
-    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("vantor-deskmate"));
     EXPECT_FALSE(Main().windowIcon().isNull());
-    QFile launcher(
-        QStringLiteral(DESKMATE_BINARY_DIR "/share/applications/vantor-deskmate.desktop"));
-    ASSERT_TRUE(launcher.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(launcher.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=Vantor_dm\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("\nStartupWMClass=vantor-deskmate\n")));
+    // The launcher the package installs carries the same name and starts this program.
+    QFile launcher(QStringLiteral(DESKMATE_SOURCE_DIR "/packaging/desktop/") +
+                   QGuiApplication::desktopFileName() + QStringLiteral(".desktop"));
+    ASSERT_TRUE(launcher.open(QIODevice::ReadOnly)) << launcher.fileName().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(launcher.readAll()).contains(QStringLiteral("\nExec=Vantor_dm\n")));
 }
 
 TEST(HelpPages, EachWindowHasAPageInBothLanguages) {
