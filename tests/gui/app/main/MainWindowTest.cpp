@@ -307,7 +307,8 @@ TEST_F(MainWindow, WindowsHaveAnIconAndBelongToTheirLauncher) {
     QFile launcher(QStringLiteral(DESKMATE_SOURCE_DIR "/packaging/desktop/") +
                    QGuiApplication::desktopFileName() + QStringLiteral(".desktop"));
     ASSERT_TRUE(launcher.open(QIODevice::ReadOnly)) << launcher.fileName().toStdString();
-    EXPECT_TRUE(QString::fromUtf8(launcher.readAll()).contains(QStringLiteral("\nExec=Vantor_dm\n")));
+    EXPECT_TRUE(
+        QString::fromUtf8(launcher.readAll()).contains(QStringLiteral("\nExec=Vantor_dm\n")));
 }
 
 TEST(HelpPages, EachWindowHasAPageInBothLanguages) {
