@@ -103,5 +103,44 @@ TEST(ImageAssembler, BuildsOnceEveryTransferIsThereAndRefusesWhatCannotBeBuilt) 
     EXPECT_FALSE(assembler.Receiving());
 }
 
+const SourceModel kV8{"V8", "V8Img.bmp", "V-8", "", "", "V8", "V8Tw.ini", true};
+
+// Received transfer by transfer (lines cut across transfers, colour flag set), the bitmap is
+// byte for byte the one built from the whole image: header, palette, lines and white padding.
+TEST(ImageAssembler, EveryLayoutBuildsTheSameBitmapAsFromTheWholeImage) {
+    struct Case {
+        const char* name;
+        const SourceModel& model;
+        bool rotated;
+        std::uint16_t height;  // P0-P1
+        std::uint16_t width;   // P2-P3
+    };
+    const Case cases[] = {
+        {"R-30, lines padded to 32", kR30, false, 90, 70},
+        {"V-8 rotated, white rows after the groups", kV8, true, 40, 1150},
+        {"V-8 groups as columns", kV8, false, 40, 1152},
+    };
+    for (const Case& c : cases) {
+        const Bytes image = Pattern(std::size_t{c.height} * c.width);
+        Bytes header(protocol::kImageHeaderSize);
+        protocol::BuildImageHeader(c.height, c.width, 1, image, header.data());
+        ImageAssembler assembler(c.model);
+        assembler.SetBoard(0x53, c.rotated);
+        ASSERT_EQ(assembler.Begin(header).outcome, ImageAssembler::Outcome::Receiving) << c.name;
+        ImageAssembler::Step step;
+        for (std::size_t at = 0; at < image.size(); at += 1000)
+            step = assembler.Append(
+                std::span(image).subspan(at, std::min<std::size_t>(1000, image.size() - at)));
+        ASSERT_EQ(step.outcome, ImageAssembler::Outcome::Built) << c.name;
+        const DibImage expected = c.model.v8
+                                      ? BuildV8Bitmap(image, c.height, c.width, true, c.rotated)
+                                      : BuildR30Bitmap(image, c.width, c.height, true);
+        ASSERT_EQ(step.image.BlockSize(), expected.BlockSize()) << c.name;
+        EXPECT_TRUE(std::equal(expected.Block(), expected.Block() + expected.BlockSize(),
+                               step.image.Block()))
+            << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace deskmate::twain
