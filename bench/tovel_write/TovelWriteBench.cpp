@@ -1,7 +1,12 @@
-// The header/footer block (294918 bytes, 4609 chunks of 64 bytes) written through Tovel to the
-// in-process simulator. A full-speed board takes one chunk per 1 ms frame, 4609 ms in all; the
-// host's own share must stay within 5 % of that. Reported per write: wall time through the
-// simulator (manual time), the calling thread's CPU time, and both as a share of 4609 ms.
+// The header/footer block (294918 bytes in a 294923-byte packet, 4609 chunks of 64 bytes)
+// written through Tovel to the in-process simulator, which acknowledges every chunk it takes: the
+// writer sleeps until then, so its CPU time is the host's own work, not a wait.
+//
+// The bound it is held to is the time a full-speed link needs for these bytes: at most 19
+// 64-byte bulk packets fit in one 1 ms frame, so 4609 chunks take at least 4609 / 19 = 243 ms
+// on the wire (link_ms). Goal: the calling thread's CPU time within 5 % of that. Reported per
+// write: wall time through the simulator (manual time), the calling thread's CPU time (cpu_ms),
+// link_ms, and CPU as a share of it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -23,7 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 using deskmate::protocol::Code;
 
-constexpr double kFullSpeedMs = 4609.0;
+constexpr double kBulkPacketsPerFrame = 19;  // 64-byte packets in one 1 ms full-speed frame
 
 std::atomic<int> g_attached = 0;
 
@@ -85,10 +90,13 @@ void HeaderFooterWrite(benchmark::State& state) {
         }
     }
     const double writes = static_cast<double>(state.iterations());
+    const double chunks = static_cast<double>((packet.size() + 63) / 64);
+    const double linkMs = chunks / kBulkPacketsPerFrame;
     state.counters["wall_ms"] = wallMs / writes;
     state.counters["cpu_ms"] = cpuMs / writes;
-    state.counters["wall_pct_of_4609ms"] = wallMs / writes / kFullSpeedMs * 100;
-    state.counters["cpu_pct_of_4609ms"] = cpuMs / writes / kFullSpeedMs * 100;
+    state.counters["link_ms"] = linkMs;
+    state.counters["cpu_pct_of_link"] = cpuMs / writes / linkMs * 100;
+    state.counters["cpu_us_per_chunk"] = cpuMs / writes / chunks * 1000;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * packet.size()));
 
     tovelCloseListen();
