@@ -8,7 +8,9 @@
 #include "protocol/BoardStates.h"
 #include "protocol/Codes.h"
 #include "protocol/ImageReceiver.h"
+#include "protocol/Keys.h"
 #include "protocol/Packet.h"
+#include "protocol/Replies.h"
 #include "sim/SheetImage.h"
 
 namespace deskmate::sim {
@@ -346,7 +348,8 @@ void Board::StartFirmware(std::span<const std::uint8_t> data, Clock::time_point 
     auto due = now;
     for (const auto& [step, percent] : reports) {
         m_scheduled.push_back(
-            {due, protocol::BuildPacket(Code::FirmwareProgress, {step, percent})});
+            {due, protocol::BuildPacket(ToByte(Code::FirmwareProgress),
+                                        protocol::EncodeFirmwareProgress({step, percent}))});
         due += m_model.timings.firmwareStep;
     }
 }
@@ -396,19 +399,20 @@ std::vector<Outgoing> Board::Answer(std::uint8_t code, std::span<const std::uint
         case Code::ShippingDestination: {
             static constexpr std::uint8_t kConfirm[] = {0xFF, 0xFF, 0x01};
             if (n == 4 && std::equal(params.begin(), params.end(), kConfirm)) m_shipping = 0xFFFF;
-            return {Reply(code, {static_cast<std::uint8_t>(m_shipping),
-                                 static_cast<std::uint8_t>(m_shipping >> 8), 0})};
+            return {Reply(code, protocol::EncodeShipping(m_shipping))};
         }
         case Code::DataBlock: {
-            if (TakeFault(Fault::BlockFailed, code)) return {Reply(code, {protocol::kReplyFailed})};
+            if (TakeFault(Fault::BlockFailed, code))
+                return {Reply(code, protocol::EncodeBlockResult(protocol::BlockResult::Failed))};
             const bool headerFooter = n == protocol::kHeaderFooterBlockSize + 1;
             const bool factoryReset = n == protocol::kFactoryResetBlockSize + 1 &&
                                       std::memcmp(params.data(), kBlockTag, 4) == 0;
             if (headerFooter) m_headerFooter.assign(params.begin(), params.end());
             if (factoryReset) m_headerFooter.clear();
             if (headerFooter || factoryReset) ++m_headerFooterVersion;
-            return {Reply(code, {headerFooter || factoryReset ? protocol::kReplyAccepted
-                                                              : protocol::kReplyFailed})};
+            return {Reply(code, protocol::EncodeBlockResult(headerFooter || factoryReset
+                                                                ? protocol::BlockResult::Written
+                                                                : protocol::BlockResult::Failed))};
         }
         case Code::CaptureBands:
             return {Reply(code, CaptureBands())};
@@ -434,7 +438,7 @@ std::vector<Outgoing> Board::Answer(std::uint8_t code, std::span<const std::uint
             const bool colourRefused = code == ToByte(Code::ColorMode) && !ColorAllowed();
             if (!colourRefused) SetSetting(code, params[0]);
         }
-        return {Reply(code, {m_settings[code]})};
+        return {Reply(code, protocol::EncodeSettingValue(m_settings[code]))};
     }
     return {};  // codes the board does not know go unanswered
 }
@@ -442,7 +446,7 @@ std::vector<Outgoing> Board::Answer(std::uint8_t code, std::span<const std::uint
 void Board::PressKey(std::uint8_t key, Clock::time_point now) {
     using protocol::BoardKey;
     const bool idle = m_state == protocol::kStateStandby && m_op == Op::None;
-    if (key == 0) {
+    if (key == protocol::kStopKeyNumber) {
         // Stop ends whatever runs (the sheet stops on the page it has reached) and clears the
         // error shown on the board.
         if (m_op == Op::PageMove) m_pageDestination = m_page;
@@ -531,53 +535,39 @@ QImage Board::Strip(bool header) const {
 }
 
 std::vector<std::uint8_t> Board::DeviceInfo() const {
-    Bytes p(15 + 10, 0);
-    p[0] = m_model.modelCode;
-    protocol::WriteLe16(&p[1], static_cast<std::uint16_t>(m_model.SheetWidth()));
-    protocol::WriteLe16(&p[3], static_cast<std::uint16_t>(m_model.SheetHeight()));
-    p[5] = static_cast<std::uint8_t>(kDotsPerInch);
-    protocol::WriteLe32(&p[6], kSerialNumber);
-    protocol::WriteLe32(&p[10], static_cast<std::uint32_t>(m_model.SheetWidth()) *
-                                    static_cast<std::uint32_t>(m_model.SheetHeight()) * 4);
-    p[14] = m_model.family == ModelFamily::V8 && m_model.rotatedLayout ? 1 : 0;
-    const std::string name = m_model.name.substr(0, 9);
-    std::copy(name.begin(), name.end(), p.begin() + 15);
-    return p;
+    protocol::DeviceInfo info;
+    info.modelCode = m_model.modelCode;
+    info.sheetWidth = static_cast<std::uint16_t>(m_model.SheetWidth());
+    info.sheetHeight = static_cast<std::uint16_t>(m_model.SheetHeight());
+    info.dotsPerInch = static_cast<std::uint8_t>(kDotsPerInch);
+    info.serialNumber = kSerialNumber;
+    info.imageBytes = static_cast<std::uint32_t>(m_model.SheetWidth()) *
+                      static_cast<std::uint32_t>(m_model.SheetHeight()) * 4;
+    info.layout = m_model.family == ModelFamily::V8 && m_model.rotatedLayout ? 1 : 0;
+    info.modelName = m_model.name;
+    return protocol::EncodeDeviceInfo(info);
 }
 
 std::vector<std::uint8_t> Board::Versions() const {
-    Bytes p(7 + 13, 0);
-    const std::string firmware = m_model.firmwareVersion.substr(0, 6);
-    const std::string ipl = m_model.iplVersion.substr(0, 12);
-    std::copy(firmware.begin(), firmware.end(), p.begin());
-    std::copy(ipl.begin(), ipl.end(), p.begin() + 7);
-    return p;
+    return protocol::EncodeVersions({m_model.firmwareVersion, m_model.iplVersion});
 }
 
 std::vector<std::uint8_t> Board::Status(Clock::time_point now) {
-    const bool r35 = m_model.family == ModelFamily::R35;
-    Bytes p(r35 ? 9 : 6, 0);
-    p[0] = State(now);
-    p[3] = m_updateMode ? 0 : m_progress;
-    p[5] = m_error;
-    if (r35) {
-        p[6] = static_cast<std::uint8_t>(m_page);
-        p[8] = static_cast<std::uint8_t>(m_pageDestination);
-    }
-    return p;
+    protocol::Status status;
+    status.state = State(now);
+    status.progress = m_updateMode ? 0 : m_progress;
+    status.error = m_error;
+    status.currentPage = static_cast<std::uint8_t>(m_page);
+    status.destinationPage = static_cast<std::uint8_t>(m_pageDestination);
+    return protocol::EncodeStatus(status, m_model.family == ModelFamily::R35);
 }
 
 std::vector<std::uint8_t> Board::DateTime() const {
     const std::time_t t = static_cast<std::time_t>(LocalNaiveNow() + m_clockOffset);
     std::tm tm{};
     gmtime_r(&t, &tm);
-    Bytes p(6);
-    protocol::WriteLe16(p.data(), static_cast<std::uint16_t>(tm.tm_year + 1900));
-    p[2] = static_cast<std::uint8_t>(tm.tm_mon + 1);
-    p[3] = static_cast<std::uint8_t>(tm.tm_mday);
-    p[4] = static_cast<std::uint8_t>(tm.tm_hour);
-    p[5] = static_cast<std::uint8_t>(tm.tm_min);
-    return p;
+    return protocol::EncodeDateTime(
+        {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min});
 }
 
 bool Board::SetDateTime(std::span<const std::uint8_t> p) {
@@ -596,10 +586,10 @@ bool Board::SetDateTime(std::span<const std::uint8_t> p) {
 }
 
 std::vector<std::uint8_t> Board::CaptureBands() const {
-    Bytes p(8, 0);
-    protocol::WriteLe16(&p[0], static_cast<std::uint16_t>(m_model.HeaderBand() * BandScale()));
-    protocol::WriteLe16(&p[4], static_cast<std::uint16_t>(m_model.FooterBand() * BandScale()));
-    return p;
+    protocol::CaptureBands bands;
+    bands.values[0] = static_cast<std::uint16_t>(m_model.HeaderBand() * BandScale());
+    bands.values[2] = static_cast<std::uint16_t>(m_model.FooterBand() * BandScale());
+    return protocol::EncodeCaptureBands(bands);
 }
 
 std::vector<Outgoing> Board::Tick(Clock::time_point now) {

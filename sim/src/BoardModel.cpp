@@ -54,13 +54,13 @@ std::optional<BoardModel> BoardModel::ForName(std::string_view productName) {
     } else if (productName == "R-35") {
         m.name = "R-35";
         m.family = ModelFamily::R35;
-        m.modelCode = 0x35;
+        m.modelCode = protocol::ToByte(protocol::ModelCode::R35);
         m.firmwareVersion = "V02.01";
         m.pages = 5;
     } else if (productName == "T-30L" || productName == "T-30T") {
         m.name = std::string(productName);
         m.family = ModelFamily::T30;
-        m.modelCode = 0x73;
+        m.modelCode = protocol::ToByte(protocol::ModelCode::T30);
         m.firmwareVersion = "V03.10";
     } else {
         return std::nullopt;

@@ -1,19 +1,19 @@
 #include "twain/BoardConversation.h"
 
-#include <tovel.h>
-
 #include <QMetaObject>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 #include "protocol/BoardStates.h"
 #include "protocol/Codes.h"
 #include "protocol/ErrorCodes.h"
 #include "protocol/ImageReceiver.h"
+#include "protocol/Keys.h"
+#include "protocol/ModelCodes.h"
 #include "protocol/Packet.h"
+#include "protocol/Replies.h"
 
 namespace deskmate::twain {
 namespace {
@@ -23,38 +23,18 @@ using protocol::ToByte;
 
 constexpr std::uint32_t kDrainBytes = 256;
 constexpr std::uint32_t kDrainTimeoutMs = 10;
-constexpr std::uint8_t kStopKey = 0;
-constexpr std::size_t kMaxParams = protocol::kMaxInTransfer - 5 - 1;  // code + parameters: 4091
-constexpr std::size_t kModelNameOffset = 15;
-constexpr std::size_t kModelNameMax = 9;
-constexpr std::size_t kVersionMax = 6;
 constexpr auto kSettleBeforeClose = std::chrono::milliseconds(100);
-
-// Tovel's notifications carry no context: the one conversation they belong to. Held while a
-// handler runs, so that a conversation being destroyed waits for a handler in progress.
-std::mutex g_activeMutex;
-BoardConversation* g_active = nullptr;
-
-void NoProgress(std::int32_t) {}
-
-std::string NulTerminated(const std::vector<std::uint8_t>& params, std::size_t offset,
-                          std::size_t max) {
-    std::string text;
-    for (std::size_t i = offset; i < params.size() && text.size() < max && params[i] != 0; ++i) {
-        text.push_back(static_cast<char>(params[i]));
-    }
-    return text;
-}
-
-std::uint8_t Param(const std::vector<std::uint8_t>& params, std::size_t i) {
-    return i < params.size() ? params[i] : 0;
-}
 
 }  // namespace
 
 BoardConversation::BoardConversation(AcquisitionHost& host, ConversationView& view,
-                                     const LanguageTexts& texts)
-    : m_host(host), m_view(view), m_texts(texts), m_model(host.Model()), m_assembler(m_model) {
+                                     const LanguageTexts& texts, client::TransportApi transport)
+    : m_host(host),
+      m_view(view),
+      m_texts(texts),
+      m_model(host.Model()),
+      m_client(transport, client::FrameRule::ReceivedBytes, *this),
+      m_assembler(m_model) {
     m_poll.setInterval(kPollMs);
     m_connect.setInterval(kConnectMs);
     m_retry.setInterval(kRetryMs);
@@ -75,31 +55,20 @@ BoardConversation::~BoardConversation() {
     m_retry.stop();
     m_imageWait.stop();
     std::this_thread::sleep_for(kSettleBeforeClose);
-    {
-        std::lock_guard lock(g_activeMutex);
-        if (g_active == this) g_active = nullptr;
-    }
-    tovelCloseListen();
-    tovelClose();
-    tovelUnInit();
+    m_client.Close();
 }
 
 void BoardConversation::Start() {
-    {
-        std::lock_guard lock(g_activeMutex);
-        g_active = this;
-    }
     m_statusText.clear();
     m_connect.start();
-    if (tovelInit(&OnAttach, &OnDetach) != 0) {
-        m_view.ShowMessage("Initial Faild", true);
-        return;
-    }
     // Marked before the board can arrive: a board already plugged in is reported at once.
     m_linkOpened = true;
-    if (tovelOpen(protocol::kVendorId, protocol::kProductId) != 0) {
+    client::BoardClient::OpenStage failedAt = client::BoardClient::OpenStage::Init;
+    if (m_client.Open(&failedAt) != 0) {
         m_linkOpened = false;
-        m_view.ShowMessage("Open Faild", true);
+        m_view.ShowMessage(
+            failedAt == client::BoardClient::OpenStage::Init ? "Initial Faild" : "Open Faild",
+            true);
     }
 }
 
@@ -108,54 +77,68 @@ void BoardConversation::Post(F effect) {
     QMetaObject::invokeMethod(&m_context, std::move(effect), Qt::QueuedConnection);
 }
 
+// ---- notification thread ----
+
 void BoardConversation::OnAttach() {
-    std::lock_guard lock(g_activeMutex);
-    if (g_active != nullptr) g_active->Post([c = g_active] { c->HandleAttach(); });
+    Post([this] { HandleAttach(); });
 }
 
 void BoardConversation::OnDetach() {
-    std::lock_guard lock(g_activeMutex);
-    if (g_active != nullptr) g_active->Post([c = g_active] { c->HandleDetach(); });
-}
-
-void BoardConversation::OnData(unsigned char* data, std::uint32_t count) {
-    std::lock_guard lock(g_activeMutex);
-    if (g_active != nullptr) g_active->Receive(std::span<const std::uint8_t>(data, count));
+    Post([this] { HandleDetach(); });
 }
 
 // ---- listening thread ----
 
-void BoardConversation::Receive(std::span<const std::uint8_t> transfer) {
+bool BoardConversation::TakeTransfer(std::span<const std::uint8_t> transfer) {
+    // The image packet is checked as a whole once its last transfer is in; its header transfer
+    // and the data after it are the assembler's.
     if (m_assembler.Receiving()) {
         m_lastImageActivity = std::chrono::steady_clock::now();
         Report(m_assembler.Append(transfer));
-        return;
+        return true;
     }
-    if (transfer.size() <= protocol::kFrameOverhead) {
-        Post([this] { ReportBadPacket(); });
-        return;
+    if (transfer.size() <= protocol::kFrameOverhead || transfer[5] != ToByte(Code::SendImage)) {
+        return false;
     }
-    const std::uint8_t code = transfer[5];
-    if (code == ToByte(Code::SendImage)) {
-        m_lastImageActivity = std::chrono::steady_clock::now();
-        m_lastProgressPosted = -1;
-        ImageAssembler::Step step = m_assembler.Begin(transfer);
-        if (step.outcome == ImageAssembler::Outcome::Receiving) {
-            Post([this] { HandleImageStarted(); });
-        }
-        Report(std::move(step));
-        return;
+    m_lastImageActivity = std::chrono::steady_clock::now();
+    m_lastProgressPosted = -1;
+    ImageAssembler::Step step = m_assembler.Begin(transfer);
+    if (step.outcome == ImageAssembler::Outcome::Receiving) {
+        Post([this] { HandleImageStarted(); });
     }
-    if (protocol::PacketChecksum(transfer) != transfer[4]) {
-        Post([this] { ReportBadPacket(); });
-        return;
+    Report(std::move(step));
+    return true;
+}
+
+void BoardConversation::OnReply(const protocol::PacketView& packet, std::span<const std::uint8_t>) {
+    PostWithinBacklog(packet.params.size(), [this, code = packet.code,
+                                             params = std::vector<std::uint8_t>(
+                                                 packet.params.begin(), packet.params.end())] {
+        HandleReply(code, params);
+    });
+}
+
+void BoardConversation::OnBadPacket() {
+    PostWithinBacklog(0, [this] { ReportBadPacket(); });
+}
+
+template <typename F>
+void BoardConversation::PostWithinBacklog(std::size_t payload, F effect) {
+    switch (m_backlog.Admit(payload)) {
+        case client::Backlog::Admission::Admitted:
+            Post([this, payload, effect = std::move(effect)] {
+                m_backlog.Release(payload);
+                effect();
+            });
+            return;
+        case client::Backlog::Admission::DroppedFirst:
+            // A board flooding the link while the window is busy: what is dropped ends the
+            // acquisition as a bad packet would.
+            Post([this] { ReportBadPacket(); });
+            return;
+        case client::Backlog::Admission::Dropped:
+            return;
     }
-    // Only the parameters the length field claims and the transfer carries.
-    const std::size_t n = protocol::ReadLe32(transfer.data());
-    const std::size_t available = transfer.size() - 6;
-    const std::size_t count = std::min({available, n > 0 ? n - 1 : 0, kMaxParams});
-    std::vector<std::uint8_t> params(transfer.begin() + 6, transfer.begin() + 6 + count);
-    Post([this, code, params = std::move(params)] { HandleReply(code, params); });
 }
 
 void BoardConversation::Report(ImageAssembler::Step step) {
@@ -189,12 +172,10 @@ void BoardConversation::HandleAttach() {
     if (!m_linkOpened) return;
     m_retry.stop();
     m_connected = false;
-    m_retryUsed = false;
+    m_client.ResetRetry();
     // Whatever the board still had queued from an earlier conversation.
-    std::uint8_t drain[kDrainBytes];
-    std::uint32_t drained = 0;
-    tovelRead(drain, kDrainBytes, &drained, kDrainTimeoutMs);
-    if (tovelListen(&OnData) != 0) return;
+    m_client.DiscardPending(kDrainBytes, kDrainTimeoutMs);
+    if (m_client.Listen() != 0) return;
     m_connect.stop();
     m_connected = true;
     QueueCommand(ToByte(Code::DeviceInfo));
@@ -230,17 +211,17 @@ void BoardConversation::HandleReply(std::uint8_t code, const std::vector<std::ui
 
 void BoardConversation::HandleDeviceInfo(const std::vector<std::uint8_t>& params) {
     m_poll.stop();
-    if (Param(params, 0) == protocol::kReplyRefused) {
+    const protocol::DeviceInfo info = protocol::DecodeDeviceInfo(params);
+    if (info.modelCode == protocol::kReplyRefused) {
         // Firmware-update mode: the status poll reports it.
         m_poll.start();
         return;
     }
-    m_modelCode = Param(params, 0);
-    m_modelGroup = m_modelCode == 0x35 || m_modelCode == 0x53 || m_modelCode == 0x73;
-    m_deviceValues.assign(params.begin() + std::min<std::size_t>(1, params.size()),
-                          params.begin() + std::min<std::size_t>(14, params.size()));
-    m_modelName = NulTerminated(params, kModelNameOffset, kModelNameMax);
-    m_rotatedLayout = m_model.v8 && Param(params, 14) == 1;
+    m_modelCode = info.modelCode;
+    m_modelGroup = protocol::IsStandardWidthGroup(m_modelCode);
+    m_deviceValues = protocol::DeviceValues(params);
+    m_modelName = info.modelName;
+    m_rotatedLayout = m_model.v8 && info.RotatedLayout();
     m_assembler.SetBoard(m_modelCode, m_rotatedLayout);
     QueueCommand(ToByte(Code::Versions));
     Send();
@@ -248,16 +229,17 @@ void BoardConversation::HandleDeviceInfo(const std::vector<std::uint8_t>& params
 
 void BoardConversation::HandleVersions(const std::vector<std::uint8_t>& params) {
     m_poll.stop();
-    m_version = NulTerminated(params, 0, kVersionMax);
+    m_version = protocol::DecodeVersions(params).firmware;
     m_view.LayOutAndShow();
     m_poll.start();
 }
 
 void BoardConversation::HandleStatus(const std::vector<std::uint8_t>& params) {
     m_poll.stop();
-    const std::uint8_t s = Param(params, 0);
-    const int p = Param(params, 3);
-    const std::uint8_t e = Param(params, 5);
+    const protocol::Status status = protocol::DecodeStatus(params);
+    const std::uint8_t s = status.state;
+    const int p = status.progress;
+    const std::uint8_t e = status.error;
 
     if (m_finished || m_errorReported) {
         RequestClose();
@@ -282,7 +264,7 @@ void BoardConversation::HandleStatus(const std::vector<std::uint8_t>& params) {
         m_errorReported = true;
         m_poll.start();
     } else if (s == protocol::kStateBusy) {
-        QueueCommand(ToByte(Code::Key), {kStopKey});
+        QueueCommand(ToByte(Code::Key), {protocol::kStopKeyNumber});
         Send();
         m_poll.start();
     } else if (s == protocol::kStateStandby) {
@@ -370,8 +352,10 @@ void BoardConversation::Send() {
     while (!m_queue.Empty()) {
         const std::vector<std::uint8_t> packet = m_queue.Peek();
         const std::uint64_t clears = m_queueClears;
-        if (tovelWrite(packet.data(), static_cast<std::uint32_t>(packet.size()), kWriteTimeoutMs,
-                       &NoProgress) == 0) {
+        const client::BoardClient::SendResult result =
+            m_client.Send(packet, client::RetryKind::Conversation, kWriteTimeoutMs);
+        if (result == client::BoardClient::SendResult::Written ||
+            result == client::BoardClient::SendResult::Queued) {
             // Between the chunks the window's events run; one of them may have emptied the
             // queue and put a new packet first, which must not be taken for the one sent.
             if (m_queueClears == clears) m_queue.Advance();
@@ -382,8 +366,7 @@ void BoardConversation::Send() {
         m_connect.stop();
         m_imageWait.stop();
         m_view.HideWindow();
-        if (!m_retryUsed) {
-            m_retryUsed = true;
+        if (result == client::BoardClient::SendResult::RetryArmed) {
             m_retry.start();
         } else {
             EndAfterSendFailure();
@@ -415,7 +398,7 @@ void BoardConversation::ImageWaitTick() {
     m_poll.stop();
     m_connected = false;
     m_errorReported = true;
-    tovelCloseListen();
+    m_client.StopListening();
     m_view.ShowMessage(m_texts.Text("MsgUSBlostError"));
     m_view.HideWindow();
     RequestClose();
@@ -433,7 +416,7 @@ void BoardConversation::PollTick() {
         m_poll.stop();
         m_connect.stop();
         m_connected = false;
-        tovelCloseListen();
+        m_client.StopListening();
         RequestClose();
         return;
     }
@@ -450,7 +433,7 @@ void BoardConversation::ConnectTimeout() {
 
 void BoardConversation::CloseClicked() {
     ClearQueue();
-    QueueCommand(ToByte(Code::Key), {kStopKey});
+    QueueCommand(ToByte(Code::Key), {protocol::kStopKeyNumber});
     Send();
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "protocol/ModelCodes.h"
+
 namespace deskmate::twain {
 namespace {
 
@@ -15,16 +17,7 @@ bool SizesFit(std::uint16_t first, std::uint16_t second, std::uint32_t imageByte
 }  // namespace
 
 bool HasR30Geometry(std::uint8_t modelCode) {
-    switch (modelCode) {
-        case 0x35:
-        case 0x53:
-        case 0x57:
-        case 0x73:
-        case 0x77:
-            return true;
-        default:
-            return false;
-    }
+    return protocol::IsKnownModelCode(modelCode);
 }
 
 bool R30ImageFits(std::uint8_t modelCode, std::uint16_t width, std::uint16_t height,

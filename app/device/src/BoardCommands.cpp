@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "protocol/Codes.h"
+#include "protocol/Keys.h"
 #include "protocol/Packet.h"
 
 namespace deskmate::device {
@@ -13,7 +14,6 @@ using namespace std::chrono_literals;
 using protocol::BoardKey;
 using protocol::ModelFamily;
 
-constexpr std::uint8_t kKeyStop = 0;
 constexpr std::uint8_t kKeyFeedV8 = 3;
 constexpr std::uint8_t kKeyFeedT30 = 6;
 constexpr auto kBusyWait = 500ms;  // for a stopped board to leave state 0
@@ -27,24 +27,24 @@ bool BoardCommands::Key(std::uint8_t number) {
 }
 
 void BoardCommands::StopIfBusy() {
-    if (m_session.View().busy) Key(kKeyStop);
+    if (m_session.View().busy) Key(protocol::kStopKeyNumber);
 }
 
 bool BoardCommands::KeyAfterBusy(ModelFamily family, BoardKey key) {
     StopIfBusy();
     const SessionRecord& record = m_session.View();
     m_session.Waiter().Polling(kBusyWait, [&record] { return record.busy == 0; });
-    return Key(protocol::KeyNumber(family, key).value_or(kKeyStop));
+    return Key(protocol::KeyNumber(family, key).value_or(protocol::kStopKeyNumber));
 }
 
 void BoardCommands::Feed() {
     const SessionRecord& record = m_session.View();
     if (record.busy) {
-        Key(kKeyStop);
+        Key(protocol::kStopKeyNumber);
         m_session.Waiter().Polling(kBusyWait, [&record] { return record.busy == 0; });
     }
     if (record.isT30) {
-        Key(record.operationInProgress ? kKeyStop : kKeyFeedT30);
+        Key(record.operationInProgress ? protocol::kStopKeyNumber : kKeyFeedT30);
     } else {
         Key(kKeyFeedV8);
     }
@@ -72,7 +72,7 @@ void BoardCommands::PageKey(BoardKey key) {
 
 void BoardCommands::StopUnlessBusy() {
     if (m_session.View().busy) return;
-    Key(kKeyStop);
+    Key(protocol::kStopKeyNumber);
 }
 
 bool BoardCommands::IdentifyAs(const QByteArray& modelName) {

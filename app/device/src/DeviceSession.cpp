@@ -7,6 +7,7 @@
 #include "protocol/BoardStates.h"
 #include "protocol/Codes.h"
 #include "protocol/Packet.h"
+#include "protocol/Replies.h"
 
 namespace deskmate::device {
 
@@ -14,8 +15,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace proto = protocol;
-
-std::atomic<DeviceSession*> s_session{nullptr};
+using proto::Code;
+using proto::ToByte;
 
 constexpr auto kAttachSettle = 500ms;  // before the first query
 constexpr auto kDetachWait = 500ms;    // for a removal to show after a failed write
@@ -24,7 +25,25 @@ constexpr auto kTrayAttemptWait = 50ms;
 constexpr auto kStep = platform::Waiter::kStep;
 
 bool IsPageMoveState(std::uint8_t state) {
-    return state == 6 || state == 22 || state == 29;
+    return state == proto::kStateFeed || state == proto::kStatePageMove || state == 29;
+}
+
+// Events only the packet handler posts; each holds its place in the backlog until dispatched.
+bool IsBoardEvent(int type) {
+    switch (type) {
+        case kEventReplyUi:
+        case UM_BAD_PACKET:
+        case UM_UPDATE_MODE:
+        case UM_MODEL_REPORTED:
+        case UM_QUERY_CERTIFICATION:
+        case UM_COLOUR_CHANGED:
+        case UM_DENSITY_CHANGED:
+        case UM_SECURITY_READBACK:
+        case UM_BLOCK_RESULT:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -32,12 +51,11 @@ bool IsPageMoveState(std::uint8_t state) {
 DeviceSession::DeviceSession(TransportApi transport, SessionTexts texts, QObject* target,
                              platform::Dialogs& dialogs, platform::Waiter& waiter, QObject* parent)
     : QObject(parent),
-      m_transport(transport),
+      m_client(transport, client::FrameRule::WholeTransfer, *this),
       m_texts(std::move(texts)),
       m_target(target),
       m_dialogs(dialogs),
       m_waiter(waiter) {
-    s_session = this;
     SetIntervals(SessionIntervals{});
     m_settingsRetry.setSingleShot(true);
     m_identificationRetry.setSingleShot(true);
@@ -48,10 +66,7 @@ DeviceSession::DeviceSession(TransportApi transport, SessionTexts texts, QObject
     connect(&m_panelPoll, &QTimer::timeout, this, [this] { PanelPollTick(); });
 }
 
-DeviceSession::~DeviceSession() {
-    DeviceSession* self = this;
-    s_session.compare_exchange_strong(self, nullptr);
-}
+DeviceSession::~DeviceSession() = default;
 
 void DeviceSession::SetTrayAttempts(int attempts) {
     m_trayAttempts = attempts;
@@ -68,29 +83,24 @@ void DeviceSession::SetIntervals(const SessionIntervals& intervals) {
 // ---------------------------------------------------------------- link
 
 int DeviceSession::OpenLink() {
-    if (!m_transport.init || !m_transport.open) return 1;
-    int result = m_transport.init(&AttachThunk, &DetachThunk);
-    if (result != 0) return result;
-    return m_transport.open(proto::kVendorId, proto::kProductId);
+    return m_client.Open();
 }
 
 void DeviceSession::CloseLink() {
     m_record.connected = 0;
-    if (m_listening && m_transport.closeListen) m_transport.closeListen();
-    m_listening = false;
-    if (m_transport.close) m_transport.close();
-    if (m_transport.unInit) m_transport.unInit();
+    m_client.Close();
 }
 
 bool DeviceSession::Send(std::span<const std::uint8_t> packet, RetryKind kind) {
     if (!Connected()) return true;
-    const int result = m_transport.write(packet.data(), static_cast<std::uint32_t>(packet.size()),
-                                         kWriteTimeoutMs, &ProgressThunk);
-    if (result == 0) return true;
+    using Result = client::BoardClient::SendResult;
+    // A packet handed in while another is being written (a timer between its chunks) goes out
+    // after it; the caller learns of a failure from the write that reaches it.
+    const Result result = m_client.Send(packet, kind, kWriteTimeoutMs);
+    if (result == Result::Written || result == Result::Queued) return true;
 
-    if (kind != RetryKind::None && m_record.retryArmed == 0) {
-        m_record.retryArmed = 1;
-        if (kind == RetryKind::Settings) {
+    if (result == Result::RetryArmed) {
+        if (m_client.RetryFailedKind() == RetryKind::Settings) {
             m_settingsRetry.start();
         } else {
             m_identificationRetry.start();
@@ -119,22 +129,6 @@ bool DeviceSession::Query(std::uint8_t code, RetryKind kind) {
 
 // ---------------------------------------------------------------- transport callbacks
 
-void DeviceSession::AttachThunk() {
-    if (DeviceSession* session = s_session.load()) session->OnAttach();
-}
-
-void DeviceSession::DetachThunk() {
-    if (DeviceSession* session = s_session.load()) session->OnDetach();
-}
-
-void DeviceSession::DataThunk(unsigned char* data, uint32_t count) {
-    if (DeviceSession* session = s_session.load()) session->OnPacket({data, count});
-}
-
-void DeviceSession::ProgressThunk(int32_t percent) {
-    if (DeviceSession* session = s_session.load()) session->OnProgress(percent);
-}
-
 void DeviceSession::OnAttach() {
     Post(kEventAttach);
 }
@@ -151,145 +145,147 @@ void DeviceSession::OnProgress(int percent) {
     }
 }
 
-void DeviceSession::OnPacket(std::span<const std::uint8_t> transfer) {
-    proto::PacketView packet;
-    if (proto::CheckPacket(transfer, &packet) != proto::PacketCheck::Good) {
-        Post(UM_BAD_PACKET);
-        return;
-    }
+void DeviceSession::OnBadPacket() {
+    PostFromBoard(UM_BAD_PACKET);
+}
+
+void DeviceSession::OnReply(const proto::PacketView& packet,
+                            std::span<const std::uint8_t> transfer) {
     const std::uint32_t n = packet.length;
     const std::uint8_t p0 = packet.Param(0);
-    const bool isValue = n == 2 && !proto::IsSpecialValue(p0);
+    const std::optional<std::uint8_t> value = proto::SettingValue(packet.params);
     const std::uint8_t code = packet.code;
 
-    switch (code) {
-        case 1:
-            if (n == 2 && p0 == proto::kReplyRefused) {
-                Post(UM_UPDATE_MODE);
+    switch (static_cast<Code>(code)) {
+        case Code::DeviceInfo:
+            if (proto::IsRefusal(packet.params)) {
+                PostFromBoard(UM_UPDATE_MODE);
             } else if (n > 2) {
-                // The name starts at P15 and is NUL-terminated; never read past the packet.
-                QByteArray name;
-                for (std::size_t i = 15; i < packet.params.size() && packet.params[i] != 0; ++i) {
-                    name.append(static_cast<char>(packet.params[i]));
-                }
-                m_record.SetModelName(name);
-                m_record.modelCode = p0;
-                Post(UM_MODEL_REPORTED);
+                const proto::DeviceInfo info = proto::DecodeDeviceInfo(packet.params);
+                m_record.SetModelName(QByteArray::fromStdString(info.modelName));
+                m_record.modelCode = info.modelCode;
+                PostFromBoard(UM_MODEL_REPORTED);
             }
-            break;
-        case 2:
+            return;
+        case Code::Versions:
             if (n > 2) {
-                auto text = [&](std::size_t from, std::size_t to) {
-                    QByteArray out;
-                    for (std::size_t i = from; i < to && i < packet.params.size(); ++i) {
-                        if (packet.params[i] == 0) break;
-                        out.append(static_cast<char>(packet.params[i]));
-                    }
-                    return out;
-                };
-                m_record.SetVersions(text(0, 7), text(7, packet.params.size()));
+                const proto::Versions versions = proto::DecodeVersions(packet.params);
+                m_record.SetVersions(QByteArray::fromStdString(versions.firmware),
+                                     QByteArray::fromStdString(versions.ipl));
             }
-            break;
-        case 10: {
-            const std::uint8_t state = p0;
-            m_record.boardState = state;
+            return;
+        case Code::Status: {
+            const proto::Status status = proto::DecodeStatus(packet.params);
+            m_record.boardState = status.state;
             if (m_record.isR35) {
-                m_record.currentPage = packet.Param(6);
-                m_record.destinationPage = packet.Param(8);
+                m_record.currentPage = status.currentPage;
+                m_record.destinationPage = status.destinationPage;
                 Post(UM_PAGE_STATUS);
             }
-            const proto::StateReaction reaction = proto::ReactionToState(state);
-            if (reaction == proto::StateReaction::LeaveFlags) break;
+            const proto::StateReaction reaction = proto::ReactionToState(status.state);
+            if (reaction == proto::StateReaction::LeaveFlags) return;
             m_record.busy = reaction == proto::StateReaction::Busy;
             m_record.operationInProgress = reaction == proto::StateReaction::OperationInProgress;
             m_record.ready = reaction == proto::StateReaction::Ready;
             if (reaction == proto::StateReaction::Busy && m_texts.serviceMode) {
-                Post(UM_QUERY_CERTIFICATION);
+                PostFromBoard(UM_QUERY_CERTIFICATION);
             }
             // The header/footer transfer button follows every state that moves the flags.
             PostReplyUi(code, packet.params);
-            break;
+            return;
         }
-        case 13:
+        case Code::Key:
             if (p0 == proto::kReplyRefused) PostReplyUi(code, packet.params);
-            break;
-        case 14:
-            if (isValue) {
-                if (m_record.colourMode.exchange(p0) != p0) Post(UM_COLOUR_CHANGED, p0);
+            return;
+        case Code::ColorMode:
+            if (value && m_record.colourMode.exchange(*value) != *value) {
+                PostFromBoard(UM_COLOUR_CHANGED, *value);
             }
-            break;
-        case 15:
-            if (isValue) {
-                if (m_record.density.exchange(p0) != p0) Post(UM_DENSITY_CHANGED, p0);
+            return;
+        case Code::Density:
+            if (value && m_record.density.exchange(*value) != *value) {
+                PostFromBoard(UM_DENSITY_CHANGED, *value);
             }
-            break;
-        case 16:
-            if (isValue) {
-                m_record.imageFileType = p0;
-                m_record.saveType = p0 == 1 ? kSaveTypePng : p0 == 2 ? kSaveTypePdf : kSaveTypeJpeg;
+            return;
+        case Code::ImageFileType:
+            if (value) {
+                m_record.imageFileType = *value;
+                m_record.saveType = *value == 1   ? kSaveTypePng
+                                    : *value == 2 ? kSaveTypePdf
+                                                  : kSaveTypeJpeg;
             }
-            break;
-        case 17:
-        case 19:
-        case 20:
-        case 21:
-        case 22:
-        case 23:
-        case 33:
-        case 36:
-        case 39:
-        case 42:
-            if (isValue) m_record.Mirror(code)->store(p0);
-            break;
-        case 18:
-            if (n > 2 && !proto::IsSpecialValue(p0)) {
-                m_record.year = static_cast<std::int16_t>(p0 | packet.Param(1) << 8);
-                m_record.month = packet.Param(2);
-                m_record.day = packet.Param(3);
-                m_record.hour = packet.Param(4);
-                m_record.minute = packet.Param(5);
+            return;
+        case Code::Installation:
+        case Code::TimeStamp:
+        case Code::PaperSize:
+        case Code::BindingMargin:
+        case Code::PrintRatio:
+        case Code::DataRatio:
+        case Code::TimeStampFormat:
+        case Code::Resolution:
+        case Code::HeaderFooterPrinting:
+        case Code::EraseReminder:
+            if (value) m_record.Mirror(code)->store(*value);
+            return;
+        case Code::DateTime:
+            if (n > 2 && proto::DecodeDateTime(packet.params)) {
+                // The record keeps the year's two bytes as they came.
+                const proto::BoardDateTime time = *proto::DecodeDateTime(packet.params);
+                m_record.year = static_cast<std::int16_t>(time.year);
+                m_record.month = static_cast<std::uint8_t>(time.month);
+                m_record.day = static_cast<std::uint8_t>(time.day);
+                m_record.hour = static_cast<std::uint8_t>(time.hour);
+                m_record.minute = static_cast<std::uint8_t>(time.minute);
                 PostReplyUi(code, packet.params);
             }
-            break;
-        case 24:
+            return;
+        case Code::FirmwareStart:
             if (n == 2) m_record.firmwareStartAnswer = p0 == proto::kReplyRefused ? 1 : 2;
-            break;
-        case 28:
-            if (n == 3) PostReplyUi(code, packet.params);
-            break;
-        case 29:
+            return;
+        case Code::FirmwareProgress:
+            if (proto::DecodeFirmwareProgress(packet.params)) PostReplyUi(code, packet.params);
+            return;
+        case Code::SecurityBlock:
             m_record.SetSecurityReadback({transfer.begin(), transfer.end()});
-            Post(UM_SECURITY_READBACK);
-            break;
-        case 34:
-            if (n == 4) PostReplyUi(code, packet.params);
-            break;
-        case 35:
-            if (isValue && p0 <= 1) PostReplyUi(code, packet.params);
-            break;
-        case 40:
-            if (n == 2) Post(UM_BLOCK_RESULT, static_cast<std::int8_t>(p0));
-            break;
-        case 41:
-            if (n == 9 && !proto::IsSpecialValue(p0)) {
-                for (std::size_t i = 0; i < 4; ++i) {
-                    m_record.captureBands[i] = proto::ReadLe16(packet.params.data() + 2 * i);
+            PostFromBoard(UM_SECURITY_READBACK);
+            return;
+        case Code::ShippingDestination:
+            if (proto::DecodeShipping(packet.params)) PostReplyUi(code, packet.params);
+            return;
+        case Code::TemporaryCertification:
+            if (value && *value <= 1) PostReplyUi(code, packet.params);
+            return;
+        case Code::DataBlock:
+            if (n == 2) PostFromBoard(UM_BLOCK_RESULT, static_cast<std::int8_t>(p0));
+            return;
+        case Code::CaptureBands:
+            if (const auto bands = proto::DecodeCaptureBands(packet.params)) {
+                for (std::size_t i = 0; i < bands->values.size(); ++i) {
+                    m_record.captureBands[i] = bands->values[i];
                 }
             }
-            break;
-        case 43:
-            if (isValue) {
-                if (m_record.colourProhibition.exchange(p0) != p0) {
-                    Post(UM_COLOUR_PROHIBITION, p0);
-                }
+            return;
+        case Code::ColorProhibition:
+            if (value && m_record.colourProhibition.exchange(*value) != *value) {
+                Post(UM_COLOUR_PROHIBITION, *value);
             }
-            break;
-        case 44:
-            if (isValue) PostReplyUi(code, packet.params);
-            break;
-        case 77:
+            return;
+        case Code::FactoryFlag:
+            if (value) PostReplyUi(code, packet.params);
+            return;
+        case Code::Inspection:
             if (n == 2) PostReplyUi(code, packet.params);
+            return;
+        case Code::StartScan:
+        case Code::SendImage:
+        case Code::FirmwareData:
+            return;
+        case Code::TestScan:
+        case Code::InspectionQuery:
+        case Code::ConfirmationQuery:
             break;
+    }
+    switch (code) {
         case 3:
         case 4:
         case 5:
@@ -297,15 +293,13 @@ void DeviceSession::OnPacket(std::span<const std::uint8_t> transfer) {
         case 7:
         case 8:
         case 9:
-        case 11:
-        case 12:
         case 25:
-        case 26:
         case 27:
         case 30:
         case 31:
         case 32:
         case 38:
+            // Codes the application never asks for; their answers are ignored.
             break;
         default:
             // 0, 37, 45 to 76, 78 to 255: answers that end a service action.
@@ -319,7 +313,24 @@ void DeviceSession::Post(int type, std::int64_t wParam, std::vector<std::uint8_t
 }
 
 void DeviceSession::PostReplyUi(std::uint8_t code, std::span<const std::uint8_t> params) {
-    Post(kEventReplyUi, code, {params.begin(), params.end()});
+    PostFromBoard(kEventReplyUi, code, {params.begin(), params.end()});
+}
+
+void DeviceSession::PostFromBoard(int type, std::int64_t wParam,
+                                  std::vector<std::uint8_t> payload) {
+    switch (m_backlog.Admit(payload.size())) {
+        case client::Backlog::Admission::Admitted:
+            Post(type, wParam, std::move(payload));
+            return;
+        case client::Backlog::Admission::DroppedFirst:
+            // A board flooding the link while the GUI thread is busy: what is dropped is
+            // reported once, as a bad packet.
+            m_backlog.Charge(0);
+            Post(UM_BAD_PACKET);
+            return;
+        case client::Backlog::Admission::Dropped:
+            return;
+    }
 }
 
 // ---------------------------------------------------------------- window procedure
@@ -331,6 +342,7 @@ bool DeviceSession::Dispatch(QEvent* event) {
     }
     auto* appEvent = dynamic_cast<AppEvent*>(event);
     const std::int64_t wParam = appEvent ? appEvent->WParam() : 0;
+    if (IsBoardEvent(type)) m_backlog.Release(appEvent ? appEvent->Payload().size() : 0);
     switch (type) {
         case UM_START:
             HandleStart();
@@ -411,19 +423,17 @@ void DeviceSession::HandleStart() {
 }
 
 void DeviceSession::HandleAttach() {
-    m_record.retryArmed = 0;
+    m_client.ResetRetry();
     m_identificationRetry.stop();
     emit m_panel.ButtonsEnabled(false);
-    // A listener of the previous attach ended with the removal; join it before starting anew.
-    if (m_listening && m_transport.closeListen) m_transport.closeListen();
-    m_listening = false;
-    if (m_transport.listen(&DataThunk) != 0) {
+    // A listener of the previous attach ended with the removal; the client joins it before
+    // starting anew.
+    if (m_client.Listen() != 0) {
         Message(m_texts.msgUsbOpenErr);
         m_record.connected = 0;
         emit m_panel.ButtonsEnabled(true);
         return;
     }
-    m_listening = true;
     // The board needs a moment after arrival before it answers.
     m_waiter.Pumping(kAttachSettle);
     emit m_link.Attached();
@@ -433,13 +443,13 @@ void DeviceSession::HandleAttach() {
 
 void DeviceSession::FirstQueries() {
     m_identificationRetry.stop();
-    bool ok = Query(14, RetryKind::Identification);
+    bool ok = Query(ToByte(Code::ColorMode), RetryKind::Identification);
     m_waiter.Pumping(kStep);
     if (ok) {
-        ok = Query(17, RetryKind::Identification);
+        ok = Query(ToByte(Code::Installation), RetryKind::Identification);
         m_waiter.Pumping(kStep);
     }
-    if (ok) ok = Query(1, RetryKind::Identification);
+    if (ok) ok = Query(ToByte(Code::DeviceInfo), RetryKind::Identification);
     // A failure that armed the retry keeps the session: the retry asks again in a second.
     if (!ok && !m_identificationRetry.isActive()) {
         m_record.connected = 0;
@@ -463,24 +473,27 @@ bool DeviceSession::IdentifyModel() {
 
 void DeviceSession::SettingsQueries() {
     constexpr RetryKind kKind = RetryKind::Identification;
-    bool ok = Query(2, kKind);
-    for (std::uint8_t code : {15, 21, 20, 19, 22, 16, 33, 18}) {
-        if (ok) ok = Query(code, kKind);
+    bool ok = Query(ToByte(Code::Versions), kKind);
+    for (Code code :
+         {Code::Density, Code::BindingMargin, Code::PaperSize, Code::TimeStamp, Code::PrintRatio,
+          Code::ImageFileType, Code::TimeStampFormat, Code::DateTime}) {
+        if (ok) ok = Query(ToByte(code), kKind);
     }
     m_waiter.Pumping(kStep);
     if (ok && m_texts.serviceMode) {
-        ok = Query(35, kKind);
+        ok = Query(ToByte(Code::TemporaryCertification), kKind);
         m_waiter.Pumping(kStep);
     }
-    if (ok) ok = Query(23, kKind);
+    if (ok) ok = Query(ToByte(Code::DataRatio), kKind);
     m_waiter.Pumping(kStep);
     if (!m_record.isV8) {
-        for (std::uint8_t code : {36, 42, 39, 43}) {
-            if (ok) ok = Query(code, kKind);
+        for (Code code : {Code::Resolution, Code::EraseReminder, Code::HeaderFooterPrinting,
+                          Code::ColorProhibition}) {
+            if (ok) ok = Query(ToByte(code), kKind);
         }
     }
     m_waiter.Pumping(kStep);
-    if (ok) ok = Query(10, kKind);
+    if (ok) ok = Query(ToByte(Code::Status), kKind);
 
     if (ok) {
         // The board went away while we asked; the next identification turns the buttons on.
@@ -497,17 +510,18 @@ void DeviceSession::SettingsQueries() {
 void DeviceSession::SettingsRefresh() {
     if (m_record.isV8) return;
     bool ok = true;
-    for (std::uint8_t code : {36, 42, 39, 20, 22, 16, 18}) {
+    for (Code code : {Code::Resolution, Code::EraseReminder, Code::HeaderFooterPrinting,
+                      Code::PaperSize, Code::PrintRatio, Code::ImageFileType, Code::DateTime}) {
         if (!ok) break;
-        ok = Query(code, RetryKind::None);
+        ok = Query(ToByte(code), RetryKind::None);
         m_waiter.Polling(kStep);
     }
     m_waiter.Pump();
-    if (ok) Query(23, RetryKind::None);
+    if (ok) Query(ToByte(Code::DataRatio), RetryKind::None);
 }
 
 void DeviceSession::QueryCertification() {
-    Query(35, RetryKind::None);
+    Query(ToByte(Code::TemporaryCertification), RetryKind::None);
 }
 
 void DeviceSession::AskPageStatus() {
@@ -542,14 +556,16 @@ void DeviceSession::HandlePageStatus() {
     if (IsPageMoveState(state)) {
         m_record.pageMoving = true;
         emit m_panel.PageStatus(m_record.currentPage, m_record.destinationPage, true);
-        Query(10, RetryKind::Identification);
+        Query(ToByte(Code::Status), RetryKind::Identification);
         m_waiter.Pump();
     } else if (state == protocol::kStateStandby) {
         m_record.pageMoving = false;
         if (m_record.currentPage == 0) m_record.currentPage = 1;
         emit m_panel.PageStatus(m_record.currentPage, m_record.destinationPage, false);
         m_waiter.Pumping(kPageSettle);
-        if (m_record.currentPage != m_record.destinationPage) Query(10, RetryKind::Identification);
+        if (m_record.currentPage != m_record.destinationPage) {
+            Query(ToByte(Code::Status), RetryKind::Identification);
+        }
     } else {
         m_record.pageMoving = false;
         emit m_panel.PageStatus(m_record.currentPage, m_record.destinationPage, false);
@@ -634,29 +650,27 @@ void DeviceSession::StopScreenKeeper() {
 void DeviceSession::PanelPollTick() {
     m_waiter.Pumping(kStep);
     bool written = false;
-    if (Connected()) written = Query(14, RetryKind::None);
+    if (Connected()) written = Query(ToByte(Code::ColorMode), RetryKind::None);
     m_waiter.Pumping(kStep);
-    if (written || Connected()) written = Query(15, RetryKind::None);
+    if (written || Connected()) written = Query(ToByte(Code::Density), RetryKind::None);
     m_waiter.Pumping(kStep);
-    if (written) Query(43, RetryKind::Identification);
+    if (written) Query(ToByte(Code::ColorProhibition), RetryKind::Identification);
 }
 
 void DeviceSession::Suspend() {
     if (!Connected()) return;
-    if (m_listening && m_transport.closeListen) m_transport.closeListen();
-    m_listening = false;
+    m_client.StopListening();
     StopScreenKeeper();
     StopPanelPoll();
 }
 
 void DeviceSession::Resume() {
     if (!Connected()) return;
-    if (m_transport.listen(&DataThunk) != 0) {
+    if (m_client.Listen() != 0) {
         m_record.connected = 0;
         emit m_panel.ButtonsEnabled(true);
         return;
     }
-    m_listening = true;
     StartPanelPoll();
     StartScreenKeeper();
 }

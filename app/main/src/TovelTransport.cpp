@@ -1,17 +1,11 @@
 #include "main/TovelTransport.h"
 
+#include "client/TovelTransport.h"
+
 namespace deskmate::main {
 
 device::TransportApi TovelTransport() {
-    device::TransportApi api;
-    api.init = &tovelInit;
-    api.unInit = &tovelUnInit;
-    api.open = &tovelOpen;
-    api.close = &tovelClose;
-    api.listen = &tovelListen;
-    api.closeListen = &tovelCloseListen;
-    api.write = &tovelWrite;
-    return api;
+    return client::TovelTransport();
 }
 
 }  // namespace deskmate::main

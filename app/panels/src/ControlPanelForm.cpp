@@ -13,6 +13,7 @@
 #include "panels/PictureBox.h"
 #include "platform/Dialogs.h"
 #include "protocol/Codes.h"
+#include "protocol/Keys.h"
 #include "protocol/Packet.h"
 #include "settings/AppConfig.h"
 #include "settings/ConfigText.h"

@@ -10,6 +10,10 @@ enum class ModelFamily { V8, R30, R35, T30 };
 
 enum class BoardKey { Stop, Print, Color, Density, Feed, PageBack, PageForward, Screen };
 
+// The stop key's number. The panels and the data sources send it to every family, also to
+// those whose key table has no stop key of its own.
+inline constexpr std::uint8_t kStopKeyNumber = 0;
+
 // The number the family uses for `key`, or nothing when the family has no such key.
 std::optional<std::uint8_t> KeyNumber(ModelFamily family, BoardKey key);
 

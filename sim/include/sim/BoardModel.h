@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "protocol/Keys.h"
+#include "protocol/ModelCodes.h"
 
 namespace deskmate::sim {
 
@@ -33,7 +34,7 @@ struct BoardTimings {
 struct BoardModel {
     std::string name = "R-30T";  // reported in the device information (at most 9 characters)
     protocol::ModelFamily family = protocol::ModelFamily::R30;
-    std::uint8_t modelCode = 0x53;
+    std::uint8_t modelCode = protocol::ToByte(protocol::ModelCode::R30);
     std::string firmwareVersion = "V10.02";  // at most 6 characters
     std::string iplVersion = "IPL-V1.03";    // at most 12 characters
     // Value of the colour-mode prohibition setting at power-on: 0 colour allowed, 1 prohibited,
@@ -52,7 +53,7 @@ struct BoardModel {
     int SheetWidth() const;
     int SheetHeight() const;
     // Wide boards (model codes 0x57 and 0x77) have a sheet a third wider.
-    bool IsWide() const { return modelCode == 0x57 || modelCode == 0x77; }
+    bool IsWide() const { return protocol::HasWideSheet(modelCode); }
     // T-30: header and footer band heights in scan lines at the standard resolution (the
     // printed strips, 140 and 50 dots). With header/footer printing on, the T-30 image holds
     // the header band, the sheet and the footer band, in this order.

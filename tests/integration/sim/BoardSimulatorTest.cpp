@@ -9,6 +9,7 @@
 #include "protocol/Codes.h"
 #include "protocol/ImageReceiver.h"
 #include "protocol/Packet.h"
+#include "protocol/Replies.h"
 #include "protocol/SimLink.h"
 #include "sim/BoardSimulator.h"
 #include "sim/SheetImage.h"
@@ -425,3 +426,52 @@ TEST_F(SimTest, UnplugAndReplug) {
 }
 
 }  // namespace
+
+// The host's typed decoders read what the simulator encodes: one layout for both sides.
+class ReplyLayouts : public SimTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ReplyLayouts, HostDecodersReadTheSimulatorsReplies) {
+    Boot(GetParam());
+    const sim::BoardModel model = *sim::BoardModel::ForName(GetParam());
+
+    const protocol::DeviceInfo info = protocol::DecodeDeviceInfo(Ask(Code::DeviceInfo).params);
+    EXPECT_EQ(info.modelCode, model.modelCode);
+    EXPECT_EQ(info.modelName, model.name);
+    EXPECT_EQ(info.sheetWidth, model.SheetWidth());
+    EXPECT_EQ(info.sheetHeight, model.SheetHeight());
+    EXPECT_FALSE(info.RotatedLayout());
+
+    const protocol::Versions versions = protocol::DecodeVersions(Ask(Code::Versions).params);
+    EXPECT_EQ(versions.firmware, model.firmwareVersion);
+    EXPECT_EQ(versions.ipl, model.iplVersion);
+
+    const protocol::Status status = protocol::DecodeStatus(Ask(Code::Status).params);
+    EXPECT_EQ(status.state, protocol::kStateStandby);
+    EXPECT_EQ(status.error, 0);
+    if (model.family == protocol::ModelFamily::R35) {
+        EXPECT_EQ(status.currentPage, 1);
+    }
+
+    const auto time = protocol::DecodeDateTime(
+        Ask(Code::DateTime, {0xDD, 0x07, 7, 4, 10, 5}).params);  // 2013-07-04 10:05
+    ASSERT_TRUE(time);
+    EXPECT_EQ(*time, (protocol::BoardDateTime{2013, 7, 4, 10, 5}));
+
+    const auto bands = protocol::DecodeCaptureBands(Ask(Code::CaptureBands).params);
+    ASSERT_TRUE(bands);
+    EXPECT_EQ(bands->Header(), model.HeaderBand());
+    EXPECT_EQ(bands->Footer(), model.FooterBand());
+
+    EXPECT_EQ(protocol::SettingValue(Ask(Code::Density, {1}).params), 1);
+    EXPECT_EQ(protocol::DecodeBlockResult(Ask(Code::DataBlock, {1, 2, 3}).params),
+              protocol::BlockResult::Failed);
+    EXPECT_EQ(protocol::DecodeShipping(Ask(Code::ShippingDestination).params),
+              protocol::kShippingConfirmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, ReplyLayouts,
+                         ::testing::Values("V-8", "R-30T", "R-35", "T-30L"), [](const auto& info) {
+                             std::string name = info.param;
+                             std::erase(name, '-');
+                             return name;
+                         });

@@ -1,13 +1,13 @@
 #pragma once
-// The data source's conversation with the board: the link through Tovel, the send queue, the
-// three window timers, the replies to device information, versions and status, the image
-// request and the image's reception.
+// The data source's conversation with the board: the link through the board client, the send
+// queue, the three window timers, the replies to device information, versions and status, the
+// image request and the image's reception.
 //
-// Threads: created, driven and destroyed on the acquisition window's thread. Tovel's attach and
-// detach notifications and its data handler run on Tovel's threads: the image is received and
-// built on the listening thread, and everything else they cause is posted to the window's
-// thread, in the order it happened. One conversation at a time per process (Tovel has one
-// client).
+// Threads: created, driven and destroyed on the acquisition window's thread. The client's
+// attach and detach notifications and its replies arrive on Tovel's threads: the image is
+// received and built on the listening thread, and everything else they cause is posted to the
+// window's thread, in the order it happened, within the client's backlog bound. One
+// conversation at a time per process (Tovel has one client).
 
 #include <QObject>
 #include <QTimer>
@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "client/Backlog.h"
+#include "client/BoardClient.h"
+#include "client/TovelTransport.h"
 #include "twain/AcquisitionHost.h"
 #include "twain/ConversationView.h"
 #include "twain/ImageAssembler.h"
@@ -27,7 +30,7 @@
 
 namespace deskmate::twain {
 
-class BoardConversation {
+class BoardConversation : private client::ClientEvents {
   public:
     // Timer periods.
     static constexpr int kPollMs = 1000;     // timer 1: status poll, end after an error
@@ -42,7 +45,9 @@ class BoardConversation {
     // it for tests.
     static constexpr int kImageWaitMs = 30000;
 
-    BoardConversation(AcquisitionHost& host, ConversationView& view, const LanguageTexts& texts);
+    // `transport` is Tovel's table unless a test scripts the board.
+    BoardConversation(AcquisitionHost& host, ConversationView& view, const LanguageTexts& texts,
+                      client::TransportApi transport = client::TovelTransport());
     // Stops the poll, lets a last transfer settle, then closes the listener and the link.
     ~BoardConversation();
     BoardConversation(const BoardConversation&) = delete;
@@ -58,16 +63,21 @@ class BoardConversation {
     const std::string& ModelName() const { return m_modelName; }
 
   private:
-    static void OnAttach();
-    static void OnDetach();
-    static void OnData(unsigned char* data, std::uint32_t count);
-
+    // Notification thread.
+    void OnAttach() override;
+    void OnDetach() override;
     // Listening thread.
-    void Receive(std::span<const std::uint8_t> transfer);
+    bool TakeTransfer(std::span<const std::uint8_t> transfer) override;
+    void OnReply(const protocol::PacketView& packet,
+                 std::span<const std::uint8_t> transfer) override;
+    void OnBadPacket() override;
     void Report(ImageAssembler::Step step);
     // Runs `effect` on the window's thread after everything posted before it.
     template <typename F>
     void Post(F effect);
+    // Posts `effect` while the backlog of replies not yet handled has room for `payload`.
+    template <typename F>
+    void PostWithinBacklog(std::size_t payload, F effect);
 
     // Window thread.
     void HandleAttach();
@@ -102,6 +112,8 @@ class BoardConversation {
     QTimer m_retry;
     QTimer m_imageWait;  // single shot: no image transfer within m_imageWaitMs
     int m_imageWaitMs = kImageWaitMs;
+    client::BoardClient m_client;
+    client::Backlog m_backlog;  // replies and bad packets posted and not yet handled
     SendQueue m_queue;
     std::uint64_t m_queueClears = 0;
 
@@ -111,7 +123,6 @@ class BoardConversation {
     bool m_errorReported = false;
     bool m_imageRequested = false;
     bool m_progressOn = false;
-    bool m_retryUsed = false;
     bool m_writing = false;
     bool m_closeRequested = false;
     int m_lastState = -1;

@@ -8,11 +8,12 @@
 // new settings or firmware feature touches the session and that window only. The groups are
 // wired once, where the windows are created.
 //
-// Threads: the object lives on the GUI thread. The transport's notification thread and its
-// listening thread only write atomics of the record and post events to the main window (the
-// `target` object), whose event() hands them back to Dispatch() on the GUI thread, in order. Every
-// signal is emitted on the GUI thread. One session per process (the transport calls back through
-// plain function pointers).
+// Threads: the object lives on the GUI thread. The board client calls it back on the
+// transport's notification and listening threads, where it only writes atomics of the record
+// and posts events to the main window (the `target` object), whose event() hands them back to
+// Dispatch() on the GUI thread, in order. What the packet handler posts is bounded by the
+// client's backlog. Every signal is emitted on the GUI thread. One session per process (the
+// transport calls back through plain function pointers).
 
 #include <QObject>
 #include <QTimer>
@@ -21,6 +22,8 @@
 #include <span>
 #include <vector>
 
+#include "client/Backlog.h"
+#include "client/BoardClient.h"
 #include "device/FirmwareSignals.h"
 #include "device/LinkSignals.h"
 #include "device/PanelSignals.h"
@@ -38,7 +41,7 @@ class QEvent;
 
 namespace deskmate::device {
 
-enum class RetryKind { None = 0, Settings = 1, Identification = 2 };
+using RetryKind = client::RetryKind;
 
 inline constexpr std::uint32_t kWriteTimeoutMs = 500;  // per 64-byte chunk
 
@@ -52,7 +55,7 @@ struct SessionIntervals {
     int panelPollMs = 500;             // colour, density, prohibition while the panel is shown
 };
 
-class DeviceSession : public QObject {
+class DeviceSession : public QObject, private client::ClientEvents {
     Q_OBJECT
   public:
     // `target` receives the application events (the main window); `dialogs` shows its messages;
@@ -140,10 +143,11 @@ class DeviceSession : public QObject {
     bool SettingsRetryActive() const { return m_settingsRetry.isActive(); }
     void StopSettingsRetry() { m_settingsRetry.stop(); }
 
-    // Transport callbacks (static trampolines call these). Notification / listening thread.
-    void OnAttach();
-    void OnDetach();
-    void OnPacket(std::span<const std::uint8_t> transfer);
+    // Transport callbacks through the client. Notification / listening thread.
+    void OnAttach() override;
+    void OnDetach() override;
+    // One completed IN transfer, checked by the client as the main application checks packets.
+    void OnPacket(std::span<const std::uint8_t> transfer) { m_client.Receive(transfer); }
 
   private:
     void HandleStart();
@@ -157,24 +161,24 @@ class DeviceSession : public QObject {
     void HandleBadPacket();
     void HandleReplyUi(std::uint8_t code, const std::vector<std::uint8_t>& params);
     void PanelPollTick();
-    void OnProgress(int percent);
+    void OnReply(const protocol::PacketView& packet,
+                 std::span<const std::uint8_t> transfer) override;
+    void OnBadPacket() override;
+    void OnProgress(int percent) override;
     void Message(const QString& text);
     void Post(int type, std::int64_t wParam = 0, std::vector<std::uint8_t> payload = {});
     void PostReplyUi(std::uint8_t code, std::span<const std::uint8_t> params);
+    // Posts from the packet handler: each holds a place in the backlog until dispatched.
+    void PostFromBoard(int type, std::int64_t wParam = 0, std::vector<std::uint8_t> payload = {});
 
-    static void AttachThunk();
-    static void DetachThunk();
-    static void DataThunk(unsigned char* data, uint32_t count);
-    static void ProgressThunk(int32_t percent);
-
-    TransportApi m_transport;
+    client::BoardClient m_client;
+    client::Backlog m_backlog;
     SessionTexts m_texts;
     QObject* m_target = nullptr;
     platform::Dialogs& m_dialogs;
     platform::Waiter& m_waiter;
     SessionRecord m_record;
     QString m_deviceLabel;
-    bool m_listening = false;
     int m_trayAttempts = 101;
     std::function<bool()> m_showTray = [] { return true; };
     bool m_confirmationRun = false;

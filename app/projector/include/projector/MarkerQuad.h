@@ -8,10 +8,11 @@
 #include <span>
 
 #include "projector/BlobTable.h"
+#include "protocol/ModelCodes.h"
 
 namespace deskmate::projector {
 
-inline constexpr std::uint8_t kWideBoardModelCode = 0x57;
+using protocol::kWideBoardModelCode;
 
 // Smallest spacing of the markers on the sheet, in body pixels, left to left and top to top.
 struct MarkerDistances {

@@ -17,6 +17,7 @@
 
 #include "device/AppEvent.h"
 #include "device/DeviceSession.h"
+#include "protocol/ModelCodes.h"
 #include "settings/AppConfig.h"
 #include "settings/ConfigText.h"
 #include "settings/RadioGroup.h"
@@ -30,7 +31,6 @@ constexpr int kHeight = 455;
 constexpr int kPagesWidth = 529;
 constexpr int kPagesHeight = 380;
 constexpr int kButtonPanelHeight = 41;
-constexpr std::uint8_t kWideBoardCode = 0x57;
 
 QStringList Items(std::initializer_list<std::string> texts) {
     QStringList list;
@@ -372,7 +372,7 @@ void TFormSettings::LayoutR30() {
     rgNoColor->SetColumns(2);
     rgPaperSize->SetColumns(2);
     // Only the wide board lets the ratios be chosen.
-    const bool wide = m_session.View().modelCode == kWideBoardCode;
+    const bool wide = m_session.View().modelCode == protocol::kWideBoardModelCode;
     rgCompMode->setEnabled(wide);
     rgDataComp->setEnabled(wide);
     ShowGroups(false, false, true, true);

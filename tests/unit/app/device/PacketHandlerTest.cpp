@@ -124,3 +124,20 @@ TEST_F(PacketHandler, DeviceInformationNamesTheModelOrReportsUpdateMode) {
     EXPECT_EQ(session.Record().ModelName(), QStringLiteral("R-30TXXXX"));
     EXPECT_EQ(session.Record().modelCode, 0x57);
 }
+
+// A board that keeps sending full transfers while the GUI thread is busy: what waits for the
+// GUI thread stays bounded, and the drop is reported once as a bad packet.
+TEST_F(PacketHandler, AFloodWhileTheGuiIsBusyIsBoundedAndReportedOnce) {
+    const Bytes full = deskmate::protocol::BuildPacket(0, Bytes(4091, 0x55));
+    for (int i = 0; i < 2000; ++i) Receive(full);
+    Pump();
+    EXPECT_GT(window.serviceAnswers, 0);
+    EXPECT_LE(window.serviceAnswers,
+              static_cast<int>(deskmate::client::Backlog::kDefaultLimit / 4091));
+    EXPECT_EQ(Count(UM_BAD_PACKET), 1);
+    // Caught up: the link works as before.
+    window.serviceAnswers = 0;
+    Receive(full);
+    Pump();
+    EXPECT_EQ(window.serviceAnswers, 1);
+}

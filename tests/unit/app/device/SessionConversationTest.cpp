@@ -49,7 +49,8 @@ TEST_F(Conversation, TheV8IsNotAskedTheLaterSettingsNorPolled) {
 TEST_F(Conversation, ServiceModeAddsTheCertificationQuery) {
     SessionTexts texts = Texts();
     texts.serviceMode = true;
-    DeviceSession serviceSession(ScriptedApi(), texts, &window, dialogs, waiter);
+    DeviceSession serviceSession(deskmate::testing::ScriptedTransport::Api(), texts, &window,
+                                 dialogs, waiter);
     window.Follow(serviceSession);
     serviceSession.SetIntervals(kShortIntervals);
     ASSERT_EQ(serviceSession.OpenLink(), 0);
@@ -171,4 +172,28 @@ TEST_F(Conversation, ReleaseMessageClosesTheLinkAndTheWindow) {
     EXPECT_TRUE(session.Record().closing);
     EXPECT_TRUE(window.closed);
     EXPECT_EQ(transport.closeListens, 1);
+}
+
+// Tovel serves the GUI thread's events between the chunks of a long write; a panel poll that
+// fires there must not splice its query into the middle of the long packet.
+TEST_F(SessionTest, AQueryFromATimerMidWriteFollowsTheLongPacket) {
+    Attach();
+    ASSERT_TRUE(session.Connected());
+    transport.written.clear();
+    transport.stream.clear();
+    const Bytes block =
+        protocol::BuildPacket(protocol::ToByte(protocol::Code::DataBlock), Bytes(4096, 0x11));
+    const Bytes poll = protocol::BuildPacket(protocol::Code::ColorMode);
+    bool fired = false;
+    transport.betweenChunks = [&] {
+        if (!fired) {
+            fired = true;
+            EXPECT_TRUE(session.Query(protocol::ToByte(protocol::Code::ColorMode),
+                                      device::RetryKind::None));
+        }
+    };
+    EXPECT_TRUE(session.Send(block, device::RetryKind::None));
+    Bytes expected = block;
+    expected.insert(expected.end(), poll.begin(), poll.end());
+    EXPECT_EQ(transport.stream, expected);
 }

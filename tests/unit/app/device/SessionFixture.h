@@ -1,8 +1,8 @@
 #pragma once
-// A session wired to a scripted transport: writes are recorded (and can be made to fail), the
-// listener is a callback the test calls, the main window is a plain object that hands every
-// event back to the session and records the session's signals, and every wait of the session
-// runs on a fake clock (a wait that runs out costs no real time).
+// A session wired to the scripted transport of tests/support: writes are recorded (and can be
+// made to fail), the listener is a callback the test calls, the main window is a plain object
+// that hands every event back to the session and records the session's signals, and every wait
+// of the session runs on a fake clock (a wait that runs out costs no real time).
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <deque>
 #include <vector>
 
+#include "ScriptedTransport.h"
 #include "device/AppEvent.h"
 #include "device/DeviceSession.h"
 #include "platform/EventLoopWaiter.h"
@@ -22,55 +23,6 @@ namespace fixture {
 
 using namespace deskmate;
 using Bytes = std::vector<std::uint8_t>;
-
-struct ScriptedTransport {
-    std::vector<Bytes> written;
-    std::deque<int> writeResults;  // results for the next writes; 0 when none is left
-    int listenResult = 0;
-    int listens = 0;
-    int closeListens = 0;
-    TovelDataCallback callback = nullptr;
-    TovelNotify attach = nullptr;
-    TovelNotify detach = nullptr;
-
-    std::vector<int> Codes() const {
-        std::vector<int> codes;
-        for (const Bytes& packet : written) codes.push_back(packet.size() > 5 ? packet[5] : -1);
-        return codes;
-    }
-};
-
-inline ScriptedTransport* g_transport = nullptr;
-
-inline device::TransportApi ScriptedApi() {
-    device::TransportApi api;
-    api.init = [](TovelNotify a, TovelNotify d) -> int32_t {
-        g_transport->attach = a;
-        g_transport->detach = d;
-        return 0;
-    };
-    api.unInit = []() -> int32_t { return 0; };
-    api.open = [](uint16_t, uint16_t) -> int32_t { return 0; };
-    api.close = []() -> int32_t { return 0; };
-    api.listen = [](TovelDataCallback cb) -> int32_t {
-        ++g_transport->listens;
-        g_transport->callback = cb;
-        return g_transport->listenResult;
-    };
-    api.closeListen = []() -> int32_t {
-        ++g_transport->closeListens;
-        return 0;
-    };
-    api.write = [](const void* data, uint32_t length, uint32_t, TovelProgress) -> int32_t {
-        auto* bytes = static_cast<const std::uint8_t*>(data);
-        g_transport->written.emplace_back(bytes, bytes + length);
-        if (g_transport->writeResults.empty()) return 0;
-        const int result = g_transport->writeResults.front();
-        g_transport->writeResults.pop_front();
-        return result;
-    };
-    return api;
-}
 
 // Records the events the session posted (by type) and the signals the tests look at.
 class Window : public QObject {
@@ -84,6 +36,7 @@ class Window : public QObject {
     int hiddenToTray = 0;
     std::vector<bool> panelButtons;
     bool closed = false;
+    int serviceAnswers = 0;
 
     bool event(QEvent* e) override {
         const int type = static_cast<int>(e->type());
@@ -109,6 +62,8 @@ class Window : public QObject {
         connect(&panel, &device::PanelSignals::Ready, this, [this] { ++panelShown; });
         connect(&panel, &device::PanelSignals::HideIfAlone, this, [this] { ++hiddenToTray; });
         connect(&s.Link(), &device::LinkSignals::Ended, this, [this] { closed = true; });
+        connect(&s.SettingsReports(), &device::SettingsSignals::ServiceAnswered, this,
+                [this] { ++serviceAnswers; });
     }
 };
 
@@ -138,14 +93,10 @@ class SessionTest : public ::testing::Test {
   protected:
     void SetUp() override {
         App();
-        g_transport = &transport;
         window.Follow(session);
         session.SetIntervals(kShortIntervals);
     }
-    void TearDown() override {
-        platform::PumpEvents();
-        g_transport = nullptr;
-    }
+    void TearDown() override { platform::PumpEvents(); }
 
     // Delivers one IN transfer as the listening thread would.
     void Receive(const Bytes& transfer) {
@@ -181,12 +132,13 @@ class SessionTest : public ::testing::Test {
         return platform::EventLoopWaiter().Pumping(std::chrono::seconds(3), done);
     }
 
-    ScriptedTransport transport;
+    deskmate::testing::ScriptedTransport transport;
     platform::ScriptedDialogs dialogs;
     platform::FakeClock clock;
     platform::Waiter waiter = platform::MakeEventLoopWaiter(clock);
     Window window;
-    device::DeviceSession session{ScriptedApi(), Texts(), &window, dialogs, waiter};
+    device::DeviceSession session{deskmate::testing::ScriptedTransport::Api(), Texts(), &window,
+                                  dialogs, waiter};
 };
 
 }  // namespace fixture
