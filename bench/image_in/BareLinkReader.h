@@ -9,4 +9,4 @@ namespace floors {
 // Reads the 11-byte header transfer and every image transfer after it from `socket`. True when
 // the bytes arrived whole and their sum matches the header's.
 bool ReadImageBare(int socket, std::uint8_t* buffer, std::size_t capacity);
-}
+}  // namespace floors

@@ -20,3 +20,16 @@ std::uint8_t PlainCopyAndSum(std::span<const std::span<const std::uint8_t>> tran
 }
 
 }  // namespace floors
+
+namespace floors {
+
+void PlainColumnsToRows(const std::uint8_t* groups, std::uint32_t a, std::uint32_t b,
+                        std::uint8_t* rows, std::uint32_t stride) {
+    for (std::uint32_t r = 0; r < b; ++r) {
+        std::uint8_t* row = rows + std::size_t{r} * stride;
+        for (std::uint32_t c = 0; c < a; ++c) row[c] = groups[std::size_t{c} * b + (b - 1 - r)];
+        std::memset(row + a, 0xFF, stride - a);
+    }
+}
+
+}  // namespace floors

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "PlainCopyAndSum.h"
@@ -67,5 +68,41 @@ void BM_PlainCopyAndSumO3(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(t.image.size()));
 }
 BENCHMARK(BM_PlainCopyAndSumO3)->Unit(benchmark::kMillisecond);
+
+// The V-8's column layout (1700 groups of 1152 bytes) turned into bitmap rows, against the plain
+// loop doing the same into a buffer of the same size.
+constexpr std::uint16_t kGroups = 1700;
+constexpr std::uint16_t kGroupBytes = 1152;
+
+const std::vector<std::uint8_t>& V8Groups() {
+    static const std::vector<std::uint8_t> groups = [] {
+        std::vector<std::uint8_t> g(std::size_t{kGroups} * kGroupBytes);
+        for (std::size_t i = 0; i < g.size(); ++i) g[i] = static_cast<std::uint8_t>(i * 7 >> 3);
+        return g;
+    }();
+    return groups;
+}
+
+void BM_V8ColumnsBitmap(benchmark::State& state) {
+    const auto& groups = V8Groups();
+    for (auto _ : state) {
+        twain::DibImage image = twain::BuildV8Bitmap(groups, kGroups, kGroupBytes, false, false);
+        benchmark::DoNotOptimize(image.Block());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(groups.size()));
+}
+BENCHMARK(BM_V8ColumnsBitmap)->Unit(benchmark::kMillisecond);
+
+void BM_PlainColumnsToRowsO3(benchmark::State& state) {
+    const auto& groups = V8Groups();
+    const std::uint32_t stride = twain::RoundUp32(kGroups);
+    for (auto _ : state) {
+        std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[std::size_t{stride} * kGroupBytes]);
+        floors::PlainColumnsToRows(groups.data(), kGroups, kGroupBytes, rows.get(), stride);
+        benchmark::DoNotOptimize(rows.get());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(groups.size()));
+}
+BENCHMARK(BM_PlainColumnsToRowsO3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -57,6 +57,22 @@ TEST(ScanBitmap, V8ColumnsFromTheBottomUpBecomeRowsWithWhiteColumnsAtTheRight) {
     EXPECT_EQ(image.Row(1)[31], 0xFF);
 }
 
+TEST(ScanBitmap, V8ColumnsMatchThePixelByPixelRuleAtBoardSize) {
+    // Group bytes not a multiple of the row bands, groups not a multiple of 32.
+    const std::uint32_t a = 1203, b = 1151;
+    const Bytes bytes = Pattern(std::size_t{a} * b);
+    const DibImage image = BuildV8Bitmap(bytes, a, b, false, false);
+    ASSERT_EQ(image.Width(), 1216u);
+    ASSERT_EQ(image.Height(), b);
+    for (std::uint32_t r = 0; r < b; ++r) {
+        for (std::uint32_t c = 0; c < a; ++c)
+            ASSERT_EQ(image.Row(r)[c], bytes[std::size_t{c} * b + (b - 1 - r)]) << r << "," << c;
+        ASSERT_TRUE(std::all_of(image.Row(r) + a, image.Row(r) + 1216, [](std::uint8_t v) {
+            return v == 0xFF;
+        })) << r;
+    }
+}
+
 TEST(ScanBitmap, V8RotatedGroupsAreRowsWithWhiteRowsAfterThem) {
     const Bytes bytes = Pattern(40 * 1152);
     const DibImage image = BuildV8Bitmap(bytes, 40, 1152, true, true);
