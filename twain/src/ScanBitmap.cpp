@@ -1,6 +1,11 @@
 #include "twain/ScanBitmap.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "protocol/ModelCodes.h"
 
@@ -8,6 +13,56 @@ namespace deskmate::twain {
 namespace {
 
 constexpr std::uint8_t kWhite = 0xFF;
+
+// Stored row r, pixel c = byte b - 1 - r of group c, for rows `row0` to `row1` (not included)
+// and the groups from `group0` on: one byte at a time.
+void ColumnsToRowsPlain(const std::uint8_t* groups, std::uint32_t a, std::uint32_t b,
+                        DibImage& image, std::uint32_t row0, std::uint32_t row1,
+                        std::uint32_t group0) {
+    for (std::uint32_t r = row0; r < row1; ++r) {
+        std::uint8_t* row = image.Row(r);
+        const std::uint8_t* from = groups + (b - 1 - r);
+        for (std::uint32_t c = group0; c < a; ++c) row[c] = from[std::size_t{c} * b];
+    }
+}
+
+#if defined(__x86_64__)
+// The same as a transpose of 16 x 16 byte tiles in SSE2 registers: 16 groups are read 16
+// neighbouring bytes at a time and written as 16 pixels of 16 rows, where the plain loop reads
+// one byte per cache line. Four rounds of interleaving the tile's halves transpose it (each
+// round rotates the bits of the row and column numbers by one place).
+void ColumnsToRows(const std::uint8_t* groups, std::uint32_t a, std::uint32_t b, DibImage& image) {
+    const std::uint32_t fullRows = b / 16 * 16;
+    const std::uint32_t fullGroups = a / 16 * 16;
+    for (std::uint32_t first = 0; first < fullRows; first += 16) {
+        // Bytes b - first - 16 .. b - first - 1 of each group: rows first + 15 down to first.
+        const std::size_t offset = b - first - 16;
+        for (std::uint32_t c = 0; c < fullGroups; c += 16) {
+            __m128i x[16];
+            for (int k = 0; k < 16; ++k)
+                x[k] = _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(groups + std::size_t{c + k} * b + offset));
+            for (int round = 0; round < 4; ++round) {
+                __m128i y[16];
+                for (int i = 0; i < 8; ++i) {
+                    y[2 * i] = _mm_unpacklo_epi8(x[i], x[i + 8]);
+                    y[2 * i + 1] = _mm_unpackhi_epi8(x[i], x[i + 8]);
+                }
+                std::copy(y, y + 16, x);
+            }
+            for (int i = 0; i < 16; ++i)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(image.Row(first + 15 - i) + c), x[i]);
+        }
+    }
+    // The groups right of the last whole tile, then the rows after the last whole band.
+    ColumnsToRowsPlain(groups, a, b, image, 0, fullRows, fullGroups);
+    ColumnsToRowsPlain(groups, a, b, image, fullRows, b, 0);
+}
+#else
+void ColumnsToRows(const std::uint8_t* groups, std::uint32_t a, std::uint32_t b, DibImage& image) {
+    ColumnsToRowsPlain(groups, a, b, image, 0, b, 0);
+}
+#endif
 
 bool SizesFit(std::uint16_t first, std::uint16_t second, std::uint32_t imageBytes) {
     const std::uint32_t product = std::uint32_t{first} * second;
@@ -84,12 +139,8 @@ DibImage BuildV8Bitmap(std::span<const std::uint8_t> bytes, std::uint16_t groups
     const std::uint32_t s = RoundUp32(a);
     DibImage image = DibImage::Create(s, b, s, colour);
     if (image.Empty()) return image;
-    for (std::uint32_t r = 0; r < b; ++r) {
-        std::uint8_t* row = image.Row(r);
-        const std::uint8_t* from = bytes.data() + (b - 1 - r);
-        for (std::uint32_t c = 0; c < a; ++c) row[c] = from[std::size_t{c} * b];
-        std::memset(row + a, kWhite, s - a);
-    }
+    ColumnsToRows(bytes.data(), a, b, image);
+    for (std::uint32_t r = 0; r < b; ++r) std::memset(image.Row(r) + a, kWhite, s - a);
     return image;
 }
 
