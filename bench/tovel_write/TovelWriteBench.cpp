@@ -6,7 +6,9 @@
 // 64-byte bulk packets fit in one 1 ms frame, so 4609 chunks take at least 4609 / 19 = 243 ms
 // on the wire (link_ms). Goal: the calling thread's CPU time within 5 % of that. Reported per
 // write: wall time through the simulator (manual time), the calling thread's CPU time (cpu_ms),
-// link_ms, and CPU as a share of it.
+// link_ms, and CPU as a share of it. BareChunkWrites is the anchor: the same chunks sent with
+// no transport library, each a bare send and a sleep until the simulator's acknowledgement
+// (BareChunkWriter.cpp), which is what a write that waits for every chunk costs at least.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <thread>
 
+#include "BareChunkWriter.h"
 #include "protocol/Codes.h"
 #include "protocol/Packet.h"
 #include "sim/BoardSimulator.h"
@@ -112,5 +115,41 @@ BENCHMARK(HeaderFooterWrite)
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+void BareChunkWrites(benchmark::State& state) {
+    char pattern[] = "/tmp/tovel-bench-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const std::string socket = dir + "/board.sock";
+    deskmate::sim::BoardSimulator board(*deskmate::sim::BoardModel::ForName("R-30T"));
+    int ackFd = -1;
+    const int fd = board.Start(socket) ? floors::ConnectBare(socket.c_str(), &ackFd) : -1;
+    if (fd < 0) {
+        state.SkipWithError("no link to the simulator");
+        return;
+    }
+    const std::vector<std::uint8_t> block(deskmate::protocol::kHeaderFooterBlockSize, 0x5A);
+    const auto packet =
+        deskmate::protocol::BuildPacket(static_cast<std::uint8_t>(Code::DataBlock), block);
+    double cpuMs = 0;
+    for (auto _ : state) {
+        const double cpuBefore = ThreadCpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = floors::WriteChunksBare(fd, ackFd, packet.data(), packet.size());
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        cpuMs += ThreadCpuMs() - cpuBefore;
+        state.SetIterationTime(elapsed.count());
+        if (!ok) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    state.counters["cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
+    ::close(fd);
+    ::close(ackFd);
+    board.Stop();
+    std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(BareChunkWrites)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
