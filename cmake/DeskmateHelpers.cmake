@@ -1,5 +1,56 @@
-# Shared helpers for tests and benchmarks.
+# Shared helpers for components, tests and benchmarks.
 include_guard(GLOBAL)
+
+# Our own code builds with every warning, and a warning fails the build.
+function(deskmate_target_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# deskmate_add_component(<target> ALIAS <Name> [STATIC|SHARED|MODULE] [AUTOMOC]
+#                        SOURCES ... [PUBLIC deps...] [PRIVATE deps...])
+# One component library: the target, its alias Deskmate::<Name>, include/ as its public headers
+# and src/ as its private ones (each where the folder exists), our warnings, and only what the
+# code marks for export visible outside a shared library.
+function(deskmate_add_component target)
+  cmake_parse_arguments(ARG "STATIC;SHARED;MODULE;AUTOMOC" "ALIAS" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  if(NOT ARG_ALIAS)
+    message(FATAL_ERROR "deskmate_add_component(${target}): ALIAS is required")
+  endif()
+  set(type STATIC)
+  if(ARG_SHARED)
+    set(type SHARED)
+  elseif(ARG_MODULE)
+    set(type MODULE)
+  endif()
+  add_library(${target} ${type} ${ARG_SOURCES})
+  if(NOT type STREQUAL "MODULE")
+    add_library(Deskmate::${ARG_ALIAS} ALIAS ${target})
+  endif()
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  endif()
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  endif()
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  deskmate_target_warnings(${target})
+  set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                                             VISIBILITY_INLINES_HIDDEN ON)
+  if(ARG_AUTOMOC)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  endif()
+endfunction()
+
+# Adds the component folders in the order given. A folder named here must be there: a missing
+# one is a configuration error, never a silently smaller build.
+function(deskmate_add_components)
+  foreach(component IN LISTS ARGN)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${component}/CMakeLists.txt)
+      message(FATAL_ERROR "Component folder ${component}/ (or its CMakeLists.txt) is missing")
+    endif()
+    add_subdirectory(${component})
+  endforeach()
+endfunction()
 
 # deskmate_add_test(<name> LABEL unit|integration|gui SOURCES ... LIBS ... [ENV ...])
 # One GoogleTest program; each test case becomes one CTest test carrying the label.
@@ -14,7 +65,8 @@ function(deskmate_add_test name)
   find_package(GTest REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Deskmate::TestSupport GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  deskmate_target_warnings(${name})
   target_compile_definitions(${name} PRIVATE DESKMATE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              DESKMATE_BINARY_DIR="${CMAKE_BINARY_DIR}")
   set(env ${ARG_ENV})
@@ -39,9 +91,11 @@ function(deskmate_add_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  deskmate_target_warnings(${name})
   if(ARG_FLOORS)
     add_library(${name}_floors STATIC ${ARG_FLOORS})
     target_compile_options(${name}_floors PRIVATE -O3)
+    deskmate_target_warnings(${name}_floors)
     target_link_libraries(${name}_floors PUBLIC ${ARG_FLOOR_LIBS})
     target_link_libraries(${name} PRIVATE ${name}_floors)
   endif()

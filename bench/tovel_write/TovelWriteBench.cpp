@@ -39,7 +39,9 @@ void OnAttach() {
     ++g_attached;
 }
 void OnReply(unsigned char*, std::uint32_t) {}
+// As the application's progress callback does: the caller's events run after every chunk.
 void OnProgress(std::int32_t percent) {
+    if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
     benchmark::DoNotOptimize(percent);
 }
 

@@ -12,7 +12,7 @@ TOVEL_API int32_t tovelInit(TovelNotify attach, TovelNotify detach) {
 }
 
 TOVEL_API int32_t tovelUnInit(void) {
-    return 0;
+    return TOVEL_SUCCESS;
 }
 
 TOVEL_API int32_t tovelOpen(uint16_t vendorId, uint16_t productId) {

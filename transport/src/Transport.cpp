@@ -5,17 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "EventPump.h"
-
 namespace deskmate::transport {
 
 namespace {
-constexpr std::int32_t kOk = 0;
-constexpr std::int32_t kFailed = 1;
-constexpr std::int32_t kTimedOut = 2;
-constexpr std::int32_t kOverflow = 3;
-constexpr std::int32_t kNoCallback = 4;
-
 // Set while the client's attach or detach notification runs on the notification thread.
 thread_local bool tInNotification = false;
 }  // namespace
@@ -30,14 +22,14 @@ std::int32_t Transport::Init(TovelNotify attach, TovelNotify detach) {
     m_attach = attach;
     m_detach = detach;
     m_connected = 0;
-    return kOk;
+    return TOVEL_SUCCESS;
 }
 
 std::int32_t Transport::Open(std::uint16_t vendorId, std::uint16_t productId) {
     ReplaceBackend(nullptr);
     std::unique_ptr<Backend> backend = CreateBackend();
-    if (!backend->Open(vendorId, productId, *this)) return kFailed;
-    return ReplaceBackend(std::move(backend)) ? kOk : kFailed;
+    if (!backend->Open(vendorId, productId, *this)) return TOVEL_FAILURE;
+    return ReplaceBackend(std::move(backend)) ? TOVEL_SUCCESS : TOVEL_FAILURE;
 }
 
 std::int32_t Transport::Close() {
@@ -46,7 +38,7 @@ std::int32_t Transport::Close() {
     // until its failed read ends it.
     std::lock_guard deviceLock(m_deviceMutex);
     m_device.reset();
-    return kOk;
+    return TOVEL_SUCCESS;
 }
 
 bool Transport::ReplaceBackend(std::unique_ptr<Backend> next) {
@@ -73,58 +65,57 @@ bool Transport::ReplaceBackend(std::unique_ptr<Backend> next) {
 }
 
 std::int32_t Transport::Listen(TovelDataCallback callback) {
-    if (callback == nullptr) return kNoCallback;
+    if (callback == nullptr) return TOVEL_NO_DATA_HANDLER;
     m_dataCallback = callback;
     std::shared_ptr<Device> device = CurrentDevice();
-    if (!device || !device->HasEndpoint(kPipeIn)) return kFailed;
+    if (!device || !device->HasEndpoint(kPipeIn)) return TOVEL_FAILURE;
     std::fputs("Start listening to pipe\n", stdout);
     std::fflush(stdout);
-    return m_listener.Start(std::move(device), &m_dataCallback) ? kOk : kFailed;
+    return m_listener.Start(std::move(device), &m_dataCallback) ? TOVEL_SUCCESS : TOVEL_FAILURE;
 }
 
 std::int32_t Transport::CloseListen() {
-    return m_listener.Stop() ? kOk : kFailed;
+    return m_listener.Stop() ? TOVEL_SUCCESS : TOVEL_FAILURE;
 }
 
 std::int32_t Transport::Write(const void* data, std::uint32_t length, std::uint32_t timeoutMs,
                               TovelProgress progress) {
-    if (data == nullptr && length > 0) return kFailed;
+    if (data == nullptr && length > 0) return TOVEL_FAILURE;
     // The whole packet goes to the device that was there when it started: a board plugged in
     // again meanwhile must not receive the second half of a packet.
     const std::shared_ptr<Device> device = CurrentDevice();
-    if (!device) return kFailed;
+    if (!device) return TOVEL_FAILURE;
     std::unique_ptr<std::uint8_t[]> chunk(new (std::nothrow) std::uint8_t[kOutChunkSize]);
-    if (!chunk) return kFailed;
+    if (!chunk) return TOVEL_FAILURE;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::uint32_t sent = 0;
     do {
         const std::uint32_t size = std::min(length - sent, kOutChunkSize);
         if (size > 0) std::memcpy(chunk.get(), bytes + sent, size);
-        if (!device->HasEndpoint(kPipeOut)) return kFailed;
+        if (!device->HasEndpoint(kPipeOut)) return TOVEL_FAILURE;
         std::uint32_t transferred = 0;
         const TransferResult result =
             device->Transfer(kPipeOut, chunk.get(), size, &transferred, timeoutMs, nullptr);
-        if (result == TransferResult::TimedOut) return kTimedOut;
-        if (result != TransferResult::Ok || transferred != size) return kFailed;
+        if (result == TransferResult::TimedOut) return TOVEL_TIMEOUT;
+        if (result != TransferResult::Ok || transferred != size) return TOVEL_FAILURE;
         sent += size;
-        PumpCallerEvents();
         if (progress != nullptr) {
             const auto percent =
                 length == 0 ? 100 : static_cast<std::int32_t>(std::uint64_t{sent} * 100 / length);
             progress(percent);
         }
     } while (sent < length);
-    return kOk;
+    return TOVEL_SUCCESS;
 }
 
 std::int32_t Transport::Read(void* buffer, std::uint32_t length, std::uint32_t* count,
                              std::uint32_t timeoutMs) {
-    if (count == nullptr || (buffer == nullptr && length > 0)) return kFailed;
+    if (count == nullptr || (buffer == nullptr && length > 0)) return TOVEL_FAILURE;
     const std::shared_ptr<Device> device = CurrentDevice();
-    if (!device || !device->HasEndpoint(kPipeIn)) return kFailed;
+    if (!device || !device->HasEndpoint(kPipeIn)) return TOVEL_FAILURE;
     std::unique_ptr<std::uint8_t[]> own(new (std::nothrow)
                                             std::uint8_t[std::max<std::uint32_t>(length, 1)]);
-    if (!own) return kFailed;
+    if (!own) return TOVEL_FAILURE;
     std::uint32_t received = 0;
     const TransferResult result =
         device->Transfer(kPipeIn, own.get(), length, &received, timeoutMs, nullptr);
@@ -132,27 +123,28 @@ std::int32_t Transport::Read(void* buffer, std::uint32_t length, std::uint32_t* 
         case TransferResult::Ok:
             break;
         case TransferResult::TimedOut:
-            return kTimedOut;
+            return TOVEL_TIMEOUT;
         case TransferResult::Overflow:
-            return kOverflow;
+            return TOVEL_OVERFLOW;
         default:
-            return kFailed;
+            return TOVEL_FAILURE;
     }
-    if (received > length) return kOverflow;
+    if (received > length) return TOVEL_OVERFLOW;
     if (received > 0) std::memcpy(buffer, own.get(), received);
     *count = received;
-    return kOk;
+    return TOVEL_SUCCESS;
 }
 
 std::int32_t Transport::ResetPipe() {
     const std::shared_ptr<Device> device = CurrentDevice();
-    if (!device || !device->ResetPipe(kPipeIn) || !device->ResetPipe(kPipeOut)) return kFailed;
-    return kOk;
+    if (!device || !device->ResetPipe(kPipeIn) || !device->ResetPipe(kPipeOut))
+        return TOVEL_FAILURE;
+    return TOVEL_SUCCESS;
 }
 
 std::int32_t Transport::ResetDevice() {
     const std::shared_ptr<Device> device = CurrentDevice();
-    return device && device->Reset() ? kOk : kFailed;
+    return device && device->Reset() ? TOVEL_SUCCESS : TOVEL_FAILURE;
 }
 
 void Transport::OnAttach(std::shared_ptr<Device> device) {

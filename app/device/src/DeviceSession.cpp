@@ -138,6 +138,10 @@ void DeviceSession::OnDetach() {
 }
 
 void DeviceSession::OnProgress(int percent) {
+    // Runs on the GUI thread after every 64-byte chunk but the last: Tovel runs no events of
+    // ours, so the windows' events are served here and they stay alive (and show the bar) while
+    // a firmware or header/footer block goes out.
+    platform::PumpEvents();
     if (m_record.firmwareTransferRunning) {
         emit m_firmware.Bar(percent);
     } else if (m_record.headerFooterTransferRunning) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "SimClient.h"
+#include "TempDir.h"
 #include "protocol/BoardStates.h"
 #include "protocol/Codes.h"
 #include "protocol/ImageReceiver.h"
@@ -71,8 +72,8 @@ class SimTest : public ::testing::Test {
         return host.ReceiveImage(receiver);
     }
 
-    sim::test::TempDir dir;
-    std::string socketPath = dir.Path("board.sock");
+    deskmate::testing::TempDir dir;
+    std::string socketPath = dir.File("board.sock");
     Bytes buffer = Bytes(9945088);
     protocol::ImageReceiver receiver{buffer};
     std::unique_ptr<sim::BoardSimulator> board;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "SimClient.h"
+#include "TempDir.h"
 #include "protocol/ImageReceiver.h"
 #include "protocol/Packet.h"
 
@@ -71,13 +72,13 @@ std::string ReadFile(const std::string& path) {
 }
 
 TEST(Boardsim, ServesAPngSheetLogsPacketsAndEndsOnSigterm) {
-    sim::test::TempDir dir;
-    const std::string png = dir.Path("sheet.png");
+    deskmate::testing::TempDir dir;
+    const std::string png = dir.File("sheet.png");
     QImage red(60, 40, QImage::Format_RGB32);
     red.fill(QColor(255, 0, 0));
     ASSERT_TRUE(red.save(QString::fromStdString(png)));
-    const std::string socketPath = dir.Path("board.sock");
-    const std::string output = dir.Path("out.txt");
+    const std::string socketPath = dir.File("board.sock");
+    const std::string output = dir.File("out.txt");
     const pid_t pid = Spawn(
         {"--model", "R-35", "--socket", socketPath, "--sheet", png, "--log", "--scan-ms", "10"},
         output);
@@ -120,8 +121,8 @@ TEST(Boardsim, ServesAPngSheetLogsPacketsAndEndsOnSigterm) {
 }
 
 TEST(Boardsim, RefusesBadOptionsWithAMessage) {
-    sim::test::TempDir dir;
-    const std::string output = dir.Path("out.txt");
+    deskmate::testing::TempDir dir;
+    const std::string output = dir.File("out.txt");
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -130,10 +131,10 @@ TEST(Boardsim, RefusesBadOptionsWithAMessage) {
     const Case cases[] = {
         {{"--model", "R-99"}, 2, "unknown model R-99"},
         {{"--model-code", "300"}, 2, "not a byte"},
-        {{"--socket", dir.Path("s"), "--sheet", dir.Path("missing.png")},
+        {{"--socket", dir.File("s"), "--sheet", dir.File("missing.png")},
          1,
          "cannot read the sheet"},
-        {{"--socket", dir.Path("no/such/dir/s")}, 1, "cannot listen"},
+        {{"--socket", dir.File("no/such/dir/s")}, 1, "cannot listen"},
         {{"--help"}, 0, "--model-code"},
     };
     for (const Case& c : cases) {

@@ -83,14 +83,4 @@ protocol::ImageReceiver::Status SimClient::ReceiveImage(protocol::ImageReceiver&
     return status;
 }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "simtest-XXXXXX").string();
-    m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-}
-
 }  // namespace deskmate::sim::test

@@ -43,15 +43,4 @@ class SimClient {
     int m_fd = -1;
 };
 
-// A fresh directory for one test's socket, removed with the object.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    std::string Path(const std::string& name) const { return m_path + "/" + name; }
-
-  private:
-    std::string m_path;
-};
-
 }  // namespace deskmate::sim::test

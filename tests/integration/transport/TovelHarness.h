@@ -16,6 +16,13 @@ namespace deskmate::transport::test {
 
 using namespace std::chrono_literals;
 
+// The board's vendor and product identifiers.
+constexpr std::uint16_t kVendor = 0x1335;
+constexpr std::uint16_t kProduct = 0x1006;
+
+// `size` bytes counting up from `seed`, so that a misplaced chunk shows.
+std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t seed = 0);
+
 // Polls `done` until it holds or `limit` passes.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms);
 

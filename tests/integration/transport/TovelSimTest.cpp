@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "TempDir.h"
 #include "TovelHarness.h"
 #include "protocol/BoardStates.h"
 #include "protocol/Codes.h"
@@ -24,10 +25,7 @@ using sim::Direction;
 class TovelSimTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tovel-sim-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        const std::string socket = m_dir + "/board.sock";
+        const std::string socket = m_dir.File("board.sock");
         setenv("TOVEL_SIMULATOR", socket.c_str(), 1);
         Recorded().Reset();
         m_board = std::make_unique<sim::BoardSimulator>(*sim::BoardModel::ForName("R-30T"));
@@ -44,7 +42,6 @@ class TovelSimTest : public ::testing::Test {
         tovelClose();
         tovelInit(nullptr, nullptr);
         m_board.reset();
-        std::filesystem::remove_all(m_dir);
     }
 
     static void Send(const std::vector<std::uint8_t>& packet) {
@@ -64,7 +61,7 @@ class TovelSimTest : public ::testing::Test {
         return view;
     }
 
-    std::string m_dir;
+    deskmate::testing::TempDir m_dir;
     std::unique_ptr<sim::BoardSimulator> m_board;
 };
 

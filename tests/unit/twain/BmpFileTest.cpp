@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "TempDir.h"
 #include "twain/BmpFile.h"
 #include "twain/Palette.h"
 
@@ -20,12 +21,7 @@ namespace fs = std::filesystem;
 
 class BmpFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "bmp-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { ASSERT_FALSE(m_temp.Path().empty()); }
 
     std::vector<std::uint8_t> WriteSample(bool colour, const std::string& path) {
         DibImage image = DibImage::Create(5, 3, 8, colour);
@@ -38,7 +34,8 @@ class BmpFileTest : public ::testing::Test {
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    fs::path m_dir;
+    testing::TempDir m_temp;
+    const fs::path& m_dir = m_temp.Path();
 };
 
 TEST_F(BmpFileTest, WritesTheBlockWithRowsLastStoredFirstAndReadsItBack) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileBytes.h"
 #include "TempDir.h"
 #include "platform/ProfileFile.h"
 #include "protocol/Packet.h"

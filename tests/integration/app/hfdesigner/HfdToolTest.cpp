@@ -3,14 +3,16 @@
 
 #include <QProcess>
 
+#include "FileBytes.h"
 #include "HfTestItems.h"
+#include "TempDir.h"
 #include "hfdesigner/HfdFile.h"
 #include "hfdesigner/THeaderParam.h"
 
 namespace deskmate::hfdesigner {
 namespace {
 
-using testing::HasSubstr;
+using ::testing::HasSubstr;
 
 struct ToolRun {
     int exitCode = -1;
@@ -38,7 +40,7 @@ QString Q(const std::filesystem::path& path) {
 }
 
 TEST(Hfdtool, InfoShowsTheRecordAndEveryItem) {
-    test::TempDir dir;
+    deskmate::testing::TempDir dir;
     HfDocument doc = test::EveryKindDocument();
     doc.SetDateFormat(1);
     ASSERT_TRUE(WriteHfdFile(doc, Q(dir / "all.hfd")).ok);
@@ -58,11 +60,11 @@ TEST(Hfdtool, InfoShowsTheRecordAndEveryItem) {
 }
 
 TEST(Hfdtool, InfoReportsDamageAfterTheItemsBeforeIt) {
-    test::TempDir dir;
+    deskmate::testing::TempDir dir;
     HfDocument doc = test::EveryKindDocument();
     auto bytes = BuildHfdFile(doc);
     bytes.resize(bytes.size() - 3);
-    test::WriteAll(dir / "cut.hfd", bytes);
+    deskmate::testing::WriteBytes(dir / "cut.hfd", bytes);
     const ToolRun run = Tool({"info", Q(dir / "cut.hfd")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(run.out, HasSubstr("items 5"));
@@ -74,7 +76,7 @@ TEST(Hfdtool, InfoReportsDamageAfterTheItemsBeforeIt) {
 }
 
 TEST(Hfdtool, RenderShowsBothStripsFromThePixelBlocks) {
-    test::TempDir dir;
+    deskmate::testing::TempDir dir;
     HfDocument doc(750);
     doc.Append(test::BackgroundItem(TParentType::ptyFooter, 750, 25, 0x00FFFF));  // yellow
     doc.Append(test::ImageItem(TParentType::ptyHeader, 5, 5, 10, 10,
@@ -91,9 +93,9 @@ TEST(Hfdtool, RenderShowsBothStripsFromThePixelBlocks) {
     EXPECT_EQ(png.pixel(0, 140), qRgb(255, 255, 0));
     EXPECT_EQ(png.pixel(1499, 189), qRgb(255, 255, 0));
 
-    auto bytes = test::ReadAll(dir / "strips.hfd");
+    auto bytes = deskmate::testing::ReadByteVector(dir / "strips.hfd");
     bytes.resize(250000);  // footer block cut short
-    test::WriteAll(dir / "short.hfd", bytes);
+    deskmate::testing::WriteBytes(dir / "short.hfd", bytes);
     const ToolRun cut = Tool({"render", Q(dir / "short.hfd"), Q(dir / "short.png")});
     EXPECT_EQ(cut.exitCode, 1);
     EXPECT_THAT(cut.err, HasSubstr("beyond the end"));

@@ -26,7 +26,7 @@ TEST(Conversions, RoundHalvesToEvenBothWays) {
         {750, 0, 0, 0},
     };
     for (const Conversion& c : cases) {
-        SCOPED_TRACE(testing::Message() << "W " << c.w << ", value " << c.value);
+        SCOPED_TRACE(::testing::Message() << "W " << c.w << ", value " << c.value);
         EXPECT_EQ(ScreenToBoard(c.value, c.w), c.toBoard);
         EXPECT_EQ(BoardToScreen(c.value, c.w), c.toScreen);
     }

@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <algorithm>
 
+#include "FileBytes.h"
 #include "HfTestItems.h"
+#include "TempDir.h"
 #include "hfdesigner/Conversions.h"
 #include "hfdesigner/HfdFile.h"
 #include "hfdesigner/ItemRecord.h"
@@ -13,7 +15,7 @@
 namespace deskmate::hfdesigner {
 namespace {
 
-using testing::HasSubstr;
+using ::testing::HasSubstr;
 
 std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
@@ -33,11 +35,11 @@ QString Q(const std::filesystem::path& path) {
 }
 
 TEST(HfdFile, EmptyDocumentGivesRecordAndWhiteStripsOnly) {
-    test::TempDir dir;
+    deskmate::testing::TempDir dir;
     HfDocument doc(750);
     const HfdResult written = WriteHfdFile(doc, Q(dir / "empty.hfd"));
     ASSERT_TRUE(written.ok) << written.error;
-    const auto bytes = test::ReadAll(dir / "empty.hfd");
+    const auto bytes = deskmate::testing::ReadByteVector(dir / "empty.hfd");
     ASSERT_EQ(bytes.size(), 287992u);
     const std::vector<std::uint8_t> record{'L',  'S',  'H', 'F', 0, 140, 0, 0xDC, 0x05, 50, 0,
                                            0xDC, 0x05, 2,   2,   0, 0,   0, 0,    0,    0,  0,
@@ -70,7 +72,7 @@ TEST(HfdFile, DateItemFillsTheDateFields) {
         {TParentType::ptyHeader, 40, 2, 1, 28},  // 70 - 16 - 40 = 14 px
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << "area " << static_cast<int>(c.area) << ", top " << c.top);
         HfDocument doc(750);
         doc.SetDateFormat(c.format);
@@ -126,7 +128,7 @@ TEST(HfdFile, ItemsSectionFollowsTheGapWithScreenBoundsInDots) {
 }
 
 TEST(HfdFile, WriteReadWriteIsByteIdentical) {
-    test::TempDir dir;
+    deskmate::testing::TempDir dir;
     HfDocument doc = test::EveryKindDocument();
     ASSERT_TRUE(WriteHfdFile(doc, Q(dir / "a.hfd")).ok);
 
@@ -139,7 +141,8 @@ TEST(HfdFile, WriteReadWriteIsByteIdentical) {
     }
     opened.SetDateFormat(doc.DateFormat());
     ASSERT_TRUE(WriteHfdFile(opened, Q(dir / "b.hfd")).ok);
-    EXPECT_EQ(test::ReadAll(dir / "a.hfd"), test::ReadAll(dir / "b.hfd"));
+    EXPECT_EQ(deskmate::testing::ReadByteVector(dir / "a.hfd"),
+              deskmate::testing::ReadByteVector(dir / "b.hfd"));
 }
 
 TEST(HfdFile, ReadingMapsDotsToThisScreenAndDropsEmptyItems) {
@@ -173,7 +176,7 @@ TEST(HfdFile, ShortFilesHoldNoItems) {
 }
 
 TEST(HfdFile, TruncatedOrCorruptedFileKeepsTheItemsBeforeTheDamage) {
-    test::TempDir dir;
+    deskmate::testing::TempDir dir;
     HfDocument doc = test::EveryKindDocument();
     auto bytes = BuildHfdFile(doc);
     std::vector<std::uint8_t> firstRecord;
@@ -182,7 +185,7 @@ TEST(HfdFile, TruncatedOrCorruptedFileKeepsTheItemsBeforeTheDamage) {
 
     auto truncated = bytes;
     truncated.resize(secondStart + 40);
-    test::WriteAll(dir / "cut.hfd", truncated);
+    deskmate::testing::WriteBytes(dir / "cut.hfd", truncated);
     HfDocument fromCut(750);
     HfdResult read = ReadHfdItems(fromCut, Q(dir / "cut.hfd"));
     EXPECT_FALSE(read.ok);
@@ -201,7 +204,7 @@ TEST(HfdFile, TruncatedOrCorruptedFileKeepsTheItemsBeforeTheDamage) {
 }
 
 TEST(HfdFile, FileErrorsAreReportedAndLeaveTheOldFile) {
-    test::TempDir dir;
+    deskmate::testing::TempDir dir;
     HfDocument doc = test::EveryKindDocument();
     HfdResult result = WriteHfdFile(doc, Q(dir / "missing" / "x.hfd"));
     EXPECT_FALSE(result.ok);
@@ -213,10 +216,10 @@ TEST(HfdFile, FileErrorsAreReportedAndLeaveTheOldFile) {
     EXPECT_THAT(result.error, HasSubstr("nothing.hfd"));
 
     // Replacing a longer file leaves exactly the new one.
-    test::WriteAll(dir / "old.hfd", std::vector<std::uint8_t>(400000, 0xAB));
+    deskmate::testing::WriteBytes(dir / "old.hfd", std::vector<std::uint8_t>(400000, 0xAB));
     HfDocument empty(750);
     ASSERT_TRUE(WriteHfdFile(empty, Q(dir / "old.hfd")).ok);
-    EXPECT_EQ(test::ReadAll(dir / "old.hfd").size(), 287992u);
+    EXPECT_EQ(deskmate::testing::ReadByteVector(dir / "old.hfd").size(), 287992u);
 }
 
 TEST(HfdFile, DateSamplesAreRedrawnWhenAGuiRuns) {

@@ -12,7 +12,7 @@ namespace deskmate::hfdesigner {
 namespace {
 
 using test::RecordBytes;
-using testing::HasSubstr;
+using ::testing::HasSubstr;
 
 std::vector<std::uint8_t> Record(const TImageListItem& item) {
     std::vector<std::uint8_t> out;

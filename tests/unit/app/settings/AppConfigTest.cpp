@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "FileBytes.h"
 #include "TempDir.h"
 #include "platform/ProfileFile.h"
 #include "platform/TextEncoding.h"

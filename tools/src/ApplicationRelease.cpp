@@ -1,0 +1,26 @@
+#include "drvtools/ApplicationRelease.h"
+
+#include <QFileInfo>
+
+#include "device/AppEvent.h"
+#include "main/InstanceMessages.h"
+#include "platform/Clock.h"
+#include "platform/SingleInstanceChannel.h"
+#include "platform/Waiter.h"
+
+namespace deskmate::tools {
+
+ReleaseOutcome ReleaseRunningApplication(std::chrono::milliseconds bound) {
+    using platform::SingleInstanceChannel;
+    if (!SingleInstanceChannel::Send(main::kInstanceChannelName, device::UM_RELEASE_DEVICE)) {
+        return ReleaseOutcome::NoApplication;
+    }
+    // The holder's socket disappears when its channel closes, which the application does only
+    // after it has closed its link to the board.
+    const QString socket = SingleInstanceChannel::SocketPath(main::kInstanceChannelName);
+    platform::Waiter waiter(platform::SteadyClock::Instance(), {});
+    const bool ended = waiter.Polling(bound, [&socket] { return !QFileInfo::exists(socket); });
+    return ended ? ReleaseOutcome::Released : ReleaseOutcome::StillRunning;
+}
+
+}  // namespace deskmate::tools

@@ -1,0 +1,55 @@
+#include "twain/AcquisitionWindow.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QStandardPaths>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "AcquisitionDialog.h"
+#include "twain/ModulePath.h"
+#include "twain/NoUiAcquisition.h"
+
+namespace deskmate::twain {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Below the user's configuration folder.
+constexpr const char* kConfigFolderName = "deskmate";
+
+// lib/twain/<source>.ds -> share/deskmate, as the build tree and an installation lay it out.
+fs::path InstalledShareFolder() {
+    const fs::path module = ThisModulePath();
+    if (module.empty()) return {};
+    return module.parent_path().parent_path().parent_path() / "share" / kConfigFolderName;
+}
+
+// A window needs the host's widget application, of our Qt, running on the calling thread.
+bool HostRunsWidgets() {
+    const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    return app != nullptr && app->thread() == QThread::currentThread() &&
+           QLibraryInfo::version().majorVersion() == QT_VERSION_MAJOR;
+}
+
+}  // namespace
+
+std::unique_ptr<AcquisitionWindow> AcquisitionWindow::Create(AcquisitionHost& host) {
+    if (std::getenv(kVirtualScanVariable) != nullptr) {
+        return std::make_unique<NoUiAcquisition>(host);
+    }
+    if (!HostRunsWidgets()) {
+        std::fprintf(stderr, "%s: the application runs no Qt widget application on this thread\n",
+                     host.Model().productName);
+        return nullptr;
+    }
+    const fs::path config =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
+    return std::make_unique<AcquisitionDialog>(
+        host, LanguagePaths::For(host.Model(), fs::path(config) / kConfigFolderName,
+                                 InstalledShareFolder()));
+}
+
+}  // namespace deskmate::twain
