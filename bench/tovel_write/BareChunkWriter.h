@@ -11,4 +11,4 @@ namespace floors {
 int ConnectBare(const char* path, int* ackFd);
 // Sends `size` bytes in chunks of 64, waiting for each chunk's acknowledgement.
 bool WriteChunksBare(int socket, int ackFd, const std::uint8_t* bytes, std::size_t size);
-}
+}  // namespace floors
