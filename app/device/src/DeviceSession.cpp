@@ -23,6 +23,8 @@ constexpr auto kDetachWait = 500ms;    // for a removal to show after a failed w
 constexpr auto kPageSettle = 500ms;    // before asking again for the page
 constexpr auto kTrayAttemptWait = 50ms;
 constexpr auto kStep = platform::Waiter::kStep;
+// UM_COLOUR_PROHIBITION from the panel's show: the value is the mirror's when it is handled.
+constexpr std::int64_t kProhibitionFromMirror = -1;
 
 bool IsPageMoveState(std::uint8_t state) {
     return state == proto::kStateFeed || state == proto::kStatePageMove || state == 29;
@@ -269,11 +271,15 @@ void DeviceSession::OnReply(const proto::PacketView& packet,
                 }
             }
             return;
-        case Code::ColorProhibition:
-            if (value && m_record.colourProhibition.exchange(*value) != *value) {
-                Post(UM_COLOUR_PROHIBITION, *value);
-            }
+        case Code::ColorProhibition: {
+            if (!value) return;
+            const bool changed = m_record.colourProhibition.exchange(*value) != *value;
+            // The first answer after an arrival is posted even when it equals the start value:
+            // the panel's show left the colour controls alone until the board had answered.
+            const bool first = !m_record.colourProhibitionReported.exchange(true);
+            if (changed || first) Post(UM_COLOUR_PROHIBITION, *value);
             return;
+        }
         case Code::FactoryFlag:
             if (value) PostReplyUi(code, packet.params);
             return;
@@ -390,7 +396,11 @@ bool DeviceSession::Dispatch(QEvent* event) {
             emit m_panel.DensityChanged(static_cast<int>(wParam));
             break;
         case UM_COLOUR_PROHIBITION:
-            HandleColourProhibition(static_cast<int>(wParam));
+            if (wParam != kProhibitionFromMirror) {
+                HandleColourProhibition(static_cast<int>(wParam));
+            } else if (m_record.colourProhibitionReported) {
+                HandleColourProhibition(m_record.colourProhibition);
+            }
             break;
         case UM_BLOCK_RESULT:
             if (wParam == -16) emit m_security.BlockResult(1);
@@ -427,6 +437,7 @@ void DeviceSession::HandleStart() {
 }
 
 void DeviceSession::HandleAttach() {
+    m_record.colourProhibitionReported = false;
     m_client.ResetRetry();
     m_identificationRetry.stop();
     emit m_panel.ButtonsEnabled(false);
@@ -530,6 +541,10 @@ void DeviceSession::QueryCertification() {
 
 void DeviceSession::AskPageStatus() {
     Post(UM_PAGE_STATUS);
+}
+
+void DeviceSession::FollowColourProhibition() {
+    Post(UM_COLOUR_PROHIBITION, kProhibitionFromMirror);
 }
 
 void DeviceSession::HandleBoardGone() {

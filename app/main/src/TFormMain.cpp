@@ -336,7 +336,7 @@ void TFormMain::PanelShowEvent() {
     }
     // The colour controls follow the prohibition value whenever the panel appears.
     if (model == Model::R30 || model == Model::R35 || model == Model::T30) {
-        device::PostAppEvent(this, device::UM_COLOUR_PROHIBITION, Rec().colourProhibition);
+        m_session->FollowColourProhibition();
     }
 }
 

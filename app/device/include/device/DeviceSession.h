@@ -117,6 +117,12 @@ class DeviceSession : public QObject, private client::ClientEvents {
     void QueryCertification();
     // the page display is about to show; the current page status follows as PageStatus.
     void AskPageStatus();
+    // The panel appears: the colour controls follow the prohibition the board reported, as
+    // UM_COLOUR_PROHIBITION. The mirror is read when the event is handled, not when it is
+    // posted, so a reply that lands in between is not undone by the older value. Before the
+    // board has answered since its arrival nothing happens (the start value 1 would prohibit
+    // colour and clear the colour mirror of a board in colour); its answer does it.
+    void FollowColourProhibition();
 
     // The system is about to sleep / has woken.
     void Suspend();

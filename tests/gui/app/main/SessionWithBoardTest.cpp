@@ -125,6 +125,9 @@ class EveryModel : public WithBoard, public ::testing::WithParamInterface<ModelC
 TEST_P(EveryModel, ArrivalIdentifiesLaysOutAndShowsThePanelThenPolls) {
     const ModelCase& c = GetParam();
     StartWithBoard(c.product);
+    // The panel comes up once the queries are out; the answers that complete the picture (the
+    // R-30U is told apart by its prohibition answer) are handled after.
+    WaitUntilAnswersHandled();
     const bool v8 = c.model == device::Model::V8;
 
     std::vector<int> expected = kFirstQueries;
