@@ -63,8 +63,7 @@ ProbeResult ProbeBoard(std::chrono::milliseconds attachWait, std::chrono::millis
         if (link.Listen() == 0) {
             result.reachable = true;
             const auto packet = protocol::BuildPacket(protocol::Code::DeviceInfo);
-            const auto sent =
-                link.Send(packet, client::RetryKind::Identification, kWriteTimeoutMs);
+            const auto sent = link.Send(packet, client::RetryKind::Identification, kWriteTimeoutMs);
             if (sent == client::BoardClient::SendResult::Written &&
                 WaitUntil(replyWait, [&] { return events.answered.load(); })) {
                 std::lock_guard lock(events.mutex);

@@ -11,10 +11,10 @@
 namespace deskmate::scancli {
 
 struct ProbeResult {
-    bool reachable = false;      // the link opened and the board attached
-    bool answered = false;       // the device information came back
-    bool updateMode = false;     // the board refused: it is in firmware-update mode
-    std::string modelName;       // as the board reports it ("V-8", "R-30T", ...)
+    bool reachable = false;   // the link opened and the board attached
+    bool answered = false;    // the device information came back
+    bool updateMode = false;  // the board refused: it is in firmware-update mode
+    std::string modelName;    // as the board reports it ("V-8", "R-30T", ...)
 };
 
 // Opens the link, waits (bounded by `attachWait`) for the board, asks for its device

@@ -122,8 +122,9 @@ int RunScan(const QStringList& arguments) {
     // Refused before the board is bothered: a scan that cannot be kept is not started.
     const QFileInfo folder(QFileInfo(path).absolutePath());
     if (!folder.isDir() || !folder.isWritable()) {
-        return Fail(kExitCannotWrite, QStringLiteral("cannot write %1: the folder %2 is not writable")
-                                          .arg(path, folder.filePath()));
+        return Fail(kExitCannotWrite,
+                    QStringLiteral("cannot write %1: the folder %2 is not writable")
+                        .arg(path, folder.filePath()));
     }
 
     StdoutToStderr quietStdout;
@@ -143,7 +144,8 @@ int RunScan(const QStringList& arguments) {
 
     image::TwainClient twain;
     if (twain.Initialise() != image::kScanDone) {
-        return Fail(kExitScannerFailed, QStringLiteral("the TWAIN source manager cannot be loaded"));
+        return Fail(kExitScannerFailed,
+                    QStringLiteral("the TWAIN source manager cannot be loaded"));
     }
     QImage scanned;
     twain.SetAfterScan([&](const QImage& delivered) { scanned = imaging::ToRgb24(delivered); });
@@ -152,7 +154,8 @@ int RunScan(const QStringList& arguments) {
     progress.Finish();
     const QStringList messages = SourceMessages();
     switch (result) {
-        case image::kScanDone: break;
+        case image::kScanDone:
+            break;
         case image::kScanNoSource:
             return Fail(kExitScannerFailed,
                         QStringLiteral("no TWAIN data source named \"%1\" is installed")

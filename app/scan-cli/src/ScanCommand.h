@@ -9,8 +9,8 @@ enum ExitCode : int {
     kExitWritten = 0,
     kExitUsage = 1,
     kExitNoBoard = 2,
-    kExitNotScanned = 3,   // the board is there but did not scan (busy, firmware-update mode)
-    kExitRemoved = 4,      // the board went away during the scan
+    kExitNotScanned = 3,  // the board is there but did not scan (busy, firmware-update mode)
+    kExitRemoved = 4,     // the board went away during the scan
     kExitCannotWrite = 5,
     kExitScannerFailed = 6,  // the TWAIN manager or data source failed
 };

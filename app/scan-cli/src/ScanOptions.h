@@ -10,10 +10,10 @@ namespace deskmate::scancli {
 enum class ImageFormat { Png };
 
 struct ScanOptions {
-    QString output;            // -o / --output; empty: a generated name
-    QString format;            // --format; empty: from the output's extension, else PNG
+    QString output;  // -o / --output; empty: a generated name
+    QString format;  // --format; empty: from the output's extension, else PNG
     bool help = false;
-    bool quiet = false;        // -q: no progress even on a terminal
+    bool quiet = false;  // -q: no progress even on a terminal
 };
 
 // Parses the arguments after the program name; nullopt with `error` set on a bad line.
