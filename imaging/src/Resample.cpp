@@ -46,18 +46,21 @@ std::vector<Tap> Taps(int from, int to) {
 QImage HalveBoxes(const QImage& source) {
     const QSize half = HalfSize(source.size());
     QImage target(half, QImage::Format_RGB888);
+    const int usedBytes = half.width() * 6;
+    std::vector<std::uint16_t> sums(static_cast<std::size_t>(usedBytes));
     for (int y = 0; y < half.height(); ++y) {
         const std::uint8_t* top = source.constScanLine(2 * y);
         const std::uint8_t* bottom = source.constScanLine(2 * y + 1);
+        std::uint16_t* sum = sums.data();
+        // Two passes the compiler vectorises: the two rows added byte by byte, then each target
+        // byte from the same byte of two neighbouring pixels, rounded half up.
+        for (int i = 0; i < usedBytes; ++i) sum[i] = std::uint16_t(top[i] + bottom[i]);
         std::uint8_t* out = target.scanLine(y);
-        // Each target byte averages the same byte of a 2 x 2 block, rounded half up.
         for (int x = 0; x < half.width(); ++x) {
-            const int left = 6 * x;
-            for (int b = 0; b < 3; ++b) {
-                const unsigned sum =
-                    top[left + b] + top[left + 3 + b] + bottom[left + b] + bottom[left + 3 + b];
-                out[3 * x + b] = std::uint8_t((sum + 2) >> 2);
-            }
+            const std::uint16_t* p = sum + 6 * x;
+            out[3 * x] = std::uint8_t((p[0] + p[3] + 2) >> 2);
+            out[3 * x + 1] = std::uint8_t((p[1] + p[4] + 2) >> 2);
+            out[3 * x + 2] = std::uint8_t((p[2] + p[5] + 2) >> 2);
         }
     }
     return target;
