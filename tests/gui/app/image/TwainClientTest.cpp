@@ -25,8 +25,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // A second copy of the R-30's source listed before the installed ones: two sources hold
-// "VANTOR R-30 Series" and three hold "VANTOR", the copy first in the manager's order. The manager reads its catalog once
-// per process, so this is set up once for the whole program.
+// "VANTOR R-30 Series" and three hold "VANTOR", the copy first in the manager's order. The manager
+// reads its catalog once per process, so this is set up once for the whole program.
 class TwainClientTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
