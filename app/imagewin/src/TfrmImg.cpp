@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
 
 #include "imagewin/LayeredDisplay.h"
 #include "imaging/Compose.h"

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "main/ApplicationScanHost.h"
+#include "main/TwainSheetSource.h"
 
 namespace deskmate::main {
 
@@ -39,6 +40,22 @@ ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform:
     set.textDialog = m_textDialog.get();
     m_main->SetWindows(set);
     WireSession();
+    SetSheetSource(MakeTwainSheetSource());
+}
+
+std::unique_ptr<SheetSource> ApplicationWindows::MakeTwainSheetSource() {
+    const device::SessionRecord& record = m_main->Session().View();
+    imagewin::TfrmImg* image = m_image.get();
+    return std::make_unique<TwainSheetSource>([&record, image] {
+        image::ReceptionSettings settings;
+        settings.t30 = record.isT30;
+        settings.headerFooter = image->HeaderFooter();
+        settings.resolution = image->Resolution();
+        // The capture-bands reply: header height first, footer height third.
+        settings.headerHeight = record.captureBands[0];
+        settings.footerHeight = record.captureBands[2];
+        return settings;
+    });
 }
 
 void ApplicationWindows::SetSheetSource(std::unique_ptr<SheetSource> source) {

@@ -41,6 +41,8 @@ class ApplicationWindows {
     imagewin::TfrmImg& Image() { return *m_image; }
     // Where the scan button gets its sheet; without one the button does nothing.
     void SetSheetSource(std::unique_ptr<SheetSource> source);
+    // The application's own: TWAIN through our source manager to the board's data source.
+    std::unique_ptr<SheetSource> MakeTwainSheetSource();
     PlaceholderDesigner& Designer() { return *m_designer; }
     PlaceholderMarkerManager& Markers() { return *m_markers; }
     panels::TFormCtrlR30& R30Panel() { return *m_r30Panel; }

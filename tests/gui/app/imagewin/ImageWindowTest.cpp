@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -42,12 +44,6 @@ QImage Sheet(int width, int height, QRgb background) {
             if ((x / 7 + y / 5) % 9 == 0) image.setPixel(x, y, qRgb(x % 256, 40, y % 200));
         }
     }
-    return image;
-}
-
-QImage Band(int width, int height, QRgb colour) {
-    QImage image(width, height, QImage::Format_RGB888);
-    image.fill(colour);
     return image;
 }
 
@@ -176,12 +172,12 @@ TEST_F(ImageWindowTest, TheSqueezeIsNotOfferedForTheV8AndTheR35) {
 }
 
 TEST_F(ImageWindowTest, AUserResizeFitsTheDisplayOrSnapsToTheMinimum) {
-    ShowScan({.modelCode = 0x52}, PlainSheet(1400, 1000));
+    ShowScan({.modelCode = 0x52}, PlainSheet(1400, 1050));
     window->resize(720, window->height());
     window->FitToWindowNow();
     EXPECT_EQ(window->Display()->width(), 700);
-    EXPECT_EQ(window->Display()->height(), 500);
-    EXPECT_EQ(window->size(), QSize(720, 610));
+    EXPECT_EQ(window->Display()->height(), 525);
+    EXPECT_EQ(window->size(), QSize(720, 635));
 
     window->resize(100, 300);
     window->FitToWindowNow();
