@@ -83,7 +83,7 @@ void TfrmImg::CreateControls() {
     const settings::AppConfig& c = Config();
     MenuBar = new QMenuBar(this);
     MenuBar->setNativeMenuBar(false);
-    QMenu* file = MenuBar->addMenu(QStringLiteral("&File"));
+    QMenu* file = MenuBar->addMenu(Text(c.MenuFile));
     file->setObjectName(QStringLiteral("MenuFile"));
     file->setToolTipsVisible(true);
     OverWrite1 = file->addAction(Text(c.SubMenuOverWrite));

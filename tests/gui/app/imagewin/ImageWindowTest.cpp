@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QToolButton>
@@ -241,6 +242,15 @@ TEST(ImageWindowShots, PlainBandedAndSqueezedInBothLanguages) {
             window.grab().save(QString::fromLocal8Bit(folder) +
                                QStringLiteral("/%1-%2.png")
                                    .arg(QLatin1String(shot.name), QLatin1String(language)));
+            if (std::string(shot.name) == "plain") {
+                // The File menu with its (disabled) items, in the language's texts.
+                QMenu* file = window.MenuBar->actions().front()->menu();
+                file->popup(window.mapToGlobal(QPoint(0, window.MenuBar->height())));
+                platform::PumpEvents();
+                file->grab().save(QString::fromLocal8Bit(folder) +
+                                  QStringLiteral("/menu-%1.png").arg(QLatin1String(language)));
+                file->hide();
+            }
             window.SkipSaveQuestion();
         }
     }

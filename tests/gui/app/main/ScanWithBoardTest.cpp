@@ -3,6 +3,7 @@
 // comes back and the image window shows the sheet.
 #include <stdlib.h>
 
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -139,9 +140,8 @@ TEST_P(T30Scan, BandsAreCutAndComposedBackAndNearWhiteIsCleaned) {
     StartWithBoard("T-30L");
     board->SetSetting(Code::HeaderFooterPrinting, GetParam().headerFooter ? 1 : 0);
     Main().Session().SettingsRefresh();
-    ASSERT_TRUE(WaitFor([&] {
-        return (Rec().headerFooterPrinting != 0) == GetParam().headerFooter;
-    }));
+    ASSERT_TRUE(
+        WaitFor([&] { return (Rec().headerFooterPrinting != 0) == GetParam().headerFooter; }));
     Scan();
     ASSERT_TRUE(Image().isVisible());
     const imagewin::LayerStack& layers = Image().Display()->Layers();
@@ -160,9 +160,9 @@ TEST_P(T30Scan, BandsAreCutAndComposedBackAndNearWhiteIsCleaned) {
         EXPECT_EQ(layers.At(imagewin::kBodyLayer).position, QPoint(0, header));
         EXPECT_EQ(layers.At(imagewin::kHeaderLayer).image.height(), header);
         EXPECT_EQ(layers.At(imagewin::kFooterLayer).image.height(), footer);
-        EXPECT_EQ(layers.At(imagewin::kBodyLayer).image,
-                  delivered.copy(0, header, delivered.width(),
-                                 delivered.height() - header - footer));
+        EXPECT_EQ(
+            layers.At(imagewin::kBodyLayer).image,
+            delivered.copy(0, header, delivered.width(), delivered.height() - header - footer));
         EXPECT_EQ(layers.Base().size(), delivered.size());
     } else {
         EXPECT_EQ(layers.Base(), delivered);
