@@ -11,8 +11,9 @@ QImage CutRows(const QImage& image, int firstRow, int rowCount) {
     const int first = std::clamp(firstRow, 0, image.height());
     const int last = std::clamp(firstRow + std::max(rowCount, 0), first, image.height());
     if (image.isNull() || last == first) return {};
-    const QImage source =
-        image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
+    const QImage source = image.format() == QImage::Format_RGB888
+                              ? image
+                              : image.convertToFormat(QImage::Format_RGB888);
     QImage band(source.width(), last - first, QImage::Format_RGB888);
     const std::size_t rowBytes = std::size_t(source.width()) * 3;
     for (int y = first; y < last; ++y) {

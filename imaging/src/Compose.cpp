@@ -41,7 +41,8 @@ void PasteWhiteTransparent(QImage& target, const QImage& source, QPoint at) {
     if (area.isEmpty()) return;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         std::uint8_t* d = target.scanLine(y) + std::size_t(area.left()) * 3;
-        const std::uint8_t* s = src.constScanLine(y - at.y()) + std::size_t(area.left() - at.x()) * 3;
+        const std::uint8_t* s =
+            src.constScanLine(y - at.y()) + std::size_t(area.left() - at.x()) * 3;
         for (int x = 0; x < area.width(); ++x, d += 3, s += 3) {
             const bool white = (s[0] == 0xFF) & (s[1] == 0xFF) & (s[2] == 0xFF);
             if (!white) {

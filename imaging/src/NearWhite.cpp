@@ -14,8 +14,8 @@ void WhitenNearWhite(QImage& image) {
         std::uint8_t* p = image.scanLine(y);
         for (int x = 0; x < width; ++x, p += 3) {
             // One branch-free test per pixel keeps the loop vectorisable.
-            const bool light = (p[0] > kNearWhiteFloor) & (p[1] > kNearWhiteFloor) &
-                               (p[2] > kNearWhiteFloor);
+            const bool light =
+                (p[0] > kNearWhiteFloor) & (p[1] > kNearWhiteFloor) & (p[2] > kNearWhiteFloor);
             const std::uint8_t mask = light ? 0xFF : 0x00;
             p[0] |= mask;
             p[1] |= mask;

@@ -65,7 +65,9 @@ QImage HalveBoxes(const QImage& source) {
 
 }  // namespace
 
-QSize HalfSize(QSize size) { return QSize(size.width() / 2, size.height() / 2); }
+QSize HalfSize(QSize size) {
+    return QSize(size.width() / 2, size.height() / 2);
+}
 
 QImage ResampleSmooth(const QImage& image, QSize size) {
     if (image.isNull() || size.isEmpty()) return {};

@@ -11,7 +11,9 @@ constexpr std::size_t kInfoHeaderSize = 40;
 std::uint32_t Le32(const std::uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
 }
-std::uint16_t Le16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint16_t Le16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
 
 QImage Fail(QString* error, const char* why) {
     if (error != nullptr) *error = QString::fromLatin1(why);
@@ -40,12 +42,21 @@ QImage ReadDib(const std::uint8_t* block, std::size_t size, QString* error) {
     }
     QImage::Format format = QImage::Format_Invalid;
     switch (bits) {
-        case 1: format = QImage::Format_Mono; break;
+        case 1:
+            format = QImage::Format_Mono;
+            break;
         case 4:
-        case 8: format = QImage::Format_Indexed8; break;
-        case 24: format = QImage::Format_BGR888; break;
-        case 32: format = QImage::Format_RGB32; break;
-        default: return Fail(error, "bitmap depth not supported");
+        case 8:
+            format = QImage::Format_Indexed8;
+            break;
+        case 24:
+            format = QImage::Format_BGR888;
+            break;
+        case 32:
+            format = QImage::Format_RGB32;
+            break;
+        default:
+            return Fail(error, "bitmap depth not supported");
     }
     const std::uint32_t maxColours = bits <= 8 ? (1u << bits) : 0;
     if (bits <= 8 && colours == 0) colours = maxColours;

@@ -143,8 +143,8 @@ std::vector<std::string> TwainClient::SourceNames() {
     std::vector<std::string> names;
     if (!m_initialised) return names;
     TW_IDENTITY identity{};
-    for (TW_UINT16 rc = m_manager->Dsm(DAT_IDENTITY, MSG_GETFIRST, &identity);
-         rc == TWRC_SUCCESS; rc = m_manager->Dsm(DAT_IDENTITY, MSG_GETNEXT, &identity)) {
+    for (TW_UINT16 rc = m_manager->Dsm(DAT_IDENTITY, MSG_GETFIRST, &identity); rc == TWRC_SUCCESS;
+         rc = m_manager->Dsm(DAT_IDENTITY, MSG_GETNEXT, &identity)) {
         names.emplace_back(TwainString(identity.ProductName));
     }
     return names;

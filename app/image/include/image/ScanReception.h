@@ -9,11 +9,11 @@ namespace deskmate::image {
 
 // Copied from the main window when the scan button is pressed and when the image arrives.
 struct ReceptionSettings {
-    bool t30 = false;            // T-30L / T-30T: the board prints header and footer bands
-    bool headerFooter = false;   // the device's header/footer setting is on
-    int resolution = 0;          // the device's resolution setting: 0 standard, 1 high
-    bool projection = false;     // this scan is merged with the projected image
-    int headerHeight = 0;        // band heights in scan pixels (capture-bands reply)
+    bool t30 = false;           // T-30L / T-30T: the board prints header and footer bands
+    bool headerFooter = false;  // the device's header/footer setting is on
+    int resolution = 0;         // the device's resolution setting: 0 standard, 1 high
+    bool projection = false;    // this scan is merged with the projected image
+    int headerHeight = 0;       // band heights in scan pixels (capture-bands reply)
     int footerHeight = 0;
 };
 

@@ -30,7 +30,8 @@ std::vector<std::uint8_t> Dib8(int w, int h, int height = 0) {
     const bool topDown = height < 0;
     for (int y = 0; y < h; ++y) {
         const int stored = topDown ? y : h - 1 - y;
-        for (int x = 0; x < w; ++x) b[1064 + stride * std::size_t(stored) + x] = std::uint8_t(y * 10 + x);
+        for (int x = 0; x < w; ++x)
+            b[1064 + stride * std::size_t(stored) + x] = std::uint8_t(y * 10 + x);
     }
     return b;
 }

@@ -20,7 +20,9 @@ QImage PaletteSheet(int w, int h) {
     for (int y = 0; y < h; ++y) std::memset(image.scanLine(y), y, std::size_t(w));
     return image;
 }
-QRgb RowColour(int y) { return qRgb(y, (2 * y) & 255, 255 - y); }
+QRgb RowColour(int y) {
+    return qRgb(y, (2 * y) & 255, 255 - y);
+}
 
 ReceptionSettings T30(int header, int footer) {
     ReceptionSettings s;
@@ -50,7 +52,7 @@ struct BandCase {
     const char* name;
     int header;
     int footer;
-    int bodyFirst;   // first sheet row of the body
+    int bodyFirst;  // first sheet row of the body
     int bodyRows;
     int footerFirst;
 };
