@@ -46,10 +46,12 @@ class ScanWithBoard : public AppTest {
         ::unsetenv("TOVEL_SIMULATOR");
     }
 
-    void StartWithBoard(const char* name, std::uint8_t modelCode = 0) {
+    void StartWithBoard(const char* name, std::uint8_t modelCode = 0,
+                        std::chrono::milliseconds scan = 20ms) {
         BoardModel model = *BoardModel::ForName(name);
         if (modelCode != 0) model.modelCode = modelCode;
         model.timings = deskmate::sim::BoardTimings::Uniform(20ms);
+        model.timings.scan = scan;
         board = std::make_unique<BoardSimulator>(model);
         const std::string socket = (m_dir.path() + QStringLiteral("/board.sock")).toStdString();
         std::string error;
@@ -182,6 +184,30 @@ TEST_F(ScanWithBoard, AV8ScanShowsItsSheet) {
     ASSERT_TRUE(Image().isVisible());
     EXPECT_FALSE(Image().Display()->Layers().Base().isNull());
     EXPECT_FALSE(Image().SpeedButton2->isVisible());
+}
+
+TEST_F(ScanWithBoard, AWideR30OffersNoSqueezeButShowsItsWholeSheet) {
+    StartWithBoard("R-30T", 0x57);
+    Scan();
+    ASSERT_TRUE(Image().isVisible());
+    EXPECT_EQ(Image().Display()->Layers().Base(), DeliveredSheet(Rec().colourMode != 0));
+    // The data-ratio setting decides for the R-30 series; the aspect button is a T-30's.
+    EXPECT_FALSE(Image().SpeedButton2->isVisible());
+}
+
+TEST_F(ScanWithBoard, ABoardUnpluggedMidScanKeepsThePreviousImageAndSaysNothing) {
+    StartWithBoard("R-30T", 0, 1500ms);
+    Scan();
+    const QImage first = Image().Display()->Layers().Base();
+    ASSERT_FALSE(first.isNull());
+    // The data source ends without an image; the link comes back, the board does not.
+    QTimer::singleShot(500ms, [this] { board->Unplug(); });
+    Main().SpBtColorScanClick();
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(Image().Display()->Layers().Base(), first);
+    EXPECT_TRUE(Image().isVisible());
+    EXPECT_FALSE(exitCode.has_value());
+    EXPECT_TRUE(WaitFor([&] { return !Main().Session().Connected(); }));
 }
 
 }  // namespace
