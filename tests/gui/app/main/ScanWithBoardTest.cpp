@@ -186,6 +186,17 @@ TEST_F(ScanWithBoard, AV8ScanShowsItsSheet) {
     EXPECT_FALSE(Image().SpeedButton2->isVisible());
 }
 
+TEST_F(ScanWithBoard, NoToTheUnsavedSheetQuestionKeepsTheLinkAndTheSheet) {
+    StartWithBoard("R-30T");
+    Scan();
+    dialogs.QueueAnswer(platform::Answer::No);
+    Main().SpBtColorScanClick();
+    EXPECT_EQ(Texts().size(), 1u);
+    EXPECT_TRUE(Main().Session().Connected());
+    EXPECT_TRUE(Main().ButtonsOn());
+    EXPECT_EQ(IndicesOf(Code::StartScan).size(), 1u);  // no second scan
+}
+
 TEST_F(ScanWithBoard, AWideR30OffersNoSqueezeButShowsItsWholeSheet) {
     StartWithBoard("R-30T", 0x57);
     Scan();
@@ -201,9 +212,12 @@ TEST_F(ScanWithBoard, ABoardUnpluggedMidScanKeepsThePreviousImageAndSaysNothing)
     const QImage first = Image().Display()->Layers().Base();
     ASSERT_FALSE(first.isNull());
     // The data source ends without an image; the link comes back, the board does not.
+    // The unsaved sheet is asked about first; Yes scans again.
+    dialogs.QueueAnswer(platform::Answer::Yes);
     QTimer::singleShot(500ms, [this] { board->Unplug(); });
     Main().SpBtColorScanClick();
-    EXPECT_TRUE(Texts().empty());
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0], QString::fromStdString(settings::Config().MsgFileNotSave));
     EXPECT_EQ(Image().Display()->Layers().Base(), first);
     EXPECT_TRUE(Image().isVisible());
     EXPECT_FALSE(exitCode.has_value());
