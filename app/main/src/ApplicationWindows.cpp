@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QLabel>
 
+#include "main/ApplicationScanHost.h"
 #include "main/Glyphs.h"
+#include "main/TwainSheetSource.h"
 
 namespace deskmate::main {
 
@@ -16,7 +18,8 @@ void ApplyApplicationIdentity(const QString& version) {
     QApplication::setWindowIcon(ApplicationIcon());
 }
 
-ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform::Dialogs& dialogs) {
+ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform::Dialogs& dialogs)
+    : m_dialogs(dialogs) {
     m_main = std::make_unique<TFormMain>(transport, dialogs);
     m_settings = std::make_unique<settings::TFormSettings>(m_main->Session(), m_main.get());
     const panels::PanelContext panelContext{&m_main->Session(), &dialogs, m_main.get()};
@@ -28,7 +31,8 @@ ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform:
     m_fullScreen = std::make_unique<PlaceholderWindow>(QStringLiteral("FormFullDisp"));
     m_markers = std::make_unique<PlaceholderMarkerManager>();
     m_frmMsg = std::make_unique<TfrmMsg>();
-    m_image = std::make_unique<PlaceholderImageWindow>();
+    m_image = std::make_unique<imagewin::TfrmImg>(dialogs);
+    m_imageHost = std::make_unique<ImageWindowHost>(*m_image);
     m_pdfProgress = std::make_unique<PlaceholderWindow>(QStringLiteral("FormProgress"));
     m_designer = std::make_unique<PlaceholderDesigner>();
     m_textDialog = std::make_unique<PlaceholderWindow>(QStringLiteral("StringDialog"));
@@ -41,12 +45,38 @@ ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform:
     set.fullScreen = m_fullScreen.get();
     set.markers = m_markers.get();
     set.frmMsg = m_frmMsg.get();
-    set.image = m_image.get();
+    set.image = m_imageHost.get();
     set.pdfProgress = m_pdfProgress.get();
     set.designer = m_designer.get();
     set.textDialog = m_textDialog.get();
     m_main->SetWindows(set);
     WireSession();
+    SetSheetSource(MakeTwainSheetSource());
+}
+
+std::unique_ptr<SheetSource> ApplicationWindows::MakeTwainSheetSource() {
+    const device::SessionRecord& record = m_main->Session().View();
+    imagewin::TfrmImg* image = m_image.get();
+    return std::make_unique<TwainSheetSource>([&record, image] {
+        image::ReceptionSettings settings;
+        settings.t30 = record.isT30;
+        settings.headerFooter = image->HeaderFooter();
+        settings.resolution = image->Resolution();
+        // The capture-bands reply: header height first, footer height third.
+        settings.headerHeight = record.captureBands[0];
+        settings.footerHeight = record.captureBands[2];
+        return settings;
+    });
+}
+
+void ApplicationWindows::SetSheetSource(std::unique_ptr<SheetSource> source) {
+    m_main->SetScanSequence(nullptr);
+    m_scanHost.reset();
+    m_sheetSource = std::move(source);
+    if (!m_sheetSource) return;
+    m_scanHost = std::make_unique<ApplicationScanHost>(
+        *m_main, *m_image, *m_frmMsg, m_fullScreen.get(), m_dialogs, *m_sheetSource);
+    m_main->SetScanSequence([host = m_scanHost.get()] { host->RunScan(); });
 }
 
 void ApplicationWindows::WireSession() {
