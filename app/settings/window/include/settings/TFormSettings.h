@@ -27,6 +27,8 @@ class DeviceSession;
 
 namespace deskmate::settings {
 
+class CapturePage;
+class DevicePage;
 class RadioGroup;
 
 // The big buttons of the main panel a layout shows.
@@ -93,8 +95,16 @@ class TFormSettings : public QDialog {
     static QString StepText(int step);
     static QString CompletionText();
 
+    // The device and capture pages at work.
+    DevicePage& Device() { return *m_devicePage; }
+    CapturePage& Capture() { return *m_capturePage; }
+
+    // Showing: every group takes its mirror, the versions their labels, Set is disabled; on the
+    // T-30 layout the window is kept on top. Hiding: see btCloseClick.
+    void setVisible(bool visible) override;
+
     // --- actions
-    // Set: sends every changed setting (a separate piece; run again by the settings retry).
+    // Set: sends every changed setting; also run by the settings retry.
     void btSettingClick();
     // Close: empties the firmware and header/footer pages and hides the window.
     void btCloseClick();
@@ -171,6 +181,9 @@ class TFormSettings : public QDialog {
     void PanelLayoutChanged(const deskmate::settings::PanelLayout& layout);
     // Close hid the window.
     void Closed();
+    // The window is about to show; `keepOnTop` on the T-30 layout, whose main window and marker
+    // windows are kept on top with it.
+    void AboutToShow(bool keepOnTop);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -185,7 +198,11 @@ class TFormSettings : public QDialog {
     void ShowGroups(bool output, bool v8Only, bool data, bool r30Groups);
     void PlaceFileType(bool alone);
 
+    void ShowPage(int index);
+
     device::DeviceSession& m_session;
+    DevicePage* m_devicePage = nullptr;
+    CapturePage* m_capturePage = nullptr;
     device::Model m_layout = device::Model::None;
     QList<QWidget*> m_pageOrder;
     QWidget* m_fileTypeAloneSlot = nullptr;
