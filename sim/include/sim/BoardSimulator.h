@@ -148,9 +148,9 @@ class BoardSimulator {
     std::thread m_thread;
     std::atomic<bool> m_hostConnected{false};
     bool m_plugged = false;
-    bool m_stopReading = false;  // Fault::StopReading
+    bool m_stopReading = false;                      // Fault::StopReading
     std::optional<std::uint8_t> m_stopReadingAfter;  // Fault::StopReading with a code
-    std::uint64_t m_rounds = 0;  // rounds of the thread's loop begun
+    std::uint64_t m_rounds = 0;                      // rounds of the thread's loop begun
     int m_request = 0;
     std::uint64_t m_requestsDone = 0;
     std::uint64_t m_requestsMade = 0;

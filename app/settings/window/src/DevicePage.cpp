@@ -20,7 +20,7 @@ class SessionBoard : public SettingsBoard {
     explicit SessionBoard(device::DeviceSession& session) : m_session(session) {}
 
     int Mirror(DeviceSetting setting) const override {
-        return m_session.View().Mirror(CommandOf(setting))->load();
+        return m_session.Record().Mirror(CommandOf(setting))->load();
     }
     void StoreMirror(DeviceSetting setting, int value) override {
         m_session.Record().Mirror(CommandOf(setting))->store(value);
@@ -59,7 +59,8 @@ DevicePage::DevicePage(TFormSettings& form, device::DeviceSession& session)
     put(S::EraseCheck, form.rgCheckErase);
     put(S::ColourProhibited, form.rgNoColor);
 
-    for (RadioGroup* group : m_groups) connect(group, &RadioGroup::Clicked, this, &DevicePage::EnableSet);
+    for (RadioGroup* group : m_groups)
+        connect(group, &RadioGroup::Clicked, this, &DevicePage::EnableSet);
     // The session moves the pickers with their signals blocked: only the user's changes count.
     connect(form.DateTimePicker1, &QDateEdit::dateChanged, this, &DevicePage::EnableSet);
     connect(form.DateTimePicker2, &QTimeEdit::timeChanged, this, &DevicePage::EnableSet);
@@ -93,7 +94,7 @@ void DevicePage::ShowMirrors() {
         m_form.rgNoColor->setVisible(
             ShownIn(layout, DeviceSetting::ColourProhibited, m_session.View().colourCapable));
     }
-    const device::SessionRecord& record = m_session.View();
+    device::SessionRecord& record = m_session.Record();
     for (DeviceSetting setting : kEveryDeviceSetting) {
         GroupOf(setting)->SetItemIndex(record.Mirror(CommandOf(setting))->load());
     }
@@ -104,7 +105,8 @@ PageValues DevicePage::Values() const {
     for (DeviceSetting setting : kEveryDeviceSetting) {
         const RadioGroup* group = GroupOf(setting);
         // Shown on the page, whether or not the window itself is up (the settings retry).
-        if (group->isVisibleTo(m_form.TabSetting)) values.items[Index(setting)] = group->ItemIndex();
+        if (group->isVisibleTo(m_form.TabSetting))
+            values.items[Index(setting)] = group->ItemIndex();
     }
     const QDate date = m_form.DateTimePicker1->date();
     const QTime time = m_form.DateTimePicker2->time();

@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QSignalBlocker>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -98,7 +98,7 @@ void TFormSettings::BuildDevicePage() {
         auto* box = new QGroupBox(parent);
         box->setObjectName(QString::fromLatin1(name));
         auto* layout = new QVBoxLayout(box);
-        layout->setContentsMargins(4, 4, 4, 4);
+        layout->setContentsMargins(3, 3, 3, 3);
         layout->setSpacing(2);
         layout->setAlignment(Qt::AlignTop);
         return box;
@@ -120,8 +120,6 @@ void TFormSettings::BuildDevicePage() {
     rgPaperSize = radio("rgPaperSize", GrBxPrint);
     rgTimeStamp = radio("rgTimeStamp", GrBxPrint);
     rgCompMode = radio("rgCompMode", GrBxPrint);
-    rgTimeStampType = radio("rgTimeStampType", GrBxPrint);
-    rgOrientation = radio("rgOrientation", GrBxPrint);
     rgHeaderFooter = radio("rgHeaderFooter", GrBxPrint);
     rgCheckErase = radio("rgCheckErase", GrBxPrint);
 
@@ -132,10 +130,23 @@ void TFormSettings::BuildDevicePage() {
     rgFileType = radio("rgFileType", GrBxData);
     rgNoColor = radio("rgNoColor", GrBxData);
 
-    // The long item texts read better one under the other.
-    for (RadioGroup* longItems : {rgCompMode, rgDataComp, rgFileType}) longItems->SetColumns(1);
+    // The V-8 keeps its stamp format, installation and image format where the other boards have
+    // their data settings: the print settings alone fill the middle column.
+    m_v8Column = group("V8Column", TabSetting);
+    m_v8Column->setFlat(true);
+    m_v8Column->layout()->setContentsMargins(0, 0, 0, 0);
+    rgTimeStampType = radio("rgTimeStampType", m_v8Column);
+    rgOrientation = radio("rgOrientation", m_v8Column);
+    m_fileTypeAloneSlot = group("FileTypeAlone", m_v8Column);
+    m_fileTypeAloneSlot->setFlat(true);
+    m_fileTypeAloneSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    m_v8Column->layout()->addWidget(m_fileTypeAloneSlot);
 
-    m_fileTypeAloneSlot = group("FileTypeAlone", TabSetting);
+    // The long item texts read better one under the other.
+    for (RadioGroup* longItems :
+         {rgColor, rgDensity, rgCompMode, rgDataComp, rgFileType, rgTimeStampType}) {
+        longItems->SetColumns(1);
+    }
 
     GrBxDateTime = group("GrBxDateTime", TabSetting);
     GrBxDateTime->setTitle(Text(config.GrBxDateTimeCaption));
@@ -157,17 +168,20 @@ void TFormSettings::BuildDevicePage() {
     btSetting->setObjectName(QStringLiteral("btSetting"));
     btSetting->setEnabled(false);
 
-    // Three columns: output, date and time and the buttons; print; data.
+    // Three columns: output, date and time and the buttons; print; data (the V-8: its own).
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(4);
     grid->addWidget(GrBxOutput, 0, 0);
-    grid->addWidget(m_fileTypeAloneSlot, 1, 0);
     grid->addWidget(GrBxDateTime, 2, 0);
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = new QVBoxLayout;
     buttons->addWidget(btInitValue);
     buttons->addWidget(btSetting);
     grid->addLayout(buttons, 3, 0);
     grid->addWidget(GrBxPrint, 0, 1, 4, 1);
     grid->addWidget(GrBxData, 0, 2, 4, 1);
-    grid->setRowStretch(3, 1);
+    grid->addWidget(m_v8Column, 0, 2, 4, 1);
+    grid->setRowStretch(1, 1);
+    for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
 }
 
 void TFormSettings::BuildFirmwarePage() {
@@ -315,6 +329,7 @@ void TFormSettings::ShowGroups(bool output, bool v8Only, bool data, bool r30Grou
     for (RadioGroup* group : {rgMargin, rgTimeStamp, rgTimeStampType, rgOrientation}) {
         group->setVisible(v8Only);
     }
+    m_v8Column->setVisible(v8Only);
     GrBxData->setVisible(data);
     rgHeaderFooter->setVisible(r30Groups);
     rgCheckErase->setVisible(r30Groups);

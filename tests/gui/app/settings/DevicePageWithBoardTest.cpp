@@ -2,8 +2,12 @@
 // and what a write failing in the middle of Set leaves behind.
 #include <stdlib.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QGroupBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimeEdit>
@@ -15,10 +19,10 @@
 
 using namespace guifixture;
 using deskmate::protocol::Code;
+using deskmate::settings::RadioGroup;
 using deskmate::sim::BoardModel;
 using deskmate::sim::Direction;
 using deskmate::sim::Fault;
-using deskmate::settings::RadioGroup;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -44,8 +48,10 @@ class DevicePage : public WithBoard {
         platform::PumpEvents();
     }
 
+    // Clicks the item's circle: a radio button takes clicks on its circle and text only.
     static void ClickItem(RadioGroup* group, int item) {
-        QTest::mouseClick(group->findChildren<QRadioButton*>().at(item), Qt::LeftButton);
+        QRadioButton* button = group->findChildren<QRadioButton*>().at(item);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
     }
     // Presses Set and waits until the board has answered every packet written.
     void PressSet() {
@@ -140,6 +146,7 @@ TEST_F(DevicePage, AV8ReportingPdfShowsPngAndSetSendsPng) {
     EXPECT_EQ(Settings().rgFileType->ItemCount(), 2);
     EXPECT_EQ(Item(Settings().rgFileType), 1);
     Mark();
+    ClickItem(Settings().rgFileType, 0);
     ClickItem(Settings().rgFileType, 1);
     PressSet();
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{2, 0, 0, 0, 16, 1}}));
@@ -148,9 +155,8 @@ TEST_F(DevicePage, AV8ReportingPdfShowsPngAndSetSendsPng) {
 
 TEST_F(DevicePage, ReadTheCurrentTimeThenSetSendsThatMinute) {
     OpenSettings("R-30T");
-    Settings().Device().SetTimeSource([] {
-        return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 59));
-    });
+    Settings().Device().SetTimeSource(
+        [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 59)); });
     Mark();
     QTest::mouseClick(Settings().btGetNow, Qt::LeftButton);
     PressSet();
@@ -181,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, MonochromeBoard, ::testing::Values("R-30T", "T
                              return info.param[0] == 'R' ? std::string("R30") : std::string("T30");
                          });
 
-TEST_F(DevicePage, AFailureOnTheThirdSettingKeepsTheFirstTwoAndTheWindowOpenThenTheRetrySetsTheRest) {
+TEST_F(DevicePage,
+       AFailureOnTheThirdSettingKeepsTheFirstTwoAndTheWindowOpenThenTheRetrySetsTheRest) {
     OpenSettings("R-30T");
     const int paper = Rec().paperSize, format = Rec().imageFileType, resolution = Rec().resolution;
     ClickItem(Settings().rgPaperSize, 1 - paper);
@@ -245,3 +252,67 @@ TEST_F(DevicePage, TheCapturePageListsTheMonitorsAndOkGivesTheMarkersTheNewColou
     EXPECT_TRUE(Main().MarkersShown());
     EXPECT_EQ(Windows().Markers().Colour(), QColor(Qt::green));
 }
+
+// Every layout in both languages: the groups the layout shows, and every text on the device page
+// fits its control at the window's fixed size. With DESKMATE_SHOT_DIR set the page is also saved
+// there as a picture.
+struct LayoutCase {
+    const char* product;
+    const char* language;  // "JPN": the built-in texts; "ENG": the English Vantor_dm.ini
+};
+
+class EveryLayout : public DevicePage, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(EveryLayout, ShowsItsGroupsWithNoTextClipped) {
+    const LayoutCase& c = GetParam();
+    QTemporaryDir configDir;
+    ASSERT_TRUE(configDir.isValid());
+    if (std::string(c.language) == "ENG") {
+        ASSERT_TRUE(QFile::copy(DESKMATE_SOURCE_DIR "/resources/ini/ENG/Vantor_dm.ini",
+                                configDir.filePath(QStringLiteral("Vantor_dm.ini"))));
+    }
+    settings::LoadAppConfig(configDir.path().toStdString());
+    OpenSettings(c.product);
+    const QString product = QString::fromLatin1(c.product);
+
+    const bool v8 = product == QStringLiteral("V-8");
+    const bool t30 = product.startsWith(QStringLiteral("T-30"));
+    EXPECT_EQ(!Settings().GrBxOutput->isHidden(), !product.startsWith(QStringLiteral("R-30")));
+    EXPECT_EQ(!Settings().rgMargin->isHidden(), v8);
+    EXPECT_EQ(!Settings().GrBxData->isHidden(), !v8);
+    EXPECT_EQ(!Settings().rgNoColor->isHidden(), !v8);
+    EXPECT_EQ(Settings().PageVisible(Settings().TabCapSetting), t30);
+    EXPECT_EQ(Settings().PageVisible(Settings().TabHeaderEdit), !v8);
+    EXPECT_EQ(Settings().rgFileType->ItemCount(), v8 ? 2 : 3);
+
+    for (auto* button : Settings().TabSetting->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(Settings().TabSetting)) continue;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        EXPECT_GE(button->height(), button->sizeHint().height()) << button->text().toStdString();
+        EXPECT_TRUE(Settings().TabSetting->rect().contains(
+            QRect(button->mapTo(Settings().TabSetting, QPoint(0, 0)), button->size())))
+            << button->text().toStdString() << " lies outside the page";
+    }
+    for (auto* group : Settings().TabSetting->findChildren<QGroupBox*>()) {
+        if (!group->isVisibleTo(Settings().TabSetting) || group->title().isEmpty()) continue;
+        EXPECT_GE(group->width(), group->fontMetrics().horizontalAdvance(group->title()) + 8)
+            << group->title().toStdString();
+    }
+
+    if (const QByteArray dir = qgetenv("DESKMATE_SHOT_DIR"); !dir.isEmpty()) {
+        const QString name = QStringLiteral("%1/device-page-%2-%3.png")
+                                 .arg(QString::fromLocal8Bit(dir), product.left(4).remove('-'),
+                                      QString::fromLatin1(c.language));
+        EXPECT_TRUE(Settings().grab().save(name));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, EveryLayout,
+                         ::testing::Values(LayoutCase{"V-8", "JPN"}, LayoutCase{"V-8", "ENG"},
+                                           LayoutCase{"R-30T", "JPN"}, LayoutCase{"R-30T", "ENG"},
+                                           LayoutCase{"T-30T", "JPN"}, LayoutCase{"T-30T", "ENG"}),
+                         [](const auto& info) {
+                             std::string name = info.param.product;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name + info.param.language;
+                         });

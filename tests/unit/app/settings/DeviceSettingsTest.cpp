@@ -20,10 +20,10 @@ std::vector<S> ShownSettings(PageLayout layout, bool colourCapable = true) {
 }  // namespace
 
 TEST(DeviceSettings, EachLayoutShowsItsGroups) {
-    EXPECT_EQ(ShownSettings(PageLayout::V8),
-              (std::vector<S>{S::ColourMode, S::Density, S::BindingMargin, S::PaperSize,
-                              S::TimeStamp, S::PrintRatio, S::ImageFormat, S::StampFormat,
-                              S::Installation}));
+    EXPECT_EQ(
+        ShownSettings(PageLayout::V8),
+        (std::vector<S>{S::ColourMode, S::Density, S::BindingMargin, S::PaperSize, S::TimeStamp,
+                        S::PrintRatio, S::ImageFormat, S::StampFormat, S::Installation}));
     EXPECT_EQ(ShownSettings(PageLayout::R30),
               (std::vector<S>{S::PaperSize, S::PrintRatio, S::DataRatio, S::ImageFormat,
                               S::Resolution, S::HeaderFooter, S::EraseCheck, S::ColourProhibited}));
@@ -48,16 +48,35 @@ TEST(DeviceSettings, RestoreDefaultsPerLayout) {
     };
     const Case cases[] = {
         {PageLayout::V8,
-         {{S::ColourMode, 1}, {S::Density, 0}, {S::BindingMargin, 0}, {S::PaperSize, 0},
-          {S::TimeStamp, 1}, {S::StampFormat, 0}, {S::PrintRatio, 1}, {S::ImageFormat, 0},
+         {{S::ColourMode, 1},
+          {S::Density, 0},
+          {S::BindingMargin, 0},
+          {S::PaperSize, 0},
+          {S::TimeStamp, 1},
+          {S::StampFormat, 0},
+          {S::PrintRatio, 1},
+          {S::ImageFormat, 0},
           {S::Installation, 0}}},
         {PageLayout::R30,
-         {{S::PaperSize, 0}, {S::PrintRatio, 1}, {S::ImageFormat, 1}, {S::EraseCheck, 0},
-          {S::HeaderFooter, 1}, {S::ColourProhibited, 0}, {S::Resolution, 0}, {S::DataRatio, 1}}},
+         {{S::PaperSize, 0},
+          {S::PrintRatio, 1},
+          {S::ImageFormat, 1},
+          {S::EraseCheck, 0},
+          {S::HeaderFooter, 1},
+          {S::ColourProhibited, 0},
+          {S::Resolution, 0},
+          {S::DataRatio, 1}}},
         {PageLayout::T30,
-         {{S::ColourMode, 0}, {S::Density, 0}, {S::PaperSize, 0}, {S::PrintRatio, 1},
-          {S::ImageFormat, 1}, {S::EraseCheck, 0}, {S::HeaderFooter, 1}, {S::ColourProhibited, 0},
-          {S::Resolution, 0}, {S::DataRatio, 1}}},
+         {{S::ColourMode, 0},
+          {S::Density, 0},
+          {S::PaperSize, 0},
+          {S::PrintRatio, 1},
+          {S::ImageFormat, 1},
+          {S::EraseCheck, 0},
+          {S::HeaderFooter, 1},
+          {S::ColourProhibited, 0},
+          {S::Resolution, 0},
+          {S::DataRatio, 1}}},
     };
     for (const Case& c : cases) {
         std::size_t withDefault = 0;
@@ -72,8 +91,14 @@ TEST(DeviceSettings, RestoreDefaultsPerLayout) {
 
 TEST(MonitorNames, TheLastPartOfTheNameGivesTheDisplay) {
     const std::pair<std::string, int> cases[] = {
-        {"\\\\.\\DISPLAY1", 1}, {"\\\\.\\DISPLAY2", 2}, {"HDMI-A-3", 3}, {"DP-5", 5},
-        {"a1\\DISPLAY4", 4},    {"DP-6", 0},             {"eDP", 0},      {"", 0},
+        {"\\\\.\\DISPLAY1", 1},
+        {"\\\\.\\DISPLAY2", 2},
+        {"HDMI-A-3", 3},
+        {"DP-5", 5},
+        {"a1\\DISPLAY4", 4},
+        {"DP-6", 0},
+        {"eDP", 0},
+        {"", 0},
         {"X12", 1},
     };
     for (const auto& [name, number] : cases) EXPECT_EQ(DisplayNumberOf(name), number) << name;

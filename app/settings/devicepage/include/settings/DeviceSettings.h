@@ -32,10 +32,10 @@ enum class DeviceSetting {
 inline constexpr std::size_t kDeviceSettingCount = 14;
 
 inline constexpr std::array<DeviceSetting, kDeviceSettingCount> kEveryDeviceSetting{
-    DeviceSetting::ColourMode,   DeviceSetting::Density,     DeviceSetting::BindingMargin,
-    DeviceSetting::PaperSize,    DeviceSetting::TimeStamp,   DeviceSetting::PrintRatio,
-    DeviceSetting::DataRatio,    DeviceSetting::ImageFormat, DeviceSetting::StampFormat,
-    DeviceSetting::Installation, DeviceSetting::Resolution,  DeviceSetting::HeaderFooter,
+    DeviceSetting::ColourMode,   DeviceSetting::Density,          DeviceSetting::BindingMargin,
+    DeviceSetting::PaperSize,    DeviceSetting::TimeStamp,        DeviceSetting::PrintRatio,
+    DeviceSetting::DataRatio,    DeviceSetting::ImageFormat,      DeviceSetting::StampFormat,
+    DeviceSetting::Installation, DeviceSetting::Resolution,       DeviceSetting::HeaderFooter,
     DeviceSetting::EraseCheck,   DeviceSetting::ColourProhibited,
 };
 

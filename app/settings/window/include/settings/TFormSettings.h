@@ -205,7 +205,8 @@ class TFormSettings : public QDialog {
     CapturePage* m_capturePage = nullptr;
     device::Model m_layout = device::Model::None;
     QList<QWidget*> m_pageOrder;
-    QWidget* m_fileTypeAloneSlot = nullptr;
+    QGroupBox* m_v8Column = nullptr;
+    QGroupBox* m_fileTypeAloneSlot = nullptr;
     bool m_factoryFlag = false;
     int m_shippingValue = 0;
     bool m_shippingConfirmed = false;
