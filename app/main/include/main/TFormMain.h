@@ -17,6 +17,7 @@
 #include "device/BoardCommands.h"
 #include "device/DeviceSession.h"
 #include "main/WindowInterfaces.h"
+#include "settings/CaptureHost.h"
 #include "settings/TFormSettings.h"
 
 class QAction;
@@ -57,7 +58,7 @@ struct AppWindowSet {
     QWidget* textDialog = nullptr;
 };
 
-class TFormMain : public QWidget {
+class TFormMain : public QWidget, public settings::CaptureHost {
     Q_OBJECT
   public:
     inline static const QString kCaption = QStringLiteral("VANTOR Lumaslate SoftWare");
@@ -100,7 +101,7 @@ class TFormMain : public QWidget {
     void ShowPanel();
     void MarkerToggle();
     void SetMarkerColourIndex(int index);
-    int MarkerColourIndex() const { return m_markerColourIndex; }
+    int MarkerColourIndex() const override { return m_markerColourIndex; }
     bool MarkersShown() const { return m_markersShown; }
     void SetMarkerToggleAllowed(bool allowed) { m_markerToggleAllowed = allowed; }
     void SetTopmost(bool topmost);
@@ -131,6 +132,11 @@ class TFormMain : public QWidget {
     // A second start asked for the panel: restore the tray icon, show the panel (when
     // `connected` or when there is no tray to reach it from).
     void ShowPanelRequested(bool connected);
+    // --- the capture page's choices (kept here, not saved)
+    std::vector<QString> RefreshMonitorNames() override;
+    int MonitorIndex() const override { return m_monitorIndex; }
+    void ApplyCaptureChoice(int monitorIndex, int markerColourIndex) override;
+
     // Switches the T-30 markers off if they are on.
     void MarkersOff();
     // The scan glyph follows the colour mode (and colour prohibited).

@@ -76,11 +76,6 @@ FirmwarePage::FirmwarePage(device::DeviceSession& session, platform::Dialogs& di
     connect(btUpdate, &QPushButton::clicked, this, &FirmwarePage::btUpdateClick);
 }
 
-void FirmwarePage::showEvent(QShowEvent* event) {
-    ShowVersions();
-    QWidget::showEvent(event);
-}
-
 void FirmwarePage::ShowVersions() {
     LabelFirmVer->setText(m_session.View().FirmwareVersion());
     LabelIPLVer->setText(m_session.View().IplVersion());

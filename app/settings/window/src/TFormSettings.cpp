@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimeEdit>
@@ -19,7 +20,9 @@
 #include "device/DeviceSession.h"
 #include "protocol/ModelCodes.h"
 #include "settings/AppConfig.h"
+#include "settings/CapturePage.h"
 #include "settings/ConfigText.h"
+#include "settings/DevicePage.h"
 #include "settings/FirmwarePage.h"
 #include "settings/HeaderFooterPage.h"
 #include "settings/RadioGroup.h"
@@ -78,6 +81,10 @@ TFormSettings::TFormSettings(device::DeviceSession& session, platform::Dialogs& 
     SetPageVisible(TabFactory, config.FactoryMode != 0);
     SetPageVisible(TabQC, config.QCMode != 0);
     SetPageVisible(TabCapSetting, false);
+
+    m_devicePage = new DevicePage(*this, session);
+    m_capturePage = new CapturePage(*this);
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TFormSettings::ShowPage);
 
     // Last of all: the main window starts the tray icon and the link once every window exists.
     device::PostAppEvent(mainWindow, device::UM_START);
@@ -333,10 +340,7 @@ void TFormSettings::LayoutT30() {
     rgDensity->setTitle(Text(c.RadioDensityCaption));
     rgDensity->SetItems(Items({c.RadioDensityItem1, c.RadioDensityItem2}));
     GrBxOutput->setVisible(true);
-    TabCapSetting->setWindowTitle(Text(c.TabCapSettingCaption));
-    ComboColor->clear();
-    ComboColor->addItems(
-        Items({c.ComboColor1, c.ComboColor2, c.ComboColor3, c.ComboColor4, c.ComboColor5}));
+    m_capturePage->Fill();
     SetPageVisible(TabCapSetting, true);
     emit PanelLayoutChanged({device::Model::T30, true, true, true, false, true});
 }
@@ -390,11 +394,16 @@ void TFormSettings::ShowUpdateModePages() {
 // ---------------------------------------------------------------- session reports
 
 void TFormSettings::SetBoardDateTime(int year, int month, int day, int hour, int minute) {
+    // The board's own time is no change of the user's: Set stays as it is.
+    const QSignalBlocker dateBlocker(DateTimePicker1);
+    const QSignalBlocker timeBlocker(DateTimePicker2);
     DateTimePicker1->setDate(QDate(year, month, day));
     DateTimePicker2->setTime(QTime(hour, minute, 0));
 }
 
 void TFormSettings::AdvanceClock() {
+    const QSignalBlocker dateBlocker(DateTimePicker1);
+    const QSignalBlocker timeBlocker(DateTimePicker2);
     const QTime before = DateTimePicker2->time();
     const QTime after = before.addSecs(1);
     DateTimePicker2->setTime(after);
@@ -454,7 +463,28 @@ void TFormSettings::ClearTransferPages() {
 // ---------------------------------------------------------------- actions
 
 void TFormSettings::btSettingClick() {
-    m_session.StopSettingsRetry();
+    m_devicePage->Apply();
+}
+
+void TFormSettings::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        const bool keepOnTop = m_layout == device::Model::T30;
+        emit AboutToShow(keepOnTop);
+        if (m_layout != device::Model::None) m_devicePage->ShowMirrors();
+        m_capturePage->ShowChoices();
+        firmwarePage->ShowVersions();
+        btSetting->setEnabled(false);
+        setWindowFlag(Qt::WindowStaysOnTopHint, keepOnTop);
+    }
+    QDialog::setVisible(visible);
+    if (visible && m_layout != device::Model::T30) raise();
+}
+
+void TFormSettings::ShowPage(int index) {
+    // Coming to the device or capture page shows the board's values and the main window's choices.
+    QWidget* page = PageControl1->widget(index);
+    if (page == TabSetting && m_layout != device::Model::None) m_devicePage->ShowMirrors();
+    if (page == TabCapSetting) m_capturePage->ShowChoices();
 }
 
 void TFormSettings::btCloseClick() {

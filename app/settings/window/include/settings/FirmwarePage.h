@@ -29,7 +29,7 @@ class FirmwarePage : public QWidget {
     FirmwarePage(device::DeviceSession& session, platform::Dialogs& dialogs,
                  QWidget* parent = nullptr);
 
-    // The board's version texts as the session holds them.
+    // The board's version texts as the session holds them (the window's Show).
     void ShowVersions();
     // The window closes: no file, bar at 0, no step text.
     void Clear();
@@ -61,9 +61,6 @@ class FirmwarePage : public QWidget {
 
   signals:
     void Busy(bool busy);
-
-  protected:
-    void showEvent(QShowEvent* event) override;
 
   private:
     // An update that ended before the board took over: buttons and exit back.

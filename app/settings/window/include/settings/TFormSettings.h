@@ -30,6 +30,8 @@ class Dialogs;
 
 namespace deskmate::settings {
 
+class CapturePage;
+class DevicePage;
 class FirmwarePage;
 class HeaderFooterPage;
 class RadioGroup;
@@ -93,8 +95,16 @@ class TFormSettings : public QDialog {
     // The T-30's colour choice follows the prohibition value (0 allows colour).
     void FollowColourProhibition(int value);
 
+    // The device and capture pages at work.
+    DevicePage& Device() { return *m_devicePage; }
+    CapturePage& Capture() { return *m_capturePage; }
+
+    // Showing: every group takes its mirror, the versions their labels, Set is disabled; on the
+    // T-30 layout the window is kept on top. Hiding: see btCloseClick.
+    void setVisible(bool visible) override;
+
     // --- actions
-    // Set: sends every changed setting (a separate piece; run again by the settings retry).
+    // Set: sends every changed setting; also run by the settings retry.
     void btSettingClick();
     // Close: empties the firmware and header/footer pages and hides the window.
     void btCloseClick();
@@ -158,6 +168,9 @@ class TFormSettings : public QDialog {
     // A firmware update or header/footer transfer started (true) or gave the window back: the
     // tray's exit item follows.
     void TransferRunning(bool running);
+    // The window is about to show; `keepOnTop` on the T-30 layout, whose main window and marker
+    // windows are kept on top with it.
+    void AboutToShow(bool keepOnTop);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -174,8 +187,12 @@ class TFormSettings : public QDialog {
     // A firmware update or header/footer transfer holds the window (and the tray's exit).
     void TransferPageBusy(bool busy);
 
+    void ShowPage(int index);
+
     device::DeviceSession& m_session;
     platform::Dialogs& m_dialogs;
+    DevicePage* m_devicePage = nullptr;
+    CapturePage* m_capturePage = nullptr;
     device::Model m_layout = device::Model::None;
     QList<QWidget*> m_pageOrder;
     QWidget* m_fileTypeAloneSlot = nullptr;
