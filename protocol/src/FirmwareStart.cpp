@@ -20,12 +20,12 @@ std::vector<std::uint8_t> EncodeFirmwareStart(const FirmwareStart& start) {
 std::optional<FirmwareStart> DecodeFirmwareStart(std::span<const std::uint8_t> params) {
     const auto nul = std::find(params.begin(), params.end(), std::uint8_t{0});
     const auto nameLength = static_cast<std::size_t>(nul - params.begin());
-    if (nul == params.end() || nameLength > kFirmwareNameMax ||
-        params.size() != nameLength + 7 || params[nameLength + 5] != 0 ||
-        params[nameLength + 6] != kFirmwareStartTag) {
+    if (nul == params.end() || nameLength > kFirmwareNameMax || params.size() != nameLength + 7 ||
+        params[nameLength + 5] != 0 || params[nameLength + 6] != kFirmwareStartTag) {
         return std::nullopt;
     }
-    return FirmwareStart{std::string(params.begin(), nul), ReadLe32(params.data() + nameLength + 1)};
+    return FirmwareStart{std::string(params.begin(), nul),
+                         ReadLe32(params.data() + nameLength + 1)};
 }
 
 }  // namespace deskmate::protocol

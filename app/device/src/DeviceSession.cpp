@@ -23,7 +23,7 @@ constexpr auto kAttachSettle = 500ms;  // before the first query
 constexpr auto kDetachWait = 500ms;    // for a removal to show after a failed write
 constexpr auto kPageSettle = 500ms;    // before asking again for the page
 constexpr auto kTrayAttemptWait = 50ms;
-constexpr auto kAnswerWait = 500ms;    // 50 polls for the answer to a firmware start or block
+constexpr auto kAnswerWait = 500ms;  // 50 polls for the answer to a firmware start or block
 constexpr auto kStep = platform::Waiter::kStep;
 
 bool IsPageMoveState(std::uint8_t state) {

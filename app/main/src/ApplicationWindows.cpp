@@ -10,7 +10,8 @@ namespace deskmate::main {
 
 ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform::Dialogs& dialogs) {
     m_main = std::make_unique<TFormMain>(transport, dialogs);
-    m_settings = std::make_unique<settings::TFormSettings>(m_main->Session(), dialogs, m_main.get());
+    m_settings =
+        std::make_unique<settings::TFormSettings>(m_main->Session(), dialogs, m_main.get());
     const panels::PanelContext panelContext{&m_main->Session(), &dialogs, m_main.get()};
     m_r30Panel = std::make_unique<panels::TFormCtrlR30>(panelContext);
     m_r35Panel = std::make_unique<panels::TFormCtrlR35>(panelContext);

@@ -20,7 +20,7 @@ class SessionBoard : public SettingsBoard {
     explicit SessionBoard(device::DeviceSession& session) : m_session(session) {}
 
     int Mirror(DeviceSetting setting) const override {
-        return m_session.View().Mirror(CommandOf(setting))->load();
+        return m_session.Record().Mirror(CommandOf(setting))->load();
     }
     void StoreMirror(DeviceSetting setting, int value) override {
         m_session.Record().Mirror(CommandOf(setting))->store(value);
@@ -93,7 +93,7 @@ void DevicePage::ShowMirrors() {
         m_form.rgNoColor->setVisible(
             ShownIn(layout, DeviceSetting::ColourProhibited, m_session.View().colourCapable));
     }
-    const device::SessionRecord& record = m_session.View();
+    device::SessionRecord& record = m_session.Record();
     for (DeviceSetting setting : kEveryDeviceSetting) {
         GroupOf(setting)->SetItemIndex(record.Mirror(CommandOf(setting))->load());
     }

@@ -83,8 +83,8 @@ void HeaderFooterPage::ShowUploadBar(int percent) {
 }
 
 void HeaderFooterPage::btOpenHFDClick() {
-    const QString path = m_dialogs.OpenFileName(
-        QString(), QString(), QStringLiteral("HeaderFile (*.hfd *.HFD)"), this);
+    const QString path = m_dialogs.OpenFileName(QString(), QString(),
+                                                QStringLiteral("HeaderFile (*.hfd *.HFD)"), this);
     if (path.isEmpty()) return;
     edHfdName->setText(path);
     if (!m_session.Connected()) return;
