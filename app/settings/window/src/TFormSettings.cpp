@@ -23,6 +23,8 @@
 #include "settings/CapturePage.h"
 #include "settings/ConfigText.h"
 #include "settings/DevicePage.h"
+#include "settings/FirmwarePage.h"
+#include "settings/HeaderFooterPage.h"
 #include "settings/RadioGroup.h"
 
 namespace deskmate::settings {
@@ -43,8 +45,9 @@ QStringList Items(std::initializer_list<std::string> texts) {
 
 }  // namespace
 
-TFormSettings::TFormSettings(device::DeviceSession& session, QObject* mainWindow, QWidget* parent)
-    : QDialog(parent), m_session(session) {
+TFormSettings::TFormSettings(device::DeviceSession& session, platform::Dialogs& dialogs,
+                             QObject* mainWindow, QWidget* parent)
+    : QDialog(parent), m_session(session), m_dialogs(dialogs) {
     const AppConfig& config = Config();
     setObjectName(QStringLiteral("FormSettings"));
     setFont(ConfigFont());
@@ -185,79 +188,17 @@ void TFormSettings::BuildDevicePage() {
 }
 
 void TFormSettings::BuildFirmwarePage() {
-    const AppConfig& config = Config();
-    TabFirmUpdate = new QWidget;
-    TabFirmUpdate->setObjectName(QStringLiteral("TabFirmUpdate"));
-    PageControl1->addTab(TabFirmUpdate, Text(config.TabFirmUpdateCaption));
-    auto* grid = new QGridLayout(TabFirmUpdate);
-    LabeFirmTitle = new QLabel(Text(config.LabeFirmTitleCaption), TabFirmUpdate);
-    LabelFirmVer = new QLabel(TabFirmUpdate);
-    LabelFirmVer->setObjectName(QStringLiteral("LabelFirmVer"));
-    LabelIPLTitle = new QLabel(Text(config.LabelIPLTitleCaption), TabFirmUpdate);
-    LabelIPLVer = new QLabel(TabFirmUpdate);
-    LabelIPLVer->setObjectName(QStringLiteral("LabelIPLVer"));
-    btFileOpen = new QPushButton(Text(config.btFileOpenCaption), TabFirmUpdate);
-    btFileOpen->setObjectName(QStringLiteral("btFileOpen"));
-    edFileName = new QLineEdit(TabFirmUpdate);
-    edFileName->setObjectName(QStringLiteral("edFileName"));
-    edFileName->setReadOnly(true);
-    btUpdate = new QPushButton(Text(config.btUpdateCaption), TabFirmUpdate);
-    btUpdate->setObjectName(QStringLiteral("btUpdate"));
-    btUpdate->setEnabled(false);
-    ProgressBar1 = new QProgressBar(TabFirmUpdate);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    progressLabel = new QLabel(TabFirmUpdate);
-    progressLabel->setObjectName(QStringLiteral("progressLabel"));
-    grid->addWidget(LabeFirmTitle, 0, 0);
-    grid->addWidget(LabelFirmVer, 0, 1);
-    grid->addWidget(LabelIPLTitle, 1, 0);
-    grid->addWidget(LabelIPLVer, 1, 1);
-    grid->addWidget(btFileOpen, 2, 0);
-    grid->addWidget(edFileName, 2, 1);
-    grid->addWidget(btUpdate, 3, 0);
-    grid->addWidget(ProgressBar1, 4, 0, 1, 2);
-    grid->addWidget(progressLabel, 5, 0, 1, 2);
-    grid->setRowStretch(6, 1);
+    firmwarePage = new FirmwarePage(m_session, m_dialogs);
+    TabFirmUpdate = firmwarePage;
+    PageControl1->addTab(TabFirmUpdate, Text(Config().TabFirmUpdateCaption));
+    connect(firmwarePage, &FirmwarePage::Busy, this, &TFormSettings::TransferPageBusy);
 }
 
 void TFormSettings::BuildHeaderFooterPage() {
-    const AppConfig& config = Config();
-    TabHeaderEdit = new QWidget;
-    TabHeaderEdit->setObjectName(QStringLiteral("TabHeaderEdit"));
-    PageControl1->addTab(TabHeaderEdit, Text(config.RadioHeaderFooterCaption));
-    auto* layout = new QVBoxLayout(TabHeaderEdit);
-    auto* designer = new QHBoxLayout;
-    btNewHF = new QPushButton(Text(config.ButtonNewHFCaption), TabHeaderEdit);
-    btNewHF->setObjectName(QStringLiteral("btNewHF"));
-    btEditHF = new QPushButton(Text(config.ButtonEditHFCaption), TabHeaderEdit);
-    btEditHF->setObjectName(QStringLiteral("btEditHF"));
-    designer->addWidget(btNewHF);
-    designer->addWidget(btEditHF);
-    designer->addStretch();
-    layout->addLayout(designer);
-    GrBxSetHFD = new QGroupBox(Text(config.FormSettingsCaption), TabHeaderEdit);
-    GrBxSetHFD->setObjectName(QStringLiteral("GrBxSetHFD"));
-    auto* transfer = new QGridLayout(GrBxSetHFD);
-    btOpenHFD = new QPushButton(Text(config.ButtonOpenHFDCaption), GrBxSetHFD);
-    btOpenHFD->setObjectName(QStringLiteral("btOpenHFD"));
-    edHfdName = new QLineEdit(GrBxSetHFD);
-    edHfdName->setObjectName(QStringLiteral("edHfdName"));
-    edHfdName->setReadOnly(true);
-    btTransHFD = new QPushButton(Text(config.ButtonTransHFDCaption), GrBxSetHFD);
-    btTransHFD->setObjectName(QStringLiteral("btTransHFD"));
-    btTransHFD->setEnabled(false);
-    ProgressBar2 = new QProgressBar(GrBxSetHFD);
-    ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
-    ProgressBar2->setRange(0, 100);
-    ProgressBar2->setValue(0);
-    transfer->addWidget(btOpenHFD, 0, 0);
-    transfer->addWidget(edHfdName, 0, 1);
-    transfer->addWidget(btTransHFD, 1, 0);
-    transfer->addWidget(ProgressBar2, 2, 0, 1, 2);
-    layout->addWidget(GrBxSetHFD);
-    layout->addStretch();
+    headerFooterPage = new HeaderFooterPage(m_session, m_dialogs);
+    TabHeaderEdit = headerFooterPage;
+    PageControl1->addTab(TabHeaderEdit, Text(Config().RadioHeaderFooterCaption));
+    connect(headerFooterPage, &HeaderFooterPage::Busy, this, &TFormSettings::TransferPageBusy);
 }
 
 void TFormSettings::BuildCapturePage() {
@@ -484,52 +425,6 @@ void TFormSettings::AdvanceClock() {
     if (after < before) DateTimePicker1->setDate(DateTimePicker1->date().addDays(1));
 }
 
-void TFormSettings::RefreshFirmwarePage() {
-    if (edFileName->text().isEmpty()) return;
-    btUpdate->setEnabled(true);
-    ProgressBar1->setValue(0);
-}
-
-QString TFormSettings::StepText(int step) {
-    switch (step) {
-        case 0:
-            return QStringLiteral("(Step1/4) Receiving Firmware data...");
-        case 1:
-            return QStringLiteral("(Step2/4) Converting Firmware...");
-        case 2:
-            return QStringLiteral("(Step3/4) Erasing the current data...");
-        case 3:
-            return QStringLiteral("(Step4/4) Writing the new data...");
-        default:
-            return QString();
-    }
-}
-
-QString TFormSettings::CompletionText() {
-    return QStringLiteral("Firmware update has been completed.");
-}
-
-void TFormSettings::SetFirmwareProgress(int step, int percent) {
-    progressLabel->setText(StepText(step));
-    ProgressBar1->setValue(percent);
-    if (step == 3 && percent == 100) {
-        progressLabel->setText(CompletionText());
-        EnableCloseAndUpdate();
-    }
-}
-
-void TFormSettings::SetFirmwareBar(int percent) {
-    ProgressBar1->setValue(percent);
-}
-
-void TFormSettings::SetHeaderFooterBar(int percent) {
-    ProgressBar2->setValue(percent);
-}
-
-void TFormSettings::SetHeaderFooterTransferButton(bool boardReady) {
-    btTransHFD->setEnabled(boardReady && !edHfdName->text().isEmpty());
-}
-
 void TFormSettings::SetShippingValue(int value) {
     m_shippingValue = value;
     if (value == 0xFFFF) m_shippingConfirmed = true;
@@ -567,7 +462,17 @@ void TFormSettings::FollowColourProhibition(int value) {
 
 void TFormSettings::EnableCloseAndUpdate() {
     btClose->setEnabled(true);
-    btUpdate->setEnabled(true);
+    firmwarePage->EnableUpdate();
+}
+
+void TFormSettings::TransferPageBusy(bool busy) {
+    btClose->setEnabled(!busy);
+    emit TransferRunning(busy);
+}
+
+void TFormSettings::ClearTransferPages() {
+    firmwarePage->Clear();
+    headerFooterPage->Clear();
 }
 
 // ---------------------------------------------------------------- actions
@@ -582,8 +487,7 @@ void TFormSettings::setVisible(bool visible) {
         emit AboutToShow(keepOnTop);
         if (m_layout != device::Model::None) m_devicePage->ShowMirrors();
         m_capturePage->ShowChoices();
-        LabelFirmVer->setText(m_session.View().FirmwareVersion());
-        LabelIPLVer->setText(m_session.View().IplVersion());
+        firmwarePage->ShowVersions();
         btSetting->setEnabled(false);
         setWindowFlag(Qt::WindowStaysOnTopHint, keepOnTop);
     }
@@ -599,13 +503,7 @@ void TFormSettings::ShowPage(int index) {
 }
 
 void TFormSettings::btCloseClick() {
-    edFileName->clear();
-    btUpdate->setEnabled(false);
-    ProgressBar1->setValue(0);
-    progressLabel->clear();
-    edHfdName->clear();
-    ProgressBar2->setValue(0);
-    btTransHFD->setEnabled(false);
+    ClearTransferPages();
     hide();
     emit Closed();
 }
