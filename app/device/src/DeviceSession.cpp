@@ -6,6 +6,7 @@
 #include "device/AppEvent.h"
 #include "protocol/BoardStates.h"
 #include "protocol/Codes.h"
+#include "protocol/FirmwareStart.h"
 #include "protocol/Packet.h"
 #include "protocol/Replies.h"
 
@@ -22,6 +23,7 @@ constexpr auto kAttachSettle = 500ms;  // before the first query
 constexpr auto kDetachWait = 500ms;    // for a removal to show after a failed write
 constexpr auto kPageSettle = 500ms;    // before asking again for the page
 constexpr auto kTrayAttemptWait = 50ms;
+constexpr auto kAnswerWait = 500ms;  // 50 polls for the answer to a firmware start or block
 constexpr auto kStep = platform::Waiter::kStep;
 // UM_COLOUR_PROHIBITION from the panel's show: the value is the mirror's when it is handled.
 constexpr std::int64_t kProhibitionFromMirror = -1;
@@ -127,6 +129,54 @@ bool DeviceSession::Send(std::span<const std::uint8_t> packet, RetryKind kind) {
 bool DeviceSession::Query(std::uint8_t code, RetryKind kind) {
     const std::vector<std::uint8_t> packet = proto::BuildPacket(code, {});
     return Send(packet, kind);
+}
+
+// ---------------------------------------------------------------- block operations
+
+DeviceSession::FirmwareStartResult DeviceSession::StartFirmwareUpdate(
+    const protocol::FirmwareStart& start) {
+    m_record.firmwareStartAnswer = 0;
+    const std::vector<std::uint8_t> packet =
+        proto::BuildPacket(ToByte(Code::FirmwareStart), proto::EncodeFirmwareStart(start));
+    if (!Send(packet, RetryKind::None)) return FirmwareStartResult::NotWritten;
+    m_waiter.Pumping(kAnswerWait, [this] { return m_record.firmwareStartAnswer != 0; });
+    switch (m_record.firmwareStartAnswer.load()) {
+        case 1:
+            return FirmwareStartResult::Refused;
+        case 2:
+            return FirmwareStartResult::Accepted;
+        default:
+            return FirmwareStartResult::NoResponse;
+    }
+}
+
+bool DeviceSession::SendFirmware(std::span<const std::uint8_t> file) {
+    m_record.firmwareTransferRunning = 1;
+    const std::vector<std::uint8_t> packet = proto::BuildPacket(ToByte(Code::FirmwareData), file);
+    if (Send(packet, RetryKind::None)) return true;
+    m_record.firmwareTransferRunning = 0;
+    return false;
+}
+
+DeviceSession::BlockAnswer DeviceSession::SendHeaderFooterBlock(
+    std::span<const std::uint8_t> block) {
+    m_blockResult = 0;
+    // The poll's queries would fall between the block's chunks.
+    StopPanelPoll();
+    m_record.headerFooterTransferRunning = 1;
+    const std::vector<std::uint8_t> packet = proto::BuildPacket(ToByte(Code::DataBlock), block);
+    const bool written = Send(packet, RetryKind::None);
+    m_record.headerFooterTransferRunning = 0;
+    if (!written) return BlockAnswer::NotWritten;
+    m_waiter.Pumping(kAnswerWait, [this] { return m_blockResult != 0; });
+    switch (m_blockResult) {
+        case 1:
+            return BlockAnswer::Written;
+        case 2:
+            return BlockAnswer::Refused;
+        default:
+            return BlockAnswer::NoAnswer;
+    }
 }
 
 // ---------------------------------------------------------------- transport callbacks
@@ -403,8 +453,9 @@ bool DeviceSession::Dispatch(QEvent* event) {
             }
             break;
         case UM_BLOCK_RESULT:
-            if (wParam == -16) emit m_security.BlockResult(1);
-            if (wParam == -1) emit m_security.BlockResult(2);
+            if (wParam == -16) m_blockResult = 1;
+            if (wParam == -1) m_blockResult = 2;
+            if (wParam == -16 || wParam == -1) emit m_security.BlockResult(m_blockResult);
             break;
         case UM_BAD_PACKET:
             HandleBadPacket();

@@ -1,11 +1,14 @@
 #include "main/ApplicationWindows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 
 #include "main/ApplicationScanHost.h"
 #include "main/Glyphs.h"
 #include "main/TwainSheetSource.h"
+#include "settings/FirmwarePage.h"
+#include "settings/HeaderFooterPage.h"
 
 namespace deskmate::main {
 
@@ -21,7 +24,8 @@ void ApplyApplicationIdentity(const QString& version) {
 ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform::Dialogs& dialogs)
     : m_dialogs(dialogs) {
     m_main = std::make_unique<TFormMain>(transport, dialogs);
-    m_settings = std::make_unique<settings::TFormSettings>(m_main->Session(), m_main.get());
+    m_settings =
+        std::make_unique<settings::TFormSettings>(m_main->Session(), dialogs, m_main.get());
     const panels::PanelContext panelContext{&m_main->Session(), &dialogs, m_main.get()};
     m_r30Panel = std::make_unique<panels::TFormCtrlR30>(panelContext);
     m_r35Panel = std::make_unique<panels::TFormCtrlR35>(panelContext);
@@ -95,8 +99,8 @@ void ApplicationWindows::WireSession() {
     QObject::connect(&link, &device::LinkSignals::Started, main, &TFormMain::WatchForBoard);
     QObject::connect(&link, &device::LinkSignals::NoTray, main, &TFormMain::UseWithoutTray);
     QObject::connect(&link, &device::LinkSignals::Ended, main, &TFormMain::CloseMainWindow);
-    QObject::connect(&link, &device::LinkSignals::Attached, settings,
-                     &settings::TFormSettings::RefreshFirmwarePage);
+    QObject::connect(&link, &device::LinkSignals::Attached, settings->firmwarePage,
+                     &settings::FirmwarePage::BoardAttached);
     QObject::connect(&link, &device::LinkSignals::Gone, main, &TFormMain::BoardGone);
     QObject::connect(&link, &device::LinkSignals::Gone, settings,
                      &settings::TFormSettings::LeaveDevicePage);
@@ -167,20 +171,20 @@ void ApplicationWindows::WireSession() {
                      &TFormMain::ShowUpdateMode);
     QObject::connect(&firmware, &device::FirmwareSignals::UpdateMode, settings,
                      [settings] { settings->show(); });
-    QObject::connect(&firmware, &device::FirmwareSignals::Progress, settings,
-                     &settings::TFormSettings::SetFirmwareProgress);
-    QObject::connect(&firmware, &device::FirmwareSignals::Progress, main,
-                     [main](int step, int percent) {
-                         if (step == 3 && percent == 100) main->EnableExitItem();
-                     });
-    QObject::connect(&firmware, &device::FirmwareSignals::Bar, settings,
-                     &settings::TFormSettings::SetFirmwareBar);
+    QObject::connect(&firmware, &device::FirmwareSignals::Progress, settings->firmwarePage,
+                     &settings::FirmwarePage::ShowBoardProgress);
+    QObject::connect(&firmware, &device::FirmwareSignals::Bar, settings->firmwarePage,
+                     &settings::FirmwarePage::ShowUploadBar);
 
     const device::TransferSignals& transfers = session.Transfers();
-    QObject::connect(&transfers, &device::TransferSignals::HeaderFooterReady, settings,
-                     &settings::TFormSettings::SetHeaderFooterTransferButton);
-    QObject::connect(&transfers, &device::TransferSignals::HeaderFooterBar, settings,
-                     &settings::TFormSettings::SetHeaderFooterBar);
+    QObject::connect(&transfers, &device::TransferSignals::HeaderFooterReady,
+                     settings->headerFooterPage, &settings::HeaderFooterPage::FollowBoardState);
+    QObject::connect(&transfers, &device::TransferSignals::HeaderFooterBar,
+                     settings->headerFooterPage, &settings::HeaderFooterPage::ShowUploadBar);
+    // While a firmware update or header/footer transfer holds the board, the program cannot be
+    // ended from the tray.
+    QObject::connect(settings, &settings::TFormSettings::TransferRunning, main,
+                     [main](bool running) { main->PopList2->setEnabled(!running); });
 
     // The security read-back has no page to compare it yet; its signal stays unconnected.
     const device::SecuritySignals& security = session.Security();
