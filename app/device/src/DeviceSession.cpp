@@ -660,33 +660,42 @@ void DeviceSession::HandleBadPacket() {
 }
 
 void DeviceSession::HandleReplyUi(std::uint8_t code, const std::vector<std::uint8_t>& params) {
+    // The listening thread posted only replies its decoder took, so each decodes again here.
+    const proto::Params view(params.data(), params.size());
     auto param = [&](std::size_t i) -> int { return i < params.size() ? params[i] : 0; };
-    switch (code) {
-        case 10:
-            emit m_transfers.HeaderFooterReady(param(0) == protocol::kStateStandby);
+    switch (static_cast<Code>(code)) {
+        case Code::Status:
+            emit m_transfers.HeaderFooterReady(proto::DecodeStatus(view).state ==
+                                               protocol::kStateStandby);
             break;
-        case 13:
+        case Code::Key:
             Message(m_texts.msgModeErr);
             break;
-        case 18:
-            emit m_settings.BoardDateTime(param(0) | param(1) << 8, param(2), param(3), param(4),
-                                          param(5));
+        case Code::DateTime:
+            if (const auto time = proto::DecodeDateTime(view)) {
+                emit m_settings.BoardDateTime(time->year, time->month, time->day, time->hour,
+                                              time->minute);
+            }
             break;
-        case 28:
-            emit m_firmware.Progress(param(0), param(1));
-            m_waiter.Pump();
-            if (param(0) == 3 && param(1) == 100) m_record.firmwareTransferRunning = 0;
+        case Code::FirmwareProgress:
+            if (const auto progress = proto::DecodeFirmwareProgress(view)) {
+                emit m_firmware.Progress(progress->step, progress->percent);
+                m_waiter.Pump();
+                if (progress->Done()) m_record.firmwareTransferRunning = 0;
+            }
             break;
-        case 34:
-            emit m_staff.ShippingValue(param(0) + 256 * param(1));
+        case Code::ShippingDestination:
+            if (const auto shipping = proto::DecodeShipping(view)) {
+                emit m_staff.ShippingValue(*shipping);
+            }
             break;
-        case 35:
+        case Code::TemporaryCertification:
             emit m_security.CertificationStatus(param(0) == 1);
             break;
-        case 44:
+        case Code::FactoryFlag:
             emit m_staff.FactoryFlag(param(0) != 0);
             break;
-        case 77:
+        case Code::Inspection:
             if (m_confirmationRun) {
                 if (param(0) != protocol::kReplyAccepted) Message(m_texts.msgModeErr);
             } else if (!protocol::IsSpecialValue(static_cast<std::uint8_t>(param(0)))) {
