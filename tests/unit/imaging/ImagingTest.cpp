@@ -58,6 +58,33 @@ TEST(ToRgb24, MonoAnd32BitAndNull) {
     EXPECT_TRUE(ToRgb24(QImage()).isNull());
 }
 
+TEST(ToRgb24, ConvertingIntoATargetCleansOnlyTheRowsAsked) {
+    // Rows 0 and 3 stay as scanned, rows 1-2 are cleaned; the same from a palette sheet (cleaned
+    // on its colours) and from a 24-bit one (cleaned on its pixels).
+    const QRgb nearWhite = qRgb(181, 200, 255);
+    const QRgb edge = qRgb(180, 255, 255);
+    QImage indexed(7, 4, QImage::Format_Indexed8);
+    indexed.setColorTable({nearWhite, edge, qRgb(1, 2, 3)});
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 7; ++x) indexed.setPixel(x, y, uint((x + y) % 3));
+    for (const QImage& source : {indexed, indexed.convertToFormat(QImage::Format_RGB888)}) {
+        QImage target(7, 4, QImage::Format_RGB888);
+        ASSERT_TRUE(ConvertToRgb24(source, target, 1, 2));
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 7; ++x) {
+                const QRgb in = indexed.pixel(x, y);
+                const bool cleaned = (y == 1 || y == 2) && in == nearWhite;
+                EXPECT_EQ(target.pixel(x, y), cleaned ? qRgb(255, 255, 255) : in)
+                    << source.format() << " " << x << "," << y;
+            }
+        }
+    }
+    QImage wrongSize(6, 4, QImage::Format_RGB888);
+    wrongSize.fill(Qt::black);
+    EXPECT_FALSE(ConvertToRgb24(indexed, wrongSize));
+    EXPECT_EQ(wrongSize.pixel(0, 0), qRgb(0, 0, 0));
+}
+
 TEST(Resample, HalfSizeTruncatesAndAveragesEachBlock) {
     EXPECT_EQ(HalfSize(QSize(5, 3)), QSize(2, 1));
     EXPECT_EQ(HalfSize(QSize(2000, 3001)), QSize(1000, 1500));
@@ -119,6 +146,20 @@ TEST(Compose, OpaquePasteClipsAndWhiteIsTransparentOnlyWhenPure) {
     EXPECT_EQ(opaque.pixel(0, 1), qRgb(1, 2, 3));
     PasteOpaque(opaque, layer, QPoint(10, 10));  // wholly outside: nothing happens
     EXPECT_EQ(opaque.pixel(3, 2), qRgb(1, 2, 3));
+}
+
+TEST(Compose, PastingAViewBackOntoItsOwnRowsLeavesASharedTargetUncopied) {
+    QImage sheet = Ramp(6, 8);
+    const QImage body(sheet.constScanLine(3), 6, 4, sheet.bytesPerLine(), sheet.format());
+    QImage shared = sheet;  // as the window holds the sheet while it composes
+    PasteOpaque(shared, body, QPoint(0, 3));
+    PasteWhiteTransparent(shared, body, QPoint(0, 3));
+    EXPECT_EQ(shared.constBits(), sheet.constBits());
+    // Anywhere else it is an ordinary paste into a copy of its own.
+    PasteOpaque(shared, body, QPoint(0, 0));
+    EXPECT_NE(shared.constBits(), sheet.constBits());
+    EXPECT_EQ(shared.pixel(5, 0), sheet.pixel(5, 3));
+    EXPECT_EQ(sheet.pixel(5, 0), qRgb(5, 0, 5));
 }
 
 TEST(Bands, CutRowsCopiesTheRowsAndClipsTheRange) {
