@@ -29,8 +29,8 @@ SheetPixels::SheetPixels(QSize size) {
 
 QImage SheetPixels::Writable() const {
     if (IsNull()) return {};
-    return QImage(m_bytes.get(), m_size.width(), m_size.height(), m_stride,
-                  QImage::Format_RGB888, ReleaseBytes, new Bytes(m_bytes));
+    return QImage(m_bytes.get(), m_size.width(), m_size.height(), m_stride, QImage::Format_RGB888,
+                  ReleaseBytes, new Bytes(m_bytes));
 }
 
 QImage SheetPixels::Rows(int first, int count) const {
@@ -38,8 +38,8 @@ QImage SheetPixels::Rows(int first, int count) const {
     const int to = std::clamp(first + std::max(count, 0), from, m_size.height());
     if (IsNull() || to == from) return {};
     const std::uint8_t* start = m_bytes.get() + std::size_t(m_stride) * std::size_t(from);
-    return QImage(start, m_size.width(), to - from, m_stride, QImage::Format_RGB888,
-                  ReleaseBytes, new Bytes(m_bytes));
+    return QImage(start, m_size.width(), to - from, m_stride, QImage::Format_RGB888, ReleaseBytes,
+                  new Bytes(m_bytes));
 }
 
 }  // namespace deskmate::image

@@ -100,6 +100,34 @@ TEST(Resample, HalfSizeTruncatesAndAveragesEachBlock) {
     EXPECT_EQ(half.pixel(1, 0), qRgb(0, 0, 0));
 }
 
+TEST(Resample, HalfSizeIsExactAcrossWidthsTheWideLoopsAndTheirTailsMeet) {
+    // Every byte the mean of its 2 x 2 block rounded half up, on noise, for widths below, at and
+    // beyond the vector steps (4 and 8 output pixels) and with tails of every length.
+    for (int width : {2, 3, 17, 18, 19, 24, 33, 41, 64, 101}) {
+        QImage image(width, 5, QImage::Format_RGB888);
+        std::uint32_t noise = 12345;
+        for (int y = 0; y < 5; ++y) {
+            std::uint8_t* row = image.scanLine(y);
+            for (int i = 0; i < width * 3; ++i) {
+                noise = noise * 1664525u + 1013904223u;
+                row[i] = std::uint8_t(noise >> 24);
+            }
+        }
+        const QImage half = HalfSizeSmooth(image);
+        ASSERT_EQ(half.size(), QSize(width / 2, 2));
+        for (int y = 0; y < 2; ++y) {
+            const std::uint8_t* t = image.constScanLine(2 * y);
+            const std::uint8_t* b = image.constScanLine(2 * y + 1);
+            const std::uint8_t* out = half.constScanLine(y);
+            for (int i = 0; i < half.width() * 3; ++i) {
+                const int j = (i / 3) * 6 + i % 3;
+                ASSERT_EQ(out[i], (t[j] + t[j + 3] + b[j] + b[j + 3] + 2) >> 2)
+                    << "width " << width << " row " << y << " byte " << i;
+            }
+        }
+    }
+}
+
 TEST(Resample, UniformStaysUniformAndTheWayBackKeepsTheSize) {
     const QImage grey = Filled(37, 23, qRgb(90, 140, 200));
     for (QSize size : {QSize(10, 7), QSize(18, 11), QSize(74, 46), QSize(50, 23), QSize(1, 1)}) {
