@@ -27,8 +27,8 @@ void LinkPacer::Carry(std::size_t bytes) {
 
 std::size_t LinkPacer::BytesIn(std::chrono::milliseconds span, std::size_t unlimited) const {
     if (m_bytesPerSecond == 0) return unlimited;
-    const auto bytes = static_cast<std::size_t>(m_bytesPerSecond * std::uint64_t(span.count()) /
-                                                1000);
+    const auto bytes =
+        static_cast<std::size_t>(m_bytesPerSecond * std::uint64_t(span.count()) / 1000);
     return std::max<std::size_t>(bytes, 1);
 }
 
