@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "PlainCopy.h"
@@ -75,14 +76,29 @@ void BM_PlainCopyOfTheSheet(benchmark::State& state) {
     const std::size_t bytes = std::size_t(kWidth) * kHeight * 3;
     std::vector<std::uint8_t> from(bytes, 0x7F);
     for (auto _ : state) {
-        // A fresh target each time, as the processing allocates its images.
-        std::vector<std::uint8_t> to(bytes);
+        // A fresh target each time, as the processing allocates its image, and not zeroed first
+        // (a zeroed vector would add a pass the processing does not make).
+        std::unique_ptr<std::uint8_t[]> to(new std::uint8_t[bytes]);
+        PlainCopy(from.data(), to.get(), bytes);
+        benchmark::DoNotOptimize(to.get());
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(bytes));
+}
+BENCHMARK(BM_PlainCopyOfTheSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The strictest floor: the copy into a target already in memory (no page to fault in), which
+// no processing of a new sheet gets.
+void BM_PlainCopyIntoAWarmTarget(benchmark::State& state) {
+    const std::size_t bytes = std::size_t(kWidth) * kHeight * 3;
+    std::vector<std::uint8_t> from(bytes, 0x7F);
+    std::vector<std::uint8_t> to(bytes);
+    for (auto _ : state) {
         PlainCopy(from.data(), to.data(), bytes);
         benchmark::DoNotOptimize(to.data());
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(bytes));
 }
-BENCHMARK(BM_PlainCopyOfTheSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainCopyIntoAWarmTarget)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HalfSizeOurs(benchmark::State& state) {
     const QImage sheet = deskmate::imaging::ToRgb24(DeliveredSheet());

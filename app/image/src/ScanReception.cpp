@@ -38,7 +38,9 @@ void ScanReception::AfterScan(const QImage& delivered) {
         m_footerBand = m_pixels.Rows(height - footer, footer);
         m_body = m_pixels.Rows(header, bodyRows);
         if (halve) m_body = imaging::HalfSizeSmooth(m_body);
-        m_whole = std::move(copy);
+        // Read-only too, now that views share its memory: a write to it through Qt copies it
+        // rather than changing the bands and the body under their holders.
+        m_whole = m_pixels.Rows(0, height);
     } else if (halve) {
         m_body = imaging::HalfSizeSmooth(copy);
         m_whole = std::move(copy);

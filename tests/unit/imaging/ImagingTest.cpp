@@ -29,18 +29,22 @@ QImage Ramp(int w, int h) {
 }
 
 TEST(ToRgb24, PaletteImageTakesItsColoursFromThePalette) {
-    QImage indexed(5, 3, QImage::Format_Indexed8);  // odd width: rows padded differently
     QList<QRgb> table;
     for (int i = 0; i < 256; ++i) table << qRgb(i, 255 - i, (i * 7) & 255);
-    indexed.setColorTable(table);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x) indexed.setPixel(x, y, uint(y * 5 + x) * 11);
-    const QImage rgb = ToRgb24(indexed);
-    ASSERT_EQ(rgb.format(), QImage::Format_RGB888);
-    ASSERT_EQ(rgb.size(), QSize(5, 3));
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x)
-            EXPECT_EQ(rgb.pixel(x, y), table[(y * 5 + x) * 11]) << x << "," << y;
+    // Odd widths pad rows differently; the wider ones run the four-pixel steps and every tail.
+    for (int width : {1, 5, 8, 9, 10, 11, 37}) {
+        QImage indexed(width, 3, QImage::Format_Indexed8);
+        indexed.setColorTable(table);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) indexed.setPixel(x, y, uint(y * width + x) * 11 % 256);
+        const QImage rgb = ToRgb24(indexed);
+        ASSERT_EQ(rgb.format(), QImage::Format_RGB888);
+        ASSERT_EQ(rgb.size(), QSize(width, 3));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(rgb.pixel(x, y), table[(y * width + x) * 11 % 256])
+                    << width << ": " << x << "," << y;
+    }
 }
 
 TEST(ToRgb24, MonoAnd32BitAndNull) {

@@ -4,9 +4,10 @@
 // 2000 x 3000 is 18 MB, and cutting it into three fresh images used to cost more time in page
 // faults and copies than everything else after delivery together.
 //
-// The whole is one writable QImage over the memory; views are read-only QImages over rows of it,
-// so writing to a view through Qt copies it first (Qt's copy-on-write), and the memory lives as
-// long as any image over it does.
+// The memory is written once through the writable image (the conversion); everything handed on
+// is a read-only view, whole or rows, so writing to one through Qt copies it first (Qt's
+// copy-on-write) and never changes what the others show. The memory lives as long as any image
+// over it does.
 
 #include <QImage>
 #include <QSize>

@@ -195,6 +195,8 @@ TEST(ScanReception, ImagesOutliveTheReceptionAndWritingToAViewCopiesIt) {
     header.setPixel(5, 3, qRgb(1, 1, 1));
     EXPECT_EQ(whole.pixel(5, 3), RowColour(3));  // the whole keeps its pixels
     EXPECT_EQ(header.pixel(5, 3), qRgb(1, 1, 1));
+    whole.setPixel(5, 2, qRgb(2, 2, 2));  // and the other way round
+    EXPECT_EQ(header.pixel(5, 2), RowColour(2));
 }
 
 }  // namespace
