@@ -48,7 +48,7 @@ struct BoardIdentity {
 struct ScannerTimings {
     Millis attach{2500};    // for the board to arrive after opening
     Millis reply{2000};     // for a reply to a request
-    Millis poll{200};       // between two status requests while the board works
+    Millis poll{100};       // between two status requests while the board works
     Millis scan{120000};    // from the start command to the image header
     Millis transfer{5000};  // without an image transfer before the image is given up
 };

@@ -10,6 +10,9 @@ namespace {
 // between as the board's palette lists them.
 struct Colour332Table {
     std::array<std::array<std::uint8_t, 3>, 256> rgb{};
+    // The same three bytes and one spare: written four at a time, three apart, the spare
+    // overwritten by the next pixel.
+    std::array<std::array<std::uint8_t, 4>, 256> rgbx{};
     Colour332Table() {
         constexpr std::array<std::uint8_t, 8> levels8 = {0x00, 0x20, 0x40, 0x60,
                                                          0x9F, 0xBF, 0xDF, 0xFF};
@@ -17,6 +20,7 @@ struct Colour332Table {
         for (int i = 0; i < 256; ++i)
             rgb[i] = {levels8[(i >> 5) & 7], levels8[(i >> 2) & 7], levels4[i & 3]};
         rgb[255] = {0xFF, 0xFF, 0xFF};
+        for (int i = 0; i < 256; ++i) rgbx[i] = {rgb[i][0], rgb[i][1], rgb[i][2], 0};
     }
 };
 
@@ -78,17 +82,18 @@ void WriteOutput(const ScanGeometry& g, std::span<const std::uint8_t> image, std
         // Colour lines: the pixel, then the channel within it.
         std::size_t pixel = from / 3;
         std::size_t channel = from % 3;
+        const auto& wide = Colours().rgbx;
         while (at < out.size()) {
-            const auto& rgb = colours[image[pixel]];
-            if (channel == 0 && out.size() - at >= 3) {
-                out[at] = rgb[0];
-                out[at + 1] = rgb[1];
-                out[at + 2] = rgb[2];
-                at += 3;
-                ++pixel;
-                continue;
+            if (channel == 0) {
+                // Whole pixels while four bytes fit.
+                while (out.size() - at >= 4) {
+                    std::memcpy(out.data() + at, wide[image[pixel]].data(), 4);
+                    at += 3;
+                    ++pixel;
+                }
+                if (at == out.size()) break;
             }
-            out[at++] = rgb[channel];
+            out[at++] = colours[image[pixel]][channel];
             if (++channel == 3) {
                 channel = 0;
                 ++pixel;
