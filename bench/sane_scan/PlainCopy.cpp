@@ -68,7 +68,8 @@ std::size_t RawBoard::Scan(std::uint8_t* into, std::size_t capacity) {
         if (n <= 0) return 0;
     } while (!(n == 11 && header[5] == 12));
     const std::size_t total = (std::size_t{header[0]} | std::size_t{header[1]} << 8 |
-                               std::size_t{header[2]} << 16 | std::size_t{header[3]} << 24) - 6;
+                               std::size_t{header[2]} << 16 | std::size_t{header[3]} << 24) -
+                              6;
     if (total > capacity) return 0;
     std::size_t received = 0;
     while (received < total) {

@@ -355,6 +355,9 @@ SANE_Status BoardScanner::RunRead(SANE_Byte* data, SANE_Int maxLength, SANE_Int*
                 std::span(data, count));
     m_delivered += count;
     *length = static_cast<SANE_Int>(count);
+    // The select fd stays readable until a read finds nothing: there may be more lines, or the
+    // end, for the next read.
+    SignalFd();
     return SANE_STATUS_GOOD;
 }
 
@@ -362,10 +365,7 @@ void BoardScanner::Cancel() {
     // May run in a signal handler (frontends cancel from SIGINT): set the flag and wake the
     // select fd; the call under way finishes the stop. Outside any call it is done here.
     m_cancelled = true;
-    if (m_wakeWrite >= 0) {
-        const char byte = 1;
-        [[maybe_unused]] const auto n = ::write(m_wakeWrite, &byte, 1);
-    }
+    SignalFd();
     if (!m_inCall.exchange(true)) {
         if (m_scanning) FinishCancel();
         m_inCall = false;
@@ -433,6 +433,12 @@ void BoardScanner::DrainWake() {
 
 void BoardScanner::Wake() {
     m_changed.notify_all();
+    SignalFd();
+}
+
+void BoardScanner::SignalFd() {
+    // One write() on a non-blocking pipe: safe in a signal handler; a full pipe is readable
+    // already.
     if (m_wakeWrite >= 0) {
         const char byte = 1;
         [[maybe_unused]] const auto n = ::write(m_wakeWrite, &byte, 1);

@@ -95,6 +95,7 @@ class BoardScanner : private client::ClientEvents {
     void OnReply(const protocol::PacketView& packet, std::span<const std::uint8_t>) override;
     void OnBadPacket() override;
     void Wake();  // with the lock held
+    void SignalFd();
 
     bool Send(protocol::Code code, std::initializer_list<std::uint8_t> params = {});
     std::optional<Reply> Request(protocol::Code code,

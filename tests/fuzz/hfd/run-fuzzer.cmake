@@ -1,6 +1,10 @@
 # Builds the items-section fuzzer with clang in its own build tree and runs it for a short while
 # on the seed corpus. Called by CTest:
 #   cmake -DCLANGXX=... -DSOURCE_DIR=... -DBUILD_DIR=... -DCORPUS=... -DSECONDS=20 -P run-fuzzer.cmake
+# FUZZER names the program (default: the items-section fuzzer).
+if(NOT DEFINED FUZZER)
+  set(FUZZER hfd_items_fuzzer)
+endif()
 foreach(var CLANGXX SOURCE_DIR BUILD_DIR CORPUS SECONDS)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run-fuzzer.cmake: ${var} is not set")
@@ -24,7 +28,7 @@ set(scratch ${BUILD_DIR}/corpus)
 file(REMOVE_RECURSE ${scratch})
 file(MAKE_DIRECTORY ${scratch})
 execute_process(
-  COMMAND ${BUILD_DIR}/hfd_items_fuzzer -max_total_time=${SECONDS} -timeout=10 -rss_limit_mb=2048
+  COMMAND ${BUILD_DIR}/${FUZZER} -max_total_time=${SECONDS} -timeout=10 -rss_limit_mb=2048
           -artifact_prefix=${BUILD_DIR}/ -print_final_stats=1 ${scratch} ${CORPUS}
   RESULT_VARIABLE result)
 if(result)

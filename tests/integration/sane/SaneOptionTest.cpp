@@ -3,11 +3,14 @@
 // nothing. The backend runs in this process against the in-process simulator.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "TempDir.h"
 #include "sim/BoardSimulator.h"
@@ -19,6 +22,12 @@ SANE_Status sane_deskmate_open(SANE_String_Const, SANE_Handle*);
 void sane_deskmate_close(SANE_Handle);
 const SANE_Option_Descriptor* sane_deskmate_get_option_descriptor(SANE_Handle, SANE_Int);
 SANE_Status sane_deskmate_control_option(SANE_Handle, SANE_Int, SANE_Action, void*, SANE_Int*);
+SANE_Status sane_deskmate_get_parameters(SANE_Handle, SANE_Parameters*);
+SANE_Status sane_deskmate_start(SANE_Handle);
+SANE_Status sane_deskmate_read(SANE_Handle, SANE_Byte*, SANE_Int, SANE_Int*);
+void sane_deskmate_cancel(SANE_Handle);
+SANE_Status sane_deskmate_set_io_mode(SANE_Handle, SANE_Bool);
+SANE_Status sane_deskmate_get_select_fd(SANE_Handle, SANE_Int*);
 }
 
 using namespace deskmate;
@@ -30,6 +39,7 @@ class SaneOptions : public ::testing::Test {
     void SetUp() override {
         auto model = sim::BoardModel::ForName("R-30T");
         m_board = std::make_unique<sim::BoardSimulator>(*model);
+        m_board->SetTimings(sim::BoardTimings::Uniform(std::chrono::milliseconds(20)));
         ASSERT_TRUE(m_board->Start(m_dir.File("board.sock")));
         ::setenv("TOVEL_SIMULATOR", m_dir.File("board.sock").c_str(), 1);
         ASSERT_EQ(sane_deskmate_init(nullptr, nullptr), SANE_STATUS_GOOD);
@@ -118,6 +128,38 @@ TEST_F(SaneOptions, ASecondOpenInTheSameProcessIsBusy) {
     SANE_Handle second = nullptr;
     EXPECT_EQ(sane_deskmate_open("", &second), SANE_STATUS_DEVICE_BUSY);
     EXPECT_EQ(sane_deskmate_open("R-30T", &second), SANE_STATUS_DEVICE_BUSY);
+}
+
+TEST_F(SaneOptions, NonBlockingReadsFollowTheSelectFdToTheWholeImage) {
+    // Before a scan there is neither a select fd nor an I/O mode.
+    SANE_Int fd = -1;
+    EXPECT_EQ(sane_deskmate_get_select_fd(m_handle, &fd), SANE_STATUS_INVAL);
+    EXPECT_EQ(sane_deskmate_set_io_mode(m_handle, SANE_TRUE), SANE_STATUS_INVAL);
+
+    ASSERT_EQ(sane_deskmate_start(m_handle), SANE_STATUS_GOOD);
+    SANE_Parameters params{};
+    ASSERT_EQ(sane_deskmate_get_parameters(m_handle, &params), SANE_STATUS_GOOD);
+    ASSERT_EQ(sane_deskmate_set_io_mode(m_handle, SANE_TRUE), SANE_STATUS_GOOD);
+    ASSERT_EQ(sane_deskmate_get_select_fd(m_handle, &fd), SANE_STATUS_GOOD);
+    const std::size_t expected =
+        static_cast<std::size_t>(params.bytes_per_line) * static_cast<std::size_t>(params.lines);
+
+    std::vector<SANE_Byte> buffer(10000);
+    std::size_t total = 0;
+    SANE_Status status = SANE_STATUS_GOOD;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (status == SANE_STATUS_GOOD && std::chrono::steady_clock::now() < deadline) {
+        pollfd watch{fd, POLLIN, 0};
+        ::poll(&watch, 1, 1000);
+        SANE_Int length = 0;
+        status = sane_deskmate_read(m_handle, buffer.data(), static_cast<SANE_Int>(buffer.size()),
+                                    &length);
+        total += static_cast<std::size_t>(length);
+    }
+    EXPECT_EQ(status, SANE_STATUS_EOF);
+    EXPECT_EQ(total, expected);
+    sane_deskmate_cancel(m_handle);
+    EXPECT_EQ(m_board->State(), 1);
 }
 
 }  // namespace
