@@ -210,9 +210,9 @@ DESKMATE_EXPORT SANE_Status sane_deskmate_read(SANE_Handle handle, SANE_Byte* da
 }
 
 DESKMATE_EXPORT void sane_deskmate_cancel(SANE_Handle handle) {
-    // No lock: frontends cancel from signal handlers.
-    Handle* h = static_cast<Handle*>(handle);
-    if (h) h->scanner.Cancel();
+    // No lock: frontends cancel from signal handlers. A handle already closed is ignored.
+    Handle* h = g_handle.get();
+    if (h && handle == h) h->scanner.Cancel();
 }
 
 DESKMATE_EXPORT SANE_Status sane_deskmate_set_io_mode(SANE_Handle handle, SANE_Bool nonBlocking) {

@@ -42,15 +42,14 @@ void FuzzImage(Input& in) {
     const bool rotated = in.Byte() & 1;
     const auto header = in.Take(protocol::kImageHeaderSize);
     if (header.size() < protocol::kImageHeaderSize) return;
-    const std::uint32_t length = header[0] | header[1] << 8 | header[2] << 16 |
-                                 static_cast<std::uint32_t>(header[3]) << 24;
+    const std::uint32_t length =
+        header[0] | header[1] << 8 | header[2] << 16 | static_cast<std::uint32_t>(header[3]) << 24;
     const std::uint32_t bytes = length >= 6 ? length - 6 : 0;
     // The backend refuses more than a sheet's worth; the fuzzer keeps to a small image.
     if (bytes > 1 << 16) return;
-    const auto geometry =
-        sane::GeometryOf(v8, rotated, static_cast<std::uint16_t>(header[6] | header[7] << 8),
-                         static_cast<std::uint16_t>(header[8] | header[9] << 8), header[10] == 1,
-                         bytes);
+    const auto geometry = sane::GeometryOf(
+        v8, rotated, static_cast<std::uint16_t>(header[6] | header[7] << 8),
+        static_cast<std::uint16_t>(header[8] | header[9] << 8), header[10] == 1, bytes);
     if (!geometry) return;
     std::vector<std::uint8_t> image(bytes);
     protocol::ImageReceiver receiver(image);
@@ -67,7 +66,8 @@ void FuzzImage(Input& in) {
         const std::size_t ready = sane::OutputReady(*geometry, receiver.BytesReceived(), complete);
         const std::size_t want = std::size_t{in.Byte()} * 16 + 1;
         const std::size_t count = std::min({ready - delivered, want, out.size()});
-        sane::WriteOutput(*geometry, std::span<const std::uint8_t>(image.data(), receiver.BytesReceived()),
+        sane::WriteOutput(*geometry,
+                          std::span<const std::uint8_t>(image.data(), receiver.BytesReceived()),
                           delivered, std::span(out.data(), count));
         delivered += count;
         if (complete && delivered == geometry->OutputBytes()) return;
