@@ -80,14 +80,25 @@ function(deskmate_add_test name)
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 
-# deskmate_add_benchmark(<name> SOURCES ... LIBS ...)
+# deskmate_add_benchmark(<name> SOURCES ... LIBS ... [FLOORS ... [FLOOR_LIBS ...]])
+# One Google Benchmark program in build/bench. FLOORS are the bare implementations our code is
+# compared with: they go to a library of their own, built at -O3 whatever the build type, that
+# links none of our code (only FLOOR_LIBS, e.g. OpenCV), so a floor can never call what it
+# measures.
 function(deskmate_add_benchmark name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;FLOORS;FLOOR_LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   deskmate_target_warnings(${name})
+  if(ARG_FLOORS)
+    add_library(${name}_floors STATIC ${ARG_FLOORS})
+    target_compile_options(${name}_floors PRIVATE -O3)
+    deskmate_target_warnings(${name}_floors)
+    target_link_libraries(${name}_floors PUBLIC ${ARG_FLOOR_LIBS})
+    target_link_libraries(${name} PRIVATE ${name}_floors)
+  endif()
 endfunction()
 
 # Adds every sub-folder of <dir> that holds a CMakeLists.txt: the immediate ones, and one level

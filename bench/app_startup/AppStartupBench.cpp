@@ -1,9 +1,18 @@
 // From the board's arrival to the panel on the screen: the application running against the
-// board simulator through the transport, offscreen. The conversation's own waits set the floor:
-// 500 ms after the arrival, 10 ms after two of the first queries and three 10 ms pauses in the
-// settings queries (550 ms); everything above it is the transport, the board's answers and the
-// windows. The R-35 adds its own 500 ms: its ready status is followed by a 500 ms look at the
-// page before the panel shows. Each family once, the arrival replayed by unplug and replug.
+// board simulator through the transport, offscreen. Each family once, the arrival replayed by
+// unplug and replug.
+//
+// The floor (floor_ms) is what bounds the start-up, measured per arrival in the same run:
+//  - the arrival itself: from the replug until the host holds the board's connection (the
+//    simulator backend looks for a board every 50 ms);
+//  - the conversation's fixed waits: 500 ms after the arrival, 10 ms after two of the first
+//    queries and three 10 ms pauses in the settings queries (550 ms);
+//  - the board's answer time where the conversation waits for an answer: the device
+//    information, which identifies the model; the other queries go out without waiting.
+// The R-35's page status and its 500 ms look at the page are not needed before the panel shows
+// (the panel asks for the page as it shows), so they are no part of the floor. When the status
+// reply is handled before the panel is shown, the look at the page holds the panel back; that
+// shows here as the R-35's figure above its floor.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -11,6 +20,8 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "main/ApplicationWindows.h"
 #include "main/TovelTransport.h"
@@ -24,8 +35,21 @@ namespace {
 using namespace deskmate;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kFloorSeconds = 0.550;
-constexpr double kR35FloorSeconds = kFloorSeconds + 0.500;
+constexpr double kFixedWaitsSeconds = 0.550;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// The board's answer time to the device information after `from` in the packet log.
+double DeviceInfoAnswerSeconds(const sim::BoardSimulator& board, std::size_t from) {
+    const auto code = protocol::Code::DeviceInfo;
+    const auto asked = board.WaitForPacket(sim::Direction::HostToBoard, code, {}, from);
+    if (!asked) return 0;
+    const auto answered =
+        board.WaitForPacket(sim::Direction::BoardToHost, code, {}, asked->index + 1);
+    return answered ? Seconds(answered->time - asked->time) : 0;
+}
 
 QApplication& App() {
     static int argc = 1;
@@ -40,7 +64,7 @@ QApplication& App() {
     return *app;
 }
 
-void ArrivalToPanel(benchmark::State& state, const char* model, double floorSeconds) {
+void ArrivalToPanel(benchmark::State& state, const char* model) {
     App();
     QTemporaryDir dir;
     settings::LoadAppConfig(dir.path().toStdString());
@@ -62,41 +86,58 @@ void ArrivalToPanel(benchmark::State& state, const char* model, double floorSeco
         panel.SetExitHandler([](int) {});
         platform::PumpEvents();  // the start message: tray, link open, waiting for the board
 
+        double floorSeconds = 0;
         for (auto _ : state) {
+            // The unplug is carried out by the simulator's thread: the arrival below must not
+            // be the old connection.
+            platform::EventLoopWaiter().Pumping(std::chrono::seconds(5),
+                                                [&] { return !board.HostConnected(); });
+            const std::size_t from = board.RecordCount();
+            std::optional<Clock::time_point> arrived;
             const auto start = Clock::now();
+            // The arrival as the board sees it, taken apart from the event loop, which the
+            // session's own waits hold.
+            std::thread arrival([&] {
+                if (board.WaitForHost(std::chrono::seconds(10))) arrived = Clock::now();
+            });
             board.Replug();
             const bool shown = platform::EventLoopWaiter().Pumping(
                 std::chrono::seconds(10), [&] { return panel.isVisible(); });
             const auto end = Clock::now();
+            arrival.join();
             if (!shown) {
                 state.SkipWithError("panel not shown");
                 break;
             }
-            state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+            state.SetIterationTime(Seconds(end - start));
+            floorSeconds += Seconds(arrived.value_or(start) - start) + kFixedWaitsSeconds +
+                            DeviceInfoAnswerSeconds(board, from);
 
             board.Unplug();
             platform::EventLoopWaiter().Pumping(std::chrono::seconds(5),
                                                 [&] { return !panel.isVisible(); });
         }
-        state.counters["floor_ms"] = floorSeconds * 1000;
+        state.counters["floor_ms"] =
+            floorSeconds * 1000 /
+            static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     }
     board.Stop();
     ::unsetenv("TOVEL_SIMULATOR");
 }
 
-BENCHMARK_CAPTURE(ArrivalToPanel, V8, "V-8", kFloorSeconds)
+BENCHMARK_CAPTURE(ArrivalToPanel, V8, "V-8")
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ArrivalToPanel, R30T, "R-30T", kFloorSeconds)
+BENCHMARK_CAPTURE(ArrivalToPanel, R30T, "R-30T")
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ArrivalToPanel, R35, "R-35", kR35FloorSeconds)
+BENCHMARK_CAPTURE(ArrivalToPanel, R35, "R-35")
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ArrivalToPanel, T30T, "T-30T", kFloorSeconds)
+BENCHMARK_CAPTURE(ArrivalToPanel, T30T, "T-30T")
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

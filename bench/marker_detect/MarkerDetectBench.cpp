@@ -1,7 +1,9 @@
 // Marker search speed on a scanned-looking sheet (paper grain, specks, pen strokes in every ink
 // colour, four projected rings), full size 3000 x 2000 and half size, single thread. The OpenCV
-// pipeline beside it does the comparable work: colour threshold, 45-pixel closings along rows and
-// columns, AND, connected components with statistics.
+// pipeline beside it (one thread) does the comparable work: colour threshold, 45-pixel closings
+// along rows and columns, AND, connected components; once with the components' statistics
+// (boxes and areas, what the marker search needs from them) and once labelling alone, the
+// leanest form of the same steps.
 
 #include <benchmark/benchmark.h>
 
@@ -151,10 +153,12 @@ BENCHMARK(BM_Dmposition)
     ->Unit(benchmark::kMillisecond);
 
 #if DESKMATE_BENCH_OPENCV
+// Arguments as above, then 1 with the components' statistics, 0 labels only.
 void BM_OpenCvPipeline(benchmark::State& state) {
     cv::setNumThreads(1);
     const Sheet& sheet = SheetOfSize(state.range(0));
     const bool red = state.range(1) == 1;
+    const bool statistics = state.range(2) == 1;
     const cv::Mat image(sheet.height, sheet.width, CV_8UC3,
                         const_cast<std::uint8_t*>(sheet.rgb.data()));
     const cv::Mat alongRows = cv::getStructuringElement(cv::MORPH_RECT, {45, 1});
@@ -172,15 +176,17 @@ void BM_OpenCvPipeline(benchmark::State& state) {
         cv::morphologyEx(mask, closedRows, cv::MORPH_CLOSE, alongRows);
         cv::morphologyEx(mask, closedColumns, cv::MORPH_CLOSE, alongColumns);
         cv::bitwise_and(closedRows, closedColumns, mask);
-        components = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+        components =
+            statistics ? cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S)
+                       : cv::connectedComponents(mask, labels, 8, CV_32S);
         benchmark::DoNotOptimize(components);
     }
     state.counters["components"] = components;
     state.SetItemsProcessed(state.iterations() * sheet.width * sheet.height);
 }
 BENCHMARK(BM_OpenCvPipeline)
-    ->ArgNames({"full", "colour"})
-    ->ArgsProduct({{1, 0}, {1, 0}})
+    ->ArgNames({"full", "colour", "stats"})
+    ->ArgsProduct({{1, 0}, {1, 0}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 #endif
 

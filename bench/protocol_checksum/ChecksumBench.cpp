@@ -1,11 +1,12 @@
-// Checking the checksum of a 6 MB image packet (2000 x 3000 grey) against a plain summing loop
-// over the same bytes. Target: PacketChecksum within 1.5x of the plain loop.
+// Checking the checksum of a 6 MB image packet (2000 x 3000 grey) against the floor: a plain
+// byte-sum loop over the same bytes, built apart at -O3 (PlainByteSum.cpp).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "PlainByteSum.h"
 #include "protocol/ImageReceiver.h"
 #include "protocol/Packet.h"
 
@@ -36,17 +37,15 @@ void BM_PacketChecksum(benchmark::State& state) {
 }
 BENCHMARK(BM_PacketChecksum)->Unit(benchmark::kMicrosecond);
 
-void BM_PlainSumLoop(benchmark::State& state) {
+void BM_PlainByteSumO3(benchmark::State& state) {
     const auto& packet = ImagePacket();
     for (auto _ : state) {
-        std::uint8_t sum = 0;
-        const std::uint8_t* p = packet.data();
-        benchmark::DoNotOptimize(p);
-        for (std::size_t i = 0; i < packet.size(); ++i) sum = static_cast<std::uint8_t>(sum + p[i]);
+        // The whole packet, byte 4 included: one byte more than the checksum covers.
+        std::uint8_t sum = floors::PlainByteSum(packet.data(), packet.size());
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * packet.size()));
 }
-BENCHMARK(BM_PlainSumLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainByteSumO3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

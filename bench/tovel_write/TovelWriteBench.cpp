@@ -1,7 +1,14 @@
-// The header/footer block (294918 bytes, 4609 chunks of 64 bytes) written through Tovel to the
-// in-process simulator. A full-speed board takes one chunk per 1 ms frame, 4609 ms in all; the
-// host's own share must stay within 5 % of that. Reported per write: wall time through the
-// simulator (manual time), the calling thread's CPU time, and both as a share of 4609 ms.
+// The header/footer block (294918 bytes in a 294923-byte packet, 4609 chunks of 64 bytes)
+// written through Tovel to the in-process simulator, which acknowledges every chunk it takes: the
+// writer sleeps until then, so its CPU time is the host's own work, not a wait.
+//
+// The bound it is held to is the time a full-speed link needs for these bytes: at most 19
+// 64-byte bulk packets fit in one 1 ms frame, so 4609 chunks take at least 4609 / 19 = 243 ms
+// on the wire (link_ms). Goal: the calling thread's CPU time within 5 % of that. Reported per
+// write: wall time through the simulator (manual time), the calling thread's CPU time (cpu_ms),
+// link_ms, and CPU as a share of it. BareChunkWrites is the anchor: the same chunks sent with
+// no transport library, each a bare send and a sleep until the simulator's acknowledgement
+// (BareChunkWriter.cpp), which is what a write that waits for every chunk costs at least.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -13,6 +20,7 @@
 #include <memory>
 #include <thread>
 
+#include "BareChunkWriter.h"
 #include "protocol/Codes.h"
 #include "protocol/Packet.h"
 #include "sim/BoardSimulator.h"
@@ -23,7 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 using deskmate::protocol::Code;
 
-constexpr double kFullSpeedMs = 4609.0;
+constexpr double kBulkPacketsPerFrame = 19;  // 64-byte packets in one 1 ms full-speed frame
 
 std::atomic<int> g_attached = 0;
 
@@ -87,10 +95,13 @@ void HeaderFooterWrite(benchmark::State& state) {
         }
     }
     const double writes = static_cast<double>(state.iterations());
+    const double chunks = static_cast<double>((packet.size() + 63) / 64);
+    const double linkMs = chunks / kBulkPacketsPerFrame;
     state.counters["wall_ms"] = wallMs / writes;
     state.counters["cpu_ms"] = cpuMs / writes;
-    state.counters["wall_pct_of_4609ms"] = wallMs / writes / kFullSpeedMs * 100;
-    state.counters["cpu_pct_of_4609ms"] = cpuMs / writes / kFullSpeedMs * 100;
+    state.counters["link_ms"] = linkMs;
+    state.counters["cpu_pct_of_link"] = cpuMs / writes / linkMs * 100;
+    state.counters["cpu_us_per_chunk"] = cpuMs / writes / chunks * 1000;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * packet.size()));
 
     tovelCloseListen();
@@ -106,5 +117,41 @@ BENCHMARK(HeaderFooterWrite)
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+void BareChunkWrites(benchmark::State& state) {
+    char pattern[] = "/tmp/tovel-bench-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const std::string socket = dir + "/board.sock";
+    deskmate::sim::BoardSimulator board(*deskmate::sim::BoardModel::ForName("R-30T"));
+    int ackFd = -1;
+    const int fd = board.Start(socket) ? floors::ConnectBare(socket.c_str(), &ackFd) : -1;
+    if (fd < 0) {
+        state.SkipWithError("no link to the simulator");
+        return;
+    }
+    const std::vector<std::uint8_t> block(deskmate::protocol::kHeaderFooterBlockSize, 0x5A);
+    const auto packet =
+        deskmate::protocol::BuildPacket(static_cast<std::uint8_t>(Code::DataBlock), block);
+    double cpuMs = 0;
+    for (auto _ : state) {
+        const double cpuBefore = ThreadCpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = floors::WriteChunksBare(fd, ackFd, packet.data(), packet.size());
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        cpuMs += ThreadCpuMs() - cpuBefore;
+        state.SetIterationTime(elapsed.count());
+        if (!ok) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    state.counters["cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
+    ::close(fd);
+    ::close(ackFd);
+    board.Stop();
+    std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(BareChunkWrites)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

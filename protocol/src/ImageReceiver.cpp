@@ -1,5 +1,6 @@
 #include "protocol/ImageReceiver.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "protocol/Codes.h"
@@ -9,7 +10,14 @@ namespace deskmate::protocol {
 
 void BuildImageHeader(std::uint16_t height, std::uint16_t width, std::uint8_t colorFlag,
                       std::span<const std::uint8_t> image, std::uint8_t out[kImageHeaderSize]) {
-    WriteLe32(out, static_cast<std::uint32_t>(image.size() + 6));
+    BuildImageHeader(height, width, colorFlag, static_cast<std::uint32_t>(image.size()),
+                     SumBytes(image), out);
+}
+
+void BuildImageHeader(std::uint16_t height, std::uint16_t width, std::uint8_t colorFlag,
+                      std::uint32_t imageBytes, std::uint8_t imageSum,
+                      std::uint8_t out[kImageHeaderSize]) {
+    WriteLe32(out, imageBytes + 6);
     out[4] = 0;
     out[5] = ToByte(Code::SendImage);
     WriteLe16(out + 6, height);
@@ -18,7 +26,7 @@ void BuildImageHeader(std::uint16_t height, std::uint16_t width, std::uint8_t co
     const std::uint8_t headerSum =
         SumBytes(std::span<const std::uint8_t>(out + 5, kImageHeaderSize - 5),
                  SumBytes(std::span<const std::uint8_t>(out, 4)));
-    out[4] = SumBytes(image, headerSum);
+    out[4] = static_cast<std::uint8_t>(headerSum + imageSum);
 }
 
 ImageReceiver::Status ImageReceiver::Begin(std::span<const std::uint8_t> transfer) {
@@ -32,7 +40,7 @@ ImageReceiver::Status ImageReceiver::Begin(std::span<const std::uint8_t> transfe
     m_header.height = ReadLe16(transfer.data() + 6);
     m_header.width = ReadLe16(transfer.data() + 8);
     m_header.colorFlag = transfer[10];
-    if (m_header.ImageBytes() > m_buffer.size()) return m_status = Status::TooLarge;
+    if (BufferBytesNeeded() > m_buffer.size()) return m_status = Status::TooLarge;
 
     m_runningSum = SumBytes(transfer.subspan(5, kImageHeaderSize - 5), SumBytes(transfer.first(4)));
     m_status = Status::Receiving;
@@ -48,11 +56,34 @@ ImageReceiver::Status ImageReceiver::Append(std::span<const std::uint8_t> transf
         m_received = 0;
         return m_status = Status::Overrun;
     }
-    std::memcpy(m_buffer.data() + m_received, transfer.data(), transfer.size());
+    Place(transfer);
     m_runningSum = SumBytes(transfer, m_runningSum);
     m_received += static_cast<std::uint32_t>(transfer.size());
     if (BytesMissing() == 0) return Finish();
     return m_status;
+}
+
+std::size_t ImageReceiver::BufferBytesNeeded() const {
+    const std::size_t bytes = m_header.ImageBytes();
+    if (m_layout.lineBytes == 0) return bytes;
+    const std::size_t lines = (bytes + m_layout.lineBytes - 1) / m_layout.lineBytes;
+    return lines * m_layout.stride;
+}
+
+void ImageReceiver::Place(std::span<const std::uint8_t> bytes) {
+    if (m_layout.lineBytes == 0) {
+        std::memcpy(m_buffer.data() + m_received, bytes.data(), bytes.size());
+        return;
+    }
+    std::size_t line = m_received / m_layout.lineBytes;
+    std::size_t column = m_received % m_layout.lineBytes;
+    while (!bytes.empty()) {
+        const std::size_t n = std::min(bytes.size(), m_layout.lineBytes - column);
+        std::memcpy(m_buffer.data() + line * m_layout.stride + column, bytes.data(), n);
+        bytes = bytes.subspan(n);
+        ++line;
+        column = 0;
+    }
 }
 
 ImageReceiver::Status ImageReceiver::Finish() {

@@ -2,24 +2,12 @@
 
 #include <algorithm>
 
+#include "protocol/ByteSum.h"
+
 namespace deskmate::protocol {
 
 std::uint8_t SumBytes(std::span<const std::uint8_t> bytes, std::uint8_t running) {
-    // A wide accumulator lets the compiler vectorise; the sum of 2^24 bytes cannot overflow it,
-    // so fold per block to stay correct for any size.
-    constexpr std::size_t kBlock = std::size_t{1} << 24;
-    std::uint32_t total = running;
-    const std::uint8_t* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const std::size_t n = left < kBlock ? left : kBlock;
-        std::uint32_t block = 0;
-        for (std::size_t i = 0; i < n; ++i) block += p[i];
-        total = (total + block) & 0xFFu;
-        p += n;
-        left -= n;
-    }
-    return static_cast<std::uint8_t>(total);
+    return bytesum::Best(bytes, running);
 }
 
 std::uint8_t PacketChecksum(std::span<const std::uint8_t> packet) {

@@ -284,6 +284,7 @@ BoardImage Board::Image() {
         image.height = static_cast<std::uint16_t>(sheet.height());
         image.width = static_cast<std::uint16_t>(sheet.width());
     }
+    image.sum = protocol::SumBytes(*bytes);
     image.bytes = std::move(bytes);
     m_image = image;
     m_imageKey = key;
@@ -374,7 +375,8 @@ std::vector<Outgoing> Board::Answer(std::uint8_t code, std::span<const std::uint
             const BoardImage image = Image();
             Outgoing out;
             out.packet.resize(protocol::kImageHeaderSize);
-            protocol::BuildImageHeader(image.height, image.width, image.colorFlag, *image.bytes,
+            protocol::BuildImageHeader(image.height, image.width, image.colorFlag,
+                                       static_cast<std::uint32_t>(image.bytes->size()), image.sum,
                                        out.packet.data());
             out.image = image.bytes;
             m_op = Op::None;

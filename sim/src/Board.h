@@ -37,6 +37,9 @@ struct BoardImage {
     std::uint16_t width = 0;   // P2-P3 (V-8: bytes per group)
     std::uint8_t colorFlag = 0;
     std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    // The byte sum of `bytes`, kept with them: summing 6 MB on every request would hold back
+    // the first transfer by milliseconds.
+    std::uint8_t sum = 0;
 };
 
 class Board {

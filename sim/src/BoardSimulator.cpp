@@ -56,6 +56,30 @@ bool SendTransfers(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
+// The hello, carrying the descriptor the board acknowledges every OUT chunk on.
+bool SendHello(int fd, int ackFd) {
+    std::uint8_t hello[protocol::kHelloSize];
+    protocol::BuildHello({protocol::kVendorId, protocol::kProductId}, hello);
+    iovec iov{hello, sizeof hello};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &iov;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &ackFd, sizeof ackFd);
+    for (;;) {
+        const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (sent == static_cast<ssize_t>(sizeof hello)) return true;
+        if (sent < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
 bool SendAll(int fd, const std::uint8_t* data, std::size_t size) {
     for (;;) {
         const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
@@ -72,6 +96,7 @@ struct BoardSimulator::Link {
     int listenFd = -1;
     std::mutex fdMutex;  // held while the client socket is closed or shut down from outside
     std::atomic<int> clientFd{-1};
+    int ackFd = -1;  // eventfd counting the OUT chunks taken off the link, shared with the host
     int wakeFd = -1;
     bool stopping = false;
     Bytes inbox;  // OUT chunks of the packet being received
@@ -131,6 +156,8 @@ struct BoardSimulator::Link {
         std::lock_guard lock(fdMutex);
         const int fd = clientFd.exchange(-1);
         if (fd >= 0) ::close(fd);
+        if (ackFd >= 0) ::close(ackFd);
+        ackFd = -1;
         inbox.clear();
     }
 };
@@ -377,8 +404,10 @@ void BoardSimulator::Run() {
                 ::close(fd);  // one device, one holder: a second host finds it taken
             } else if (fd >= 0) {
                 ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
-                std::uint8_t hello[protocol::kHelloSize];
-                protocol::BuildHello({protocol::kVendorId, protocol::kProductId}, hello);
+                {
+                    std::lock_guard lock(m_link->fdMutex);
+                    m_link->ackFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+                }
                 // Connected before the hello goes out, so a host that has read it finds the
                 // board holding its connection.
                 m_link->clientFd = fd;
@@ -387,7 +416,7 @@ void BoardSimulator::Run() {
                     m_hostConnected = true;
                 }
                 m_changed.notify_all();
-                if (!SendAll(fd, hello, sizeof hello)) disconnect();
+                if (m_link->ackFd < 0 || !SendHello(fd, m_link->ackFd)) disconnect();
             }
         }
         if (clientIndex >= 0 && stopReading) {
@@ -396,6 +425,9 @@ void BoardSimulator::Run() {
             const bool hangUp = fds[clientIndex].revents & (POLLHUP | POLLRDHUP | POLLERR);
             for (;;) {
                 const ssize_t n = ::recv(client, buffer.data(), buffer.size(), MSG_DONTWAIT);
+                // Taken off the link: the host's transfer is complete, as a bulk OUT transfer
+                // is once the board has acknowledged it.
+                if (n > 0 || (n == 0 && !hangUp)) ::eventfd_write(m_link->ackFd, 1);
                 if (n > 0) {
                     takeChunk(
                         std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));

@@ -47,7 +47,10 @@ class AppTest : public ::testing::Test {
     // Creates the windows and lets the start message run (tray, link).
     void Start(device::TransportApi transport) {
         m_windows = std::make_unique<main::ApplicationWindows>(transport, dialogs);
-        Main().SetTrayProbe([] { return true; });
+        Main().SetTrayProbe([this] { return trayOffered; });
+        Main().Session().SetTrayAttempts(1);
+        Main().SetUsbAccessProbe(usbProbe);
+        Main().SetNoBoardWait(noBoardWaitMs);
         Main().SetExitHandler([this](int code) { exitCode = code; });
         platform::PumpEvents();
     }
@@ -66,6 +69,12 @@ class AppTest : public ::testing::Test {
 
     platform::ScriptedDialogs dialogs;
     std::optional<int> exitCode;
+    // Set before Start: whether the desktop offers a tray, what libusb says about the bus (the
+    // machine the tests run on must not decide what the panel says), and how long the no-board
+    // notice waits.
+    bool trayOffered = true;
+    std::function<main::UsbAccess()> usbProbe = [] { return main::UsbAccess{}; };
+    int noBoardWaitMs = 3000;
 
   private:
     QTemporaryDir m_configDir;

@@ -68,12 +68,14 @@ void SimBackend::Run() {
             Pause(kRetryMs);
             continue;
         }
-        if (!AwaitHello(socket)) {
+        int ackFd = -1;
+        if (!AwaitHello(socket, &ackFd)) {
             close(socket);
+            if (ackFd >= 0) close(ackFd);
             Pause(kRetryMs);
             continue;
         }
-        auto device = std::make_shared<SimDevice>(socket);
+        auto device = std::make_shared<SimDevice>(socket, ackFd);
         m_events->OnAttach(device);
         const bool removed = !m_closing && AwaitRemoval(*device);
         device->Abandon();
@@ -94,12 +96,25 @@ int SimBackend::Connect() {
     return socket;
 }
 
-bool SimBackend::AwaitHello(int socket) {
+bool SimBackend::AwaitHello(int socket, int* ackFd) {
     pollfd watch[2] = {{socket, POLLIN, 0}, {m_wakeEvent, POLLIN, 0}};
     if (poll(watch, 2, kHelloTimeoutMs) <= 0 || (watch[0].revents & POLLIN) == 0) return false;
     std::array<std::uint8_t, 64> hello{};
-    const ssize_t size = recv(socket, hello.data(), hello.size(), MSG_DONTWAIT);
+    iovec iov{hello.data(), hello.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &iov;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t size = recvmsg(socket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     if (size <= 0) return false;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+         header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS &&
+            header->cmsg_len == CMSG_LEN(sizeof(int)))
+            std::memcpy(ackFd, CMSG_DATA(header), sizeof(int));
+    }
     const auto parsed =
         protocol::ParseHello(std::span(hello.data(), static_cast<std::size_t>(size)));
     return parsed && parsed->vendorId == m_vendorId && parsed->productId == m_productId;
@@ -108,12 +123,13 @@ bool SimBackend::AwaitHello(int socket) {
 bool SimBackend::AwaitRemoval(const SimDevice& device) {
     for (;;) {
         // No read on the socket here: its datagrams belong to the IN pipe. A closed peer shows as
-        // a hang-up, which poll reports without being asked for.
-        pollfd watch[2] = {{device.Socket(), 0, 0}, {m_wakeEvent, POLLIN, 0}};
+        // a hang-up, which poll reports without being asked for; a peer that shut only its
+        // sending side sends nothing more either, and shows as POLLRDHUP.
+        pollfd watch[2] = {{device.Socket(), POLLRDHUP, 0}, {m_wakeEvent, POLLIN, 0}};
         const int ready = poll(watch, 2, -1);
         if (ready < 0 && errno != EINTR) return true;
         if (m_closing) return false;
-        if ((watch[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
+        if ((watch[0].revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0) return true;
     }
 }
 

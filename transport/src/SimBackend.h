@@ -27,7 +27,9 @@ class SimBackend final : public Backend {
   private:
     void Run();
     int Connect();
-    bool AwaitHello(int socket);
+    // True for a hello naming the opened identifiers; `ackFd` gets the descriptor it carries
+    // (the board's acknowledgements of OUT chunks), or -1.
+    bool AwaitHello(int socket, int* ackFd);
     // Returns when the connection closes (true) or the backend closes (false).
     bool AwaitRemoval(const SimDevice& device);
     bool Pause(int milliseconds);

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -27,11 +28,12 @@ int PollTimeout(bool unlimited, Clock::time_point deadline) {
 
 }  // namespace
 
-SimDevice::SimDevice(int socket)
-    : m_socket(socket), m_haltEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+SimDevice::SimDevice(int socket, int ackFd)
+    : m_socket(socket), m_ackFd(ackFd), m_haltEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 SimDevice::~SimDevice() {
     if (m_socket >= 0) close(m_socket);
+    if (m_ackFd >= 0) close(m_ackFd);
     if (m_haltEvent >= 0) close(m_haltEvent);
 }
 
@@ -51,6 +53,9 @@ TransferResult SimDevice::Transfer(std::uint8_t endpoint, std::uint8_t* data, st
 
 TransferResult SimDevice::Send(const std::uint8_t* data, std::uint32_t length,
                                std::uint32_t* transferred, std::uint32_t timeoutMs) {
+    // One OUT transfer at a time, as on the pipe: the count of chunks awaiting their
+    // acknowledgement belongs to one sender.
+    std::lock_guard lock(m_sendMutex);
     const bool unlimited = timeoutMs == 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -64,8 +69,33 @@ TransferResult SimDevice::Send(const std::uint8_t* data, std::uint32_t length,
         if (ready > 0 && (watch.revents & (POLLHUP | POLLERR)) != 0) return TransferResult::Failed;
         if (m_gone) return TransferResult::Failed;
     }
-    // Wait for the board to take the datagram. The kernel has no wake-up for that, so spin
-    // briefly (the board usually reads within microseconds) and then back off.
+    ++m_unacknowledged;
+    const TransferResult result = m_ackFd >= 0 ? AwaitAcknowledgement(unlimited, deadline)
+                                               : AwaitEmptyQueue(unlimited, deadline);
+    if (result == TransferResult::Ok) *transferred = length;
+    return result;
+}
+
+TransferResult SimDevice::AwaitAcknowledgement(bool unlimited, Clock::time_point deadline) {
+    // Counted, not just woken: a chunk that timed out earlier and is taken later is counted
+    // against itself, not against the chunk sent after it.
+    while (m_unacknowledged > 0) {
+        // The socket is watched for nothing but its hang-up, which poll reports unasked.
+        pollfd watch[2] = {{m_ackFd, POLLIN, 0}, {m_socket, 0, 0}};
+        const int ready = poll(watch, 2, PollTimeout(unlimited, deadline));
+        if (ready < 0 && errno != EINTR) return TransferResult::Failed;
+        if (ready == 0) return TransferResult::TimedOut;
+        if (m_gone || (watch[1].revents & (POLLHUP | POLLERR)) != 0) return TransferResult::Failed;
+        eventfd_t taken = 0;
+        if ((watch[0].revents & POLLIN) != 0 && eventfd_read(m_ackFd, &taken) == 0)
+            m_unacknowledged -= std::min<std::uint64_t>(taken, m_unacknowledged);
+    }
+    return TransferResult::Ok;
+}
+
+TransferResult SimDevice::AwaitEmptyQueue(bool unlimited, Clock::time_point deadline) {
+    // The kernel has no wake-up for a peer taking a datagram, so spin briefly (a board usually
+    // reads within microseconds) and then back off.
     auto pause = std::chrono::microseconds(20);
     for (int round = 0;; ++round) {
         int queued = 0;
@@ -80,7 +110,7 @@ TransferResult SimDevice::Send(const std::uint8_t* data, std::uint32_t length,
             pause = std::min(pause * 2, std::chrono::microseconds(1000));
         }
     }
-    *transferred = length;
+    m_unacknowledged = 0;
     return TransferResult::Ok;
 }
 
@@ -103,9 +133,13 @@ TransferResult SimDevice::Receive(std::uint8_t* data, std::uint32_t length,
         if (size < 0 && errno != EAGAIN && errno != EINTR) return TransferResult::Failed;
         pollfd watch[2] = {{m_socket, POLLIN, 0}, {m_haltEvent, POLLIN, 0}};
         if (size == 0) {
-            // An empty datagram, or the end of the connection: only the latter hangs up.
-            if (poll(watch, 1, 0) > 0 && (watch[0].revents & (POLLHUP | POLLERR)) != 0)
+            // An empty datagram, or the end of the connection. A simulator that shuts only its
+            // sending side leaves a hang-up of that side alone (POLLRDHUP), and every later read
+            // ends at once: that is the removal too, not a reason to read again.
+            watch[0].events = POLLIN | POLLRDHUP;
+            if (poll(watch, 1, 0) > 0 && (watch[0].revents & (POLLHUP | POLLERR | POLLRDHUP)) != 0)
                 return TransferResult::Failed;
+            if (!unlimited && Clock::now() >= deadline) return TransferResult::TimedOut;
             continue;
         }
         const int ready = poll(watch, 2, PollTimeout(unlimited, deadline));

@@ -2,10 +2,13 @@
 // A board behind the simulator link: one connected SOCK_SEQPACKET socket, one datagram per USB
 // transfer. An OUT transfer completes when the board has taken the datagram off the link, as a
 // bulk OUT transfer completes when the board acknowledges it; a board that stops reading makes
-// the chunk time out.
+// the chunk time out. The board counts the chunks it takes on an eventfd it hands over with its
+// hello, so the sender sleeps until then; a peer without one is watched by polling the link.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 
 #include "Device.h"
 
@@ -13,8 +16,8 @@ namespace deskmate::transport {
 
 class SimDevice final : public Device {
   public:
-    // Takes ownership of the connected socket.
-    explicit SimDevice(int socket);
+    // Takes ownership of the connected socket and the acknowledgement eventfd (-1: none).
+    SimDevice(int socket, int ackFd);
     ~SimDevice() override;
     SimDevice(const SimDevice&) = delete;
     SimDevice& operator=(const SimDevice&) = delete;
@@ -36,9 +39,15 @@ class SimDevice final : public Device {
                         std::uint32_t timeoutMs);
     TransferResult Receive(std::uint8_t* data, std::uint32_t length, std::uint32_t* transferred,
                            std::uint32_t timeoutMs, const std::atomic<bool>* cancel);
+    TransferResult AwaitAcknowledgement(bool unlimited,
+                                        std::chrono::steady_clock::time_point deadline);
+    TransferResult AwaitEmptyQueue(bool unlimited, std::chrono::steady_clock::time_point deadline);
 
     int m_socket = -1;
-    int m_haltEvent = -1;  // eventfd that wakes pending reads
+    int m_ackFd = -1;  // eventfd the board counts the OUT chunks it has taken on
+    std::mutex m_sendMutex;
+    std::uint64_t m_unacknowledged = 0;  // chunks sent and not yet counted there
+    int m_haltEvent = -1;                // eventfd that wakes pending reads
     std::atomic<bool> m_gone = false;
 };
 

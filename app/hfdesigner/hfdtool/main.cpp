@@ -61,6 +61,32 @@ std::string ColorText(TColor color) {
     return text;
 }
 
+// Both strip blocks lie inside the file: what every header/footer file holds, and what a file of
+// another kind almost never does by chance.
+bool StripBlocksInFile(std::span<const std::uint8_t> data, const HeaderRecordFields& f) {
+    const auto inside = [&](std::uint32_t offset, int height) {
+        const std::size_t size = static_cast<std::size_t>(kStripWidth) * height;
+        return offset <= data.size() && data.size() - offset >= size;
+    };
+    return inside(f.headerOffset, kHeaderStripHeight) && inside(f.footerOffset, kFooterStripHeight);
+}
+
+// Reads the header record and refuses what is not a header/footer file, saying why.
+bool ReadHeaderRecord(const char* path, std::span<const std::uint8_t> data, HeaderRecordFields& f) {
+    if (!DecodeHeaderRecord(data, f)) {
+        std::fprintf(stderr, "hfdtool: %s: shorter than the 33-byte header record\n", path);
+        return false;
+    }
+    if (!StripBlocksInFile(data, f)) {
+        std::fprintf(stderr,
+                     "hfdtool: %s: not a header/footer file: a strip block lies beyond the end of "
+                     "the file\n",
+                     path);
+        return false;
+    }
+    return true;
+}
+
 void PrintItem(std::size_t index, const TImageListItem& item) {
     std::printf("item %zu\n", index);
     std::printf("  Left %d  Top %d  Width %d  Height %d (screen pixels of the writer)\n", item.Left,
@@ -91,12 +117,9 @@ int Info(const char* path) {
         return 1;
     }
     const auto data = Bytes(bytes);
-    std::printf("file %s, %zu bytes\n", path, data.size());
     HeaderRecordFields f;
-    if (!DecodeHeaderRecord(data, f)) {
-        std::fprintf(stderr, "hfdtool: %s: shorter than the 33-byte header record\n", path);
-        return 1;
-    }
+    if (!ReadHeaderRecord(path, data, f)) return 1;
+    std::printf("file %s, %zu bytes\n", path, data.size());
     static const char* const kAreas[] = {"no date item", "header", "footer"};
     std::printf("header record\n");
     std::printf("  magic %s\n", Quoted(std::string(f.magic.data(), 4)).c_str());
@@ -147,16 +170,10 @@ int Render(const char* path, const char* outPath) {
     }
     const auto data = Bytes(bytes);
     HeaderRecordFields f;
-    if (!DecodeHeaderRecord(data, f)) {
-        std::fprintf(stderr, "hfdtool: %s: shorter than the 33-byte header record\n", path);
-        return 1;
-    }
+    if (!ReadHeaderRecord(path, data, f)) return 1;
     QImage image(kStripWidth, kHeaderStripHeight + kFooterStripHeight, QImage::Format_RGB32);
-    if (!DecodeBlock(data, f.headerOffset, image, 0, kHeaderStripHeight) ||
-        !DecodeBlock(data, f.footerOffset, image, kHeaderStripHeight, kFooterStripHeight)) {
-        std::fprintf(stderr, "hfdtool: %s: a strip block lies beyond the end of the file\n", path);
-        return 1;
-    }
+    DecodeBlock(data, f.headerOffset, image, 0, kHeaderStripHeight);
+    DecodeBlock(data, f.footerOffset, image, kHeaderStripHeight, kFooterStripHeight);
     if (!image.save(QString::fromLocal8Bit(outPath), "PNG")) {
         std::fprintf(stderr, "hfdtool: cannot write %s\n", outPath);
         return 1;
@@ -166,16 +183,23 @@ int Render(const char* path, const char* outPath) {
 
 }  // namespace
 
+constexpr const char* kUsageText =
+    "usage: hfdtool info FILE\n"
+    "       hfdtool render FILE OUT.png   (header strip above footer strip)\n"
+    "       hfdtool --help\n";
+
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
+    if ((command == "--help" || command == "-h") && argc == 2) {
+        std::fputs(kUsageText, stdout);
+        return 0;
+    }
     if (command == "info" && argc == 3) {
         return Info(argv[2]);
     }
     if (command == "render" && argc == 4) {
         return Render(argv[2], argv[3]);
     }
-    std::fprintf(stderr,
-                 "usage: hfdtool info FILE\n"
-                 "       hfdtool render FILE OUT.png   (header strip above footer strip)\n");
+    std::fputs(kUsageText, stderr);
     return kUsage;
 }

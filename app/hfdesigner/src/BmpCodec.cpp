@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "LittleEndian.h"
+#include "hfdesigner/HfTypes.h"
 
 namespace deskmate::hfdesigner {
 namespace {
@@ -136,6 +137,13 @@ QImage DecodeBmp(std::span<const std::uint8_t> data, std::string& error) {
         return {};
     }
 
+    // A 1-bit picture decodes to 32 times its bytes: bound what the image takes, not only the
+    // file.
+    if (width * height > kMaxPicturePixels) {
+        error = "bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels is too large for a picture";
+        return {};
+    }
     QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
     if (image.isNull()) {
         error = "out of memory for the bitmap";

@@ -126,6 +126,14 @@ HfdResult ReadHfdItems(HfDocument& document, const QString& path) {
             "Cannot open file \"" + path.toStdString() + "\". " + file.errorString().toStdString();
         return result;
     }
+    // Header/footer files are a few hundred kilobytes; a larger one is not read into memory.
+    if (file.size() > kMaxHfdFileBytes) {
+        HfdResult result;
+        result.ok = false;
+        result.error = "Cannot open file \"" + path.toStdString() + "\". The file is too large (" +
+                       std::to_string(file.size()) + " bytes) for a header/footer file.";
+        return result;
+    }
     const QByteArray bytes = file.readAll();
     HfdResult result = ReadHfdItems(
         document,

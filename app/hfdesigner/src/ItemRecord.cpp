@@ -79,6 +79,11 @@ void ReadPicture(VclStreamReader& reader, TImageListItem& item) {
         if (!picture.AtEnd()) {
             picture.Fail("invalid property value: bitmap length does not match the picture data");
         }
+        // An empty bitmap is stored as its class and a length of 0: an item without a picture.
+        if (size == 0) {
+            item.ClearPicture();
+            return;
+        }
         std::string error;
         if (!item.SetPictureData(std::vector<std::uint8_t>(bmp.begin(), bmp.end()), error)) {
             picture.Fail("invalid property value: " + error);

@@ -1,8 +1,20 @@
 #include "main/ApplicationWindows.h"
 
+#include <QApplication>
 #include <QLabel>
 
+#include "main/Glyphs.h"
+
 namespace deskmate::main {
+
+void ApplyApplicationIdentity(const QString& version) {
+    QApplication::setApplicationName(QStringLiteral("VANTOR DESKMATE"));
+    QApplication::setApplicationDisplayName(QStringLiteral("VANTOR DESKMATE"));
+    QApplication::setApplicationVersion(version);
+    // Ties the windows to their launcher on the desktop's task list (a class without spaces).
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
+    QApplication::setWindowIcon(ApplicationIcon());
+}
 
 ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform::Dialogs& dialogs) {
     m_main = std::make_unique<TFormMain>(transport, dialogs);
@@ -50,6 +62,7 @@ void ApplicationWindows::WireSession() {
     const device::LinkSignals& link = session.Link();
     QObject::connect(&link, &device::LinkSignals::Started, settings,
                      [settings] { settings->SetPageVisible(settings->TabSetting, false); });
+    QObject::connect(&link, &device::LinkSignals::Started, main, &TFormMain::WatchForBoard);
     QObject::connect(&link, &device::LinkSignals::NoTray, main, &TFormMain::UseWithoutTray);
     QObject::connect(&link, &device::LinkSignals::Ended, main, &TFormMain::CloseMainWindow);
     QObject::connect(&link, &device::LinkSignals::Attached, settings,

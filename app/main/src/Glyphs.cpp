@@ -221,8 +221,12 @@ QPixmap LogoPicture(int height) {
     return pm;
 }
 
-QPixmap MiniIconPicture(int size) {
-    return TrayGlyph(1).pixmap(size, size);
+QPixmap MiniIconPicture(int size, bool connected) {
+    return TrayGlyph(connected ? 1 : 0).pixmap(size, size);
+}
+
+QIcon ApplicationIcon() {
+    return TrayGlyph(1);
 }
 
 QColor BackgroundColour() {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -42,6 +43,9 @@ constexpr int kBigButton = 40;
 constexpr int kCtrlPanelHeight = 44;
 constexpr int kSmallButton = 16;
 constexpr int kR35LastPage = 5;
+// How long after the link opens a board may take to arrive before the no-board notice: a board
+// already plugged in arrives within a second.
+constexpr int kNoBoardWaitMs = 3000;
 
 QToolButton* MakeButton(const char* name, QWidget* parent, QSize size) {
     auto* button = new QToolButton(parent);
@@ -89,7 +93,8 @@ TFormMain::TFormMain(device::TransportApi transport, platform::Dialogs& dialogs,
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       m_dialogs(dialogs),
       m_exit([](int code) { QCoreApplication::exit(code); }),
-      m_trayProbe([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
+      m_trayProbe([] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
+      m_usbProbe([] { return ProbeUsbAccess(protocol::kVendorId, protocol::kProductId); }) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(kCaption);
     setFixedSize(kWidth, kHeight);
@@ -126,6 +131,11 @@ TFormMain::TFormMain(device::TransportApi transport, platform::Dialogs& dialogs,
     m_background = ImBackGround->pixmap().toImage().pixelColor(0, 0);
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { QueryEndSession(); });
+
+    m_noBoardWait.setSingleShot(true);
+    m_noBoardWait.setInterval(kNoBoardWaitMs);
+    connect(&m_noBoardWait, &QTimer::timeout, this, &TFormMain::NoBoardNotice);
+    ShowConnection(false, Text(c.MsgNoBoard));
 }
 
 TFormMain::~TFormMain() = default;
@@ -156,7 +166,7 @@ void TFormMain::CreateControls() {
     SpBtClose->move(193, 3);
 
     ImMiniIcon = MakeLabel("ImMiniIcon", this);
-    ImMiniIcon->setPixmap(MiniIconPicture(16));
+    ImMiniIcon->setPixmap(MiniIconPicture(16, false));
     ImMiniIcon->setGeometry(3, 4, 16, 16);
     ImLogo = MakeLabel("ImLogo", this);
     ImLogo->setPixmap(LogoPicture(14));
@@ -226,7 +236,8 @@ void TFormMain::CreateControls() {
     TrayIconDeskmate->setContextMenu(PopupMenu1);
     connect(TrayIconDeskmate, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger) TrayIconClick();
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                    TrayIconClick();
             });
 }
 
@@ -272,8 +283,13 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // Closing any other way only hides the panel.
     event->ignore();
+    // Without a tray nothing could bring a hidden panel back: closing it ends the program.
+    if (m_noTray) {
+        PopList2Click();
+        return;
+    }
+    // Closing any other way only hides the panel.
     hide();
     MinimiseToTray();
 }
@@ -285,6 +301,12 @@ void TFormMain::changeEvent(QEvent* event) {
             this, [this] { SpBtMinimumClick(); }, Qt::QueuedConnection);
     }
     QWidget::changeEvent(event);
+}
+
+void TFormMain::contextMenuEvent(QContextMenuEvent* event) {
+    // The tray's menu on the panel too: the only menu there is on a desktop without a tray.
+    PopupMenu1->popup(event->globalPos());
+    event->accept();
 }
 
 // ---------------------------------------------------------------- panel
@@ -490,15 +512,25 @@ void TFormMain::SpBtSettingClick() {
     PanelShowEvent();
 }
 
-static QString HelpIndexPath() {
-    return QDir(QCoreApplication::applicationDirPath())
-        .absoluteFilePath(QStringLiteral("../share/deskmate/help/index.htm"));
+QString TFormMain::HelpPagePath(const QString& page) {
+    const QDir help(QCoreApplication::applicationDirPath() +
+                    QStringLiteral("/../share/deskmate/help"));
+    // The texts' language first; the other one rather than nothing.
+    QStringList languages{Text(Config().HelpLanguage)};
+    for (const QString& other : {QStringLiteral("ENG"), QStringLiteral("JPN")}) {
+        if (!languages.contains(other)) languages << other;
+    }
+    for (const QString& language : languages) {
+        const QFileInfo file(help.filePath(language + QLatin1Char('/') + page));
+        if (file.isFile()) return file.canonicalFilePath();
+    }
+    return {};
 }
 
 void TFormMain::SpBtHelpClick() {
-    const QString index = HelpIndexPath();
-    if (!QFileInfo::exists(index)) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(index).canonicalFilePath()));
+    const QString index = HelpPagePath(QStringLiteral("index.html"));
+    if (index.isEmpty()) return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(index));
 }
 
 void TFormMain::SpBtMinimumClick() {
@@ -506,6 +538,12 @@ void TFormMain::SpBtMinimumClick() {
 }
 
 void TFormMain::SpBtCloseClick() {
+    // Without a tray the close button is the exit (its tooltip says so): a hidden panel could
+    // not be brought back.
+    if (m_noTray) {
+        PopList2Click();
+        return;
+    }
     const settings::AppConfig& c = Config();
     if (ImageWindow* image = m_windows.image) {
         if (image->Widget()->isVisible() && image->HasUnsavedImage()) {
@@ -533,7 +571,23 @@ void TFormMain::SpBtMarkClick() {
 }
 
 void TFormMain::TrayIconClick() {
-    if (Rec().isT30) return;
+    TogglePanel();
+}
+
+void TFormMain::TogglePanel() {
+    if (isVisible() && !isMinimized()) {
+        SpBtMinimumClick();
+    } else {
+        if (m_session->Connected() && !Rec().isV8) m_session->StartPanelPoll();
+        m_session->StartScreenKeeper();
+        BringPanelBack();
+    }
+}
+
+void TFormMain::BringPanelBack() {
+    RestoreTray();
+    m_session->Waiter().Pump();
+    ShowPanel();
     raise();
     activateWindow();
 }
@@ -589,8 +643,9 @@ bool TFormMain::ShowTrayIcon() {
 }
 
 void TFormMain::UseWithoutTray() {
+    // The panel keeps its own title band (a window manager's frame would add a second one); its
+    // close button becomes the exit and a right click opens the menu the tray would have.
     m_noTray = true;
-    setWindowFlag(Qt::FramelessWindowHint, false);
     show();
 }
 
@@ -605,30 +660,67 @@ void TFormMain::PanelButtons(bool on) {
 }
 
 void TFormMain::SetDeviceLabel(const QString& label) {
+    ShowConnection(m_session->Connected(), label);
+}
+
+void TFormMain::ShowConnection(bool connected, const QString& label) {
+    const settings::AppConfig& c = Config();
     LabelDevice->setText(label);
+    ImMiniIcon->setPixmap(MiniIconPicture(16, connected));
+    TrayIconDeskmate->setIcon(TrayGlyph(connected ? 1 : 0));
+    TrayIconDeskmate->setToolTip(
+        QStringLiteral("DESKMATE\n") +
+        (connected ? Text(c.MsgBoardConnected).arg(label) : Text(c.MsgNoBoard)));
+}
+
+void TFormMain::WatchForBoard() {
+    m_noBoardWait.start();
+}
+
+void TFormMain::NoBoardNotice() {
+    if (m_session->Connected() || Rec().closing) return;
+    const settings::AppConfig& c = Config();
+    const UsbAccess access = m_usbProbe();
+    if (access.state == UsbAccess::State::CannotOpen) {
+        // The board is there but this user may not open it: the one thing the user must act
+        // on, so it is said once in a message rather than in a passing notification.
+        m_lastNotice = Text(c.MsgUsbNoAccess);
+        m_dialogs.Message(m_lastNotice, Text(c.MsgConfirmation), platform::Icon::Warning, this);
+        return;
+    }
+    m_lastNotice = Text(c.MsgNoBoardFound);
+    if (m_noTray) {
+        LabelDevice->setToolTip(m_lastNotice);
+    } else {
+        TrayIconDeskmate->showMessage(QCoreApplication::applicationName(), m_lastNotice,
+                                      QSystemTrayIcon::Information);
+    }
 }
 
 void TFormMain::ShowPanelIdentified() {
     PopList1->setEnabled(true);
-    TrayIconDeskmate->setIcon(TrayGlyph(1));
+    ShowConnection(true, LabelDevice->text());
     RestoreTray();
     m_session->Waiter().Pump();
     ShowPanel();
 }
 
 void TFormMain::ShowPanelRequested(bool connected) {
-    RestoreTray();
-    m_session->Waiter().Pump();
-    if (connected || m_noTray) ShowPanel();
+    if (connected || m_noTray) {
+        BringPanelBack();
+    } else {
+        RestoreTray();
+    }
 }
 
 void TFormMain::BoardGone() {
-    TrayIconDeskmate->setIcon(TrayGlyph(0));
+    ShowConnection(false, Text(Config().MsgNoBoard));
     PopList2->setEnabled(true);
 }
 
 void TFormMain::HidePanelIfAlone() {
-    if (!AnyWorkWindowVisible()) {
+    // Without a tray the panel stays: it is the only way back into the program.
+    if (!AnyWorkWindowVisible() && !m_noTray) {
         hide();
         MinimiseToTray();
     }

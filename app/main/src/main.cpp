@@ -5,10 +5,13 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "device/AppEvent.h"
 #include "main/ApplicationWindows.h"
 #include "main/InstanceMessages.h"
+#include "main/StartupChoices.h"
 #include "main/TovelTransport.h"
 #include "platform/QtDialogs.h"
 #include "platform/SingleInstanceChannel.h"
@@ -25,10 +28,31 @@ void ShowError(const QString& text) {
 
 int main(int argc, char* argv[]) {
     using namespace deskmate;
+    // Decided before Qt starts: Qt prints its own usage for nothing and aborts without a display.
+    const main::CommandLineRequest request =
+        main::ParseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc}, DESKMATE_VERSION);
+    switch (request.action) {
+        case main::CommandLineRequest::Action::Help:
+        case main::CommandLineRequest::Action::Version:
+            std::fputs(request.text.c_str(), stdout);
+            return 0;
+        case main::CommandLineRequest::Action::Error:
+            std::fputs(request.text.c_str(), stderr);
+            return 2;
+        case main::CommandLineRequest::Action::Run:
+            break;
+    }
+    const main::EnvironmentLookup environment = main::ProcessEnvironment();
+    if (!main::HasDisplay(environment)) {
+        std::fprintf(stderr, "%s\n", main::kNoDisplayLine);
+        return 1;
+    }
+    if (const auto platform = main::ChooseQtPlatform(environment)) {
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VANTOR DESKMATE"));
-    QApplication::setApplicationDisplayName(QStringLiteral("VANTOR DESKMATE"));
-    QApplication::setApplicationVersion(QStringLiteral(DESKMATE_VERSION));
+    main::ApplyApplicationIdentity(QStringLiteral(DESKMATE_VERSION));
     // The panel lives in the tray: hiding every window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <system_error>
 
 namespace deskmate::platform {
@@ -28,12 +31,19 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-std::string WriteInPlace(const std::filesystem::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return Describe(path, "write", errno);
-    int error = WriteAll(fd, bytes);
-    if (::close(fd) != 0 && error == 0) error = errno;
-    return error == 0 ? std::string() : Describe(path, "write", error);
+// The permission bits a file created now gets: 0666 less the process's umask. The mask is read
+// from the kernel's status file: umask() would have to change it to read it, racing with other
+// threads creating files.
+mode_t NewFileMode() {
+    mode_t mask = 022;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Umask:")) {
+            mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
+            break;
+        }
+    }
+    return 0666 & ~mask;
 }
 
 }  // namespace
@@ -46,23 +56,27 @@ std::string ReplaceFileContents(const std::filesystem::path& requested, std::str
         if (ec) return Describe(requested, "resolve", ec.value());
     }
 
+    mode_t mode = 0;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        if (errno != ENOENT) return Describe(path, "write", errno);
-        // A new file: nothing to keep whole, so create it directly with the usual permissions.
-        return WriteInPlace(path, bytes);
+    if (::stat(path.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) return Describe(path, "write", EISDIR);
+        if (::access(path.c_str(), W_OK) != 0) return Describe(path, "write", errno);
+        mode = info.st_mode & 07777;
+    } else if (errno == ENOENT) {
+        mode = NewFileMode();
+    } else {
+        return Describe(path, "write", errno);
     }
-    if (!S_ISREG(info.st_mode)) return Describe(path, "write", EISDIR);
-    if (::access(path.c_str(), W_OK) != 0) return Describe(path, "write", errno);
 
-    std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    // Always beside the file and renamed over it: a full disk or a crash never leaves it empty
+    // or half written, even a new one. A folder that takes no new file cannot be written safely.
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        // The folder takes no new file, but the file itself is writable.
-        return WriteInPlace(path, bytes);
-    }
+    if (fd < 0) return Describe(path, "create a file beside", errno);
     int error = WriteAll(fd, bytes);
-    if (error == 0 && ::fchmod(fd, info.st_mode & 07777) != 0) error = errno;
+    if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
@@ -70,7 +84,13 @@ std::string ReplaceFileContents(const std::filesystem::path& requested, std::str
         ::unlink(temp.c_str());
         return Describe(path, "write", error);
     }
-    return {};
+    // The rename lives in the folder: until the folder is on disk, a crash may bring back the
+    // old file, or none at all for a new one.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return Describe(folder, "sync", errno);
+    error = ::fsync(dir) == 0 ? 0 : errno;
+    ::close(dir);
+    return error == 0 ? std::string() : Describe(folder, "sync", error);
 }
 
 }  // namespace deskmate::platform

@@ -132,6 +132,9 @@ std::optional<std::string> EncodeShiftJis(std::string_view utf8) {
     if (!converter.Valid()) return std::nullopt;
     std::string out;
     if (converter.Convert(utf8, out) != utf8.size()) return std::nullopt;
+    // Code page 932 gives some characters the code of a neighbour (the yen sign that of the
+    // backslash, the wave dash that of the full-width tilde): such text would read back changed.
+    if (DecodeShiftJis(out) != utf8) return std::nullopt;
     return out;
 }
 

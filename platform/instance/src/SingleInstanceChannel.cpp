@@ -1,5 +1,6 @@
 #include "platform/SingleInstanceChannel.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtEndian>
+#include <cerrno>
 
 namespace deskmate::platform {
 
@@ -18,15 +20,29 @@ namespace {
 constexpr int kMessageSize = 4;
 constexpr int kPeerReadTimeoutMs = 2000;
 
+// Whether the folder at `path` is ours alone: a real folder (not a link) owned by us, with any
+// access for others taken away. A folder in the shared temporary directory can be made by anyone
+// before us; whoever owns it could listen in our name and read every message.
+bool MakeFolderPrivate(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool ours = ::fstat(fd, &info) == 0 && info.st_uid == ::getuid() &&
+                      ((info.st_mode & 077) == 0 || ::fchmod(fd, S_IRWXU) == 0);
+    ::close(fd);
+    return ours;
+}
+
 // The runtime directory is private to the user (0700) when the session provides one; without it
-// fall back to a per-user folder in the temporary directory that we create owner-only ourselves.
+// fall back to a per-user folder in the temporary directory, created owner-only and checked
+// before each use. Empty when neither can be had.
 QString RuntimeDirectory() {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!dir.isEmpty()) return dir;
     dir = QDir::tempPath() + QStringLiteral("/deskmate-%1").arg(::getuid());
-    QDir().mkpath(dir);
-    ::chmod(QFile::encodeName(dir).constData(), S_IRWXU);
-    return dir;
+    const QByteArray path = QFile::encodeName(dir);
+    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST) return {};
+    return MakeFolderPrivate(path) ? dir : QString();
 }
 
 bool PeerIsSameUser(qintptr descriptor) {
@@ -46,7 +62,8 @@ SingleInstanceChannel::SingleInstanceChannel(QString name, QObject* parent)
 SingleInstanceChannel::~SingleInstanceChannel() = default;
 
 QString SingleInstanceChannel::SocketPath(const QString& name) {
-    return RuntimeDirectory() + QLatin1Char('/') + name;
+    const QString dir = RuntimeDirectory();
+    return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + name;
 }
 
 bool SingleInstanceChannel::IsHolder() const {
@@ -55,6 +72,7 @@ bool SingleInstanceChannel::IsHolder() const {
 
 SingleInstanceChannel::Claim SingleInstanceChannel::ClaimOrNotify(std::uint32_t messageIfRunning) {
     const QString path = SocketPath(m_name);
+    if (path.isEmpty()) return Claim::Failed;
     if (Send(m_name, messageIfRunning)) return Claim::AlreadyRuns;
 
     m_server = new QLocalServer(this);
@@ -73,9 +91,16 @@ SingleInstanceChannel::Claim SingleInstanceChannel::ClaimOrNotify(std::uint32_t 
 }
 
 bool SingleInstanceChannel::Send(const QString& name, std::uint32_t message, int timeoutMs) {
+    const QString path = SocketPath(name);
+    if (path.isEmpty()) return false;
     QLocalSocket socket;
-    socket.connectToServer(SocketPath(name));
+    socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs)) return false;
+    // Only an instance of our own user is one of ours; another user's listener gets nothing.
+    if (!PeerIsSameUser(socket.socketDescriptor())) {
+        socket.abort();
+        return false;
+    }
     char bytes[kMessageSize];
     qToLittleEndian(message, bytes);
     if (socket.write(bytes, kMessageSize) != kMessageSize) return false;

@@ -1,5 +1,9 @@
 #include "platform/ProfileFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -67,6 +71,40 @@ std::string Describe(const std::filesystem::path& path, const std::string& what)
     return "Cannot write " + path.string() + ": " + what;
 }
 
+// An exclusive lock for one read-modify-write of a file, held on a hidden lock file beside it
+// (the file itself is replaced by each write, so a lock on it would not last). A link is
+// followed first, so every writer of the same file meets on the same lock.
+class UpdateLock {
+  public:
+    UpdateLock(const std::filesystem::path& requested, std::string& error) {
+        std::error_code ec;
+        std::filesystem::path path = requested;
+        if (std::filesystem::is_symlink(path, ec))
+            path = std::filesystem::weakly_canonical(path, ec);
+        const std::filesystem::path lock =
+            path.parent_path() / ("." + path.filename().string() + ".lock");
+        m_fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (m_fd < 0) {
+            error = "cannot create the lock file beside it: " + std::string(std::strerror(errno));
+            return;
+        }
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                error = "cannot lock it: " + std::string(std::strerror(errno));
+                return;
+            }
+        }
+    }
+    ~UpdateLock() {
+        if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
+    }
+    UpdateLock(const UpdateLock&) = delete;
+    UpdateLock& operator=(const UpdateLock&) = delete;
+
+  private:
+    int m_fd = -1;
+};
+
 }  // namespace
 
 std::int32_t ParseProfileInteger(std::string_view text, std::int32_t fallback) {
@@ -119,6 +157,10 @@ std::optional<ProfileFile::Content> ProfileFile::Load(const std::filesystem::pat
     }
     if (!std::filesystem::is_regular_file(path, ec)) {
         if (error) *error = "not a regular file";
+        return std::nullopt;
+    }
+    if (std::filesystem::file_size(path, ec) > kMaxFileBytes) {
+        if (error) *error = "the file is larger than a profile file can be";
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);
@@ -253,35 +295,35 @@ ProfileWriteResult ProfileFile::WriteInteger(std::string_view section, std::stri
 
 ProfileWriteResult ProfileFile::WriteString(std::string_view section, std::string_view key,
                                             std::string_view value) {
+    const ProfileEntry entry{std::string(section), std::string(key), std::string(value)};
+    return WriteStrings(std::span(&entry, 1));
+}
+
+std::string ProfileFile::Refusal(const ProfileEntry& entry) {
     const auto hasLineBreak = [](std::string_view text) {
         return text.find_first_of("\r\n") != std::string_view::npos;
     };
-    const std::string_view trimmedSection = Trim(section);
-    const std::string_view trimmedKey = Trim(key);
-    if (trimmedSection.empty() || trimmedKey.empty()) {
-        return {false, Describe(m_path, "empty section or key name")};
-    }
-    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value) ||
+    const std::string_view trimmedSection = Trim(entry.section);
+    const std::string_view trimmedKey = Trim(entry.key);
+    if (trimmedSection.empty() || trimmedKey.empty()) return "empty section or key name";
+    if (hasLineBreak(entry.section) || hasLineBreak(entry.key) || hasLineBreak(entry.value) ||
         trimmedKey.find('=') != std::string_view::npos ||
         trimmedSection.find(']') != std::string_view::npos || trimmedKey.front() == '[') {
-        return {false, Describe(m_path, "a name or value holds a character the file cannot hold")};
+        return "a name or value holds a character the file cannot hold";
     }
-    if (!IsValidUtf8(section) || !IsValidUtf8(key) || !IsValidUtf8(value)) {
-        return {false, Describe(m_path, "text is not valid UTF-8")};
+    if (!IsValidUtf8(entry.section) || !IsValidUtf8(entry.key) || !IsValidUtf8(entry.value)) {
+        return "text is not valid UTF-8";
     }
+    return {};
+}
 
-    // Start from the file as it is now, so that what others wrote since stays.
-    std::string loadError;
-    auto loaded = Load(m_path, &loadError);
-    if (!loaded) return {false, Describe(m_path, loadError)};
-    Content content = std::move(*loaded);
-
-    const auto encode = [&](const std::string& text) -> std::optional<std::string> {
-        if (content.encoding == ProfileEncoding::ShiftJis) return EncodeShiftJis(text);
-        return text;
-    };
+std::string ProfileFile::Apply(Content& content, const ProfileEntry& entry) {
+    const std::string_view trimmedSection = Trim(entry.section);
+    const std::string_view trimmedKey = Trim(entry.key);
+    const std::string_view value = entry.value;
     const auto makeLine = [&](const std::string& text) -> std::optional<Line> {
-        auto raw = encode(text);
+        std::optional<std::string> raw = text;
+        if (content.encoding == ProfileEncoding::ShiftJis) raw = EncodeShiftJis(text);
         if (!raw) return std::nullopt;
         Line line;
         line.raw = std::move(*raw);
@@ -298,18 +340,15 @@ ProfileWriteResult ProfileFile::WriteString(std::string_view section, std::strin
     }
 
     auto keyLine = makeLine(std::string(trimmedKey) + "=" + Quoted(value));
-    if (!keyLine) return {false, Describe(m_path, "the text cannot be stored in Shift-JIS")};
+    if (!keyLine) return "the text cannot be stored in Shift-JIS";
 
     const auto sectionLine = FindSection(content, trimmedSection);
     if (sectionLine) {
         if (const auto existing = FindKey(content, *sectionLine, trimmedKey)) {
             Line& line = content.lines[*existing];
-            // Already reads back as asked: leave the file alone (readers that write every value
-            // back would otherwise rewrite it on every start).
-            if (line.value == value) {
-                m_content = std::move(content);
-                return {true, {}};
-            }
+            // Already reads back as asked: leave the line alone (readers that write every value
+            // back would otherwise rewrite the file on every start).
+            if (line.value == value) return {};
             keyLine->end = line.end;
             line = std::move(*keyLine);
         } else {
@@ -327,7 +366,7 @@ ProfileWriteResult ProfileFile::WriteString(std::string_view section, std::strin
         }
     } else {
         auto header = makeLine("[" + std::string(trimmedSection) + "]");
-        if (!header) return {false, Describe(m_path, "the text cannot be stored in Shift-JIS")};
+        if (!header) return "the text cannot be stored in Shift-JIS";
         if (!content.lines.empty() && content.lines.back().end.empty()) {
             content.lines.back().end = lineEnd;
         }
@@ -336,10 +375,37 @@ ProfileWriteResult ProfileFile::WriteString(std::string_view section, std::strin
         content.lines.push_back(std::move(*header));
         content.lines.push_back(std::move(*keyLine));
     }
+    content.changed = true;
+    return {};
+}
 
-    const std::string error = ReplaceFileContents(m_path, Serialize(content));
-    if (!error.empty()) return {false, error};
-    content.exists = true;
+ProfileWriteResult ProfileFile::WriteStrings(std::span<const ProfileEntry> entries) {
+    for (const ProfileEntry& entry : entries) {
+        if (const std::string refusal = Refusal(entry); !refusal.empty()) {
+            return {false, Describe(m_path, refusal)};
+        }
+    }
+
+    // Read, change and replace under the lock, so that two writers never both start from the
+    // same old file and one of them loses its change; what others wrote before stays.
+    std::string lockError;
+    const UpdateLock lock(m_path, lockError);
+    if (!lockError.empty()) return {false, Describe(m_path, lockError)};
+    std::string loadError;
+    auto loaded = Load(m_path, &loadError);
+    if (!loaded) return {false, Describe(m_path, loadError)};
+    Content content = std::move(*loaded);
+    for (const ProfileEntry& entry : entries) {
+        if (const std::string error = Apply(content, entry); !error.empty()) {
+            return {false, Describe(m_path, error)};
+        }
+    }
+    if (content.changed) {
+        const std::string error = ReplaceFileContents(m_path, Serialize(content));
+        if (!error.empty()) return {false, error};
+        content.exists = true;
+        content.changed = false;
+    }
     m_content = std::move(content);
     return {true, {}};
 }

@@ -169,23 +169,30 @@ TW_UINT16 SourceManager::OpenDs(pTW_IDENTITY application, pTW_IDENTITY identity)
             }
         }
         if (found == nullptr) return FailLocked(TWCC_NODS);
-        if (session->sources.count(found->identity.Id) != 0) return FailLocked(TWCC_MAXCONNECTIONS);
+        // The slot is taken before the lock is let go for the load: a second open of the same
+        // source from another thread must not pass this check while the first one loads it.
+        if (session->sources.count(found->identity.Id) != 0 ||
+            !session->opening.insert(found->identity.Id).second)
+            return FailLocked(TWCC_MAXCONNECTIONS);
         chosen = *found;
     }
+    const TW_UINT32 id = chosen.identity.Id;
 
     std::string reason;
     auto library = DataSourceLibrary::Load(chosen.path, reason);
-    if (!library) {
-        return Fail(TWCC_NODS);
-    }
     auto source = std::make_shared<OpenSource>();
     source->identity = chosen.identity;
     source->library = std::move(library);
     {
+        // The slot becomes the source, or is given back when it could not be loaded.
         std::lock_guard lock(m_mutex);
-        Session* session = RequireSession(application);
-        if (session == nullptr) return TWRC_FAILURE;
-        session->sources[chosen.identity.Id] = source;
+        Session* session = FindSession(application);
+        if (session != nullptr) {
+            session->opening.erase(id);
+            if (source->library) session->sources[id] = source;
+        }
+        if (!source->library) return FailLocked(TWCC_NODS);
+        if (session == nullptr) return FailLocked(TWCC_SEQERROR);
     }
     TW_IDENTITY sourceIdentity = chosen.identity;
     const TW_UINT16 rc =
@@ -195,7 +202,7 @@ TW_UINT16 SourceManager::OpenDs(pTW_IDENTITY application, pTW_IDENTITY identity)
         source->library->Call(application, DG_CONTROL, DAT_STATUS, MSG_GET, &status);
         std::lock_guard lock(m_mutex);
         if (Session* session = FindSession(application)) {
-            session->sources.erase(chosen.identity.Id);
+            session->sources.erase(id);
         }
         m_condition =
             status.ConditionCode != TWCC_SUCCESS ? status.ConditionCode : TWCC_OPERATIONERROR;

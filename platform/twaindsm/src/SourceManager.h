@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "DataSourceLibrary.h"
@@ -36,6 +37,8 @@ class SourceManager {
         std::vector<CatalogEntry> catalog;
         std::size_t cursor = 0;
         std::map<TW_UINT32, std::shared_ptr<OpenSource>> sources;
+        // Sources being loaded and opened, outside the lock: taken, as if open, for other opens.
+        std::set<TW_UINT32> opening;
         NotificationQueue queue;
     };
 

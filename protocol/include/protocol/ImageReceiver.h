@@ -29,6 +29,18 @@ struct ImageHeader {
 // Builds the 11-byte header transfer for `image` (used by the board simulator and by tests).
 void BuildImageHeader(std::uint16_t height, std::uint16_t width, std::uint8_t colorFlag,
                       std::span<const std::uint8_t> image, std::uint8_t out[kImageHeaderSize]);
+// The same from the image's size and byte sum, for a sender that keeps the sum with the image.
+void BuildImageHeader(std::uint16_t height, std::uint16_t width, std::uint8_t colorFlag,
+                      std::uint32_t imageBytes, std::uint8_t imageSum,
+                      std::uint8_t out[kImageHeaderSize]);
+
+// Where an image receiver puts the image bytes in its buffer: one after the other, or lines of
+// `lineBytes` placed `stride` bytes apart, so that a caller can receive straight into the rows of
+// a padded bitmap instead of copying the image a second time.
+struct ImageLayout {
+    std::size_t lineBytes = 0;  // 0: one after the other
+    std::size_t stride = 0;
+};
 
 class ImageReceiver {
   public:
@@ -43,7 +55,8 @@ class ImageReceiver {
     };
 
     // `buffer` receives the image bytes; it must outlive the reception. Owned by the caller.
-    explicit ImageReceiver(std::span<std::uint8_t> buffer) : m_buffer(buffer) {}
+    explicit ImageReceiver(std::span<std::uint8_t> buffer, ImageLayout layout = {})
+        : m_buffer(buffer), m_layout(layout) {}
 
     // Starts a reception from the header transfer. Bytes after offset 10 in the same transfer
     // count as image bytes.
@@ -63,12 +76,16 @@ class ImageReceiver {
     std::uint32_t BytesMissing() const { return m_header.ImageBytes() - m_received; }
     // (image bytes received x 100) / N, as the acquisition window shows it; 100 when complete.
     int ProgressPercent() const;
+    // The bytes received so far, with the one-after-the-other layout.
     std::span<const std::uint8_t> Image() const { return m_buffer.first(m_received); }
 
   private:
     Status Finish();
+    std::size_t BufferBytesNeeded() const;
+    void Place(std::span<const std::uint8_t> bytes);
 
     std::span<std::uint8_t> m_buffer;
+    ImageLayout m_layout;
     ImageHeader m_header{};
     std::uint32_t m_received = 0;
     std::uint8_t m_runningSum = 0;

@@ -4,10 +4,12 @@
 // An AF_UNIX SOCK_SEQPACKET stream socket: one datagram is one USB transfer, so transfer
 // boundaries survive exactly as on USB. The simulator listens; the host connects. On connect the
 // simulator first sends one hello datagram naming its vendor and product identifiers: that is the
-// arrival. Host-to-board datagrams are the OUT chunks (at most 64 bytes, an empty one allowed);
-// board-to-host datagrams are IN transfers of 1 to 4096 bytes. A closed connection is the removal.
-// While the board is "unplugged" the simulator has no listening socket, so a connect fails and
-// the host keeps trying.
+// arrival. The hello carries one descriptor (SCM_RIGHTS): an eventfd the simulator adds 1 to for
+// every OUT chunk it takes off the link, so the host can sleep until its chunk is taken, as a bulk
+// OUT transfer completes with the board's acknowledgement. Host-to-board datagrams are the OUT
+// chunks (at most 64 bytes, an empty one allowed); board-to-host datagrams are IN transfers of 1 to
+// 4096 bytes. A closed connection is the removal. While the board is "unplugged" the simulator has
+// no listening socket, so a connect fails and the host keeps trying.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,11 @@
 // libFuzzer entry for the items-section reader: any bytes must read without a crash or an
 // allocation beyond what they hold, and whatever items were read must write back to records
-// that read as the same items.
+// that read as the same items. A GUI application on the offscreen platform runs, so date items
+// are drawn as the designer draws them.
 
+#include <stdlib.h>
+
+#include <QGuiApplication>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -11,6 +15,12 @@
 #include "hfdesigner/ItemRecord.h"
 
 using namespace deskmate::hfdesigner;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> input(data, size);

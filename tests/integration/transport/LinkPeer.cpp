@@ -46,6 +46,15 @@ void LinkPeer::Unplug() {
     m_changed.notify_all();
 }
 
+void LinkPeer::HalfClose() {
+    std::lock_guard lock(m_mutex);
+    if (m_connection >= 0) shutdown(m_connection, SHUT_WR);
+    if (m_listening >= 0) close(m_listening);
+    m_listening = -1;
+    unlink(m_path.c_str());
+    m_changed.notify_all();
+}
+
 bool LinkPeer::WaitConnected(std::chrono::milliseconds limit) {
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, limit, [this] { return m_connection >= 0; });

@@ -24,6 +24,9 @@ class LinkPeer {
     void Plug();
     // Closes the connection and the listening socket: the host sees a removal and cannot connect.
     void Unplug();
+    // Shuts the board's sending side of the connection only, which stays open, and stops taking
+    // new connections (a simulator stopping mid-way): the host reads an end, nothing more.
+    void HalfClose();
     bool WaitConnected(std::chrono::milliseconds limit);
     // One IN transfer. False when no host is connected.
     bool Send(const Bytes& datagram);

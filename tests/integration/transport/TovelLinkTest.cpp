@@ -81,6 +81,30 @@ TEST_F(TovelLinkTest, ReplugAfterRemovalArrivesAgain) {
     EXPECT_EQ(tovelWrite(&byte, 1, 1000, nullptr), TOVEL_SUCCESS);
 }
 
+TEST_F(TovelLinkTest, BoardThatStopsSendingIsARemoval) {
+    OpenWithBoard();
+    ASSERT_EQ(tovelListen(RecordData), TOVEL_SUCCESS);
+    m_peer->HalfClose();
+    ASSERT_TRUE(WaitUntil([] { return Recorded().detaches == 1; }));
+    EXPECT_EQ(tovelIsConnected(), 0);
+    std::uint8_t buffer[64] = {};
+    std::uint32_t count = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(tovelRead(buffer, sizeof buffer, &count, 200), TOVEL_FAILURE);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+TEST_F(TovelLinkTest, ReadOnABoardThatStopsSendingEndsPromptly) {
+    OpenWithBoard();
+    m_peer->HalfClose();
+    std::uint8_t buffer[64] = {};
+    std::uint32_t count = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(tovelRead(buffer, sizeof buffer, &count, 200), TOVEL_FAILURE);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_TRUE(WaitUntil([] { return Recorded().detaches == 1; }));
+}
+
 TEST_F(TovelLinkTest, OversizedTransferEndsTheListenerWithoutHarm) {
     OpenWithBoard();
     ASSERT_EQ(tovelListen(RecordData), 0);

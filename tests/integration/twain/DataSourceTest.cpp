@@ -19,7 +19,9 @@ using platform::TwainString;
 class DataSourceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        unsetenv("DESKMATE_TWAIN_PATH");
+        // The test build of the source: the same as the shipped one while DESKMATE_TWAIN_IMAGE
+        // is unset, the virtual scanner once a test sets it.
+        setenv("DESKMATE_TWAIN_PATH", DESKMATE_TWAIN_VIRTUAL, 1);
         unsetenv("DESKMATE_TWAIN_IMAGE");
         ASSERT_TRUE(app.OpenManager());
         ASSERT_TRUE(app.OpenSource("VANTOR R-30 Series"));
@@ -48,7 +50,7 @@ TEST(DataSourceIdentity, EachSourceNamesItselfAndItsDefaultFile) {
         EXPECT_EQ(id.Version.Country, 1);
         EXPECT_EQ(id.ProtocolMajor, 1);
         EXPECT_EQ(id.ProtocolMinor, 9);
-        EXPECT_EQ(id.SupportedGroups, 3u);
+        EXPECT_EQ(TW_UINT32{id.SupportedGroups}, 3u);  // a copy: the struct is packed
         TW_SETUPFILEXFER setup{};
         ASSERT_EQ(app.Ds(DG_CONTROL, DAT_SETUPFILEXFER, MSG_GETDEFAULT, &setup), TWRC_SUCCESS);
         EXPECT_EQ(TwainString(setup.FileName), expected.file);
@@ -70,7 +72,7 @@ TEST_F(DataSourceTest, SupportedCapsAndListsAreAnsweredInTheirContainers) {
     const auto* array = static_cast<const TW_ARRAY*>(list.get());
     ASSERT_NE(array, nullptr);
     EXPECT_EQ(array->ItemType, TWTY_UINT16);
-    ASSERT_EQ(array->NumItems, 18u);
+    ASSERT_EQ(TW_UINT32{array->NumItems}, 18u);  // a copy: the struct is packed
     std::vector<TW_UINT16> codes(18);
     std::memcpy(codes.data(), array->ItemList, 36);
     EXPECT_EQ(codes, (std::vector<TW_UINT16>{0x0001, 0x1005, 0x100E, 0x0100, 0x1120, 0x1112, 0x1111,
@@ -90,9 +92,9 @@ TEST_F(DataSourceTest, SupportedCapsAndListsAreAnsweredInTheirContainers) {
         const auto* e = static_cast<const TW_ENUMERATION*>(list.get());
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->ItemType, expected.itemType);
-        ASSERT_EQ(e->NumItems, expected.items.size());
-        EXPECT_EQ(e->CurrentIndex, 0u);
-        EXPECT_EQ(e->DefaultIndex, 0u);
+        ASSERT_EQ(TW_UINT32{e->NumItems}, expected.items.size());  // copies: the struct is packed
+        EXPECT_EQ(TW_UINT32{e->CurrentIndex}, 0u);
+        EXPECT_EQ(TW_UINT32{e->DefaultIndex}, 0u);
         const std::size_t size = expected.itemType == TWTY_FIX32 ? 4 : 2;
         for (std::size_t i = 0; i < expected.items.size(); ++i) {
             TW_UINT32 item = 0;
@@ -133,7 +135,11 @@ TEST_F(DataSourceTest, CapabilityMessagesFollowEachCapabilitysRules) {
         SCOPED_TRACE(::testing::Message() << "cap 0x" << std::hex << c.cap << " msg 0x" << c.msg);
         TW_UINT16 rc;
         if (c.msg == MSG_SET) {
-            rc = SetCapability(app, c.cap, TWTY_UINT16, c.value);
+            // Each container carries the capability's own item type.
+            const OneValue byDefault = GetCapability(app, MSG_GETDEFAULT, c.cap);
+            const TW_UINT16 itemType =
+                byDefault.returnCode == TWRC_SUCCESS ? byDefault.itemType : TW_UINT16{TWTY_UINT16};
+            rc = SetCapability(app, c.cap, itemType, c.value);
         } else {
             rc = GetCapability(app, c.msg, c.cap).returnCode;
         }

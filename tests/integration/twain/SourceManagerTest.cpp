@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "TempDir.h"
 #include "TwainApp.h"
@@ -85,6 +86,36 @@ TEST(SourceManager, OpensBySourceNameWhenNoIdIsGiven) {
     EXPECT_EQ(app.DsmCondition(), TWCC_MAXCONNECTIONS);
     EXPECT_EQ(app.Dsm(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &wanted), TWRC_SUCCESS);
     EXPECT_EQ(app.Dsm(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, nullptr), TWRC_SUCCESS);
+}
+
+TEST(SourceManager, TwoThreadsOpeningOneSourceOpenItOnce) {
+    TempDir dir;
+    fs::copy_file(Fixture("SlowLoad.ds"), dir.File("slow.ds"));
+    ASSERT_EQ(setenv("DESKMATE_TWAIN_PATH", dir.Path().c_str(), 1), 0);
+    TwainApp app;
+    ASSERT_TRUE(app.OpenManager());
+    TW_IDENTITY slow{};
+    for (const TW_IDENTITY& s : app.Sources()) {
+        if (TwainString(s.ProductName) == "Slow") slow = s;
+    }
+    ASSERT_NE(slow.Id, 0u);
+
+    // The module takes a while to load: the second open arrives while the first loads it.
+    TW_IDENTITY firstIdentity = slow;
+    TW_IDENTITY secondIdentity = slow;
+    TW_UINT16 first = TWRC_FAILURE;
+    TW_UINT16 second = TWRC_FAILURE;
+    std::thread opener(
+        [&] { first = app.Dsm(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &firstIdentity); });
+    second = app.Dsm(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &secondIdentity);
+    opener.join();
+    const TW_UINT16 condition = app.DsmCondition();
+
+    ASSERT_EQ((first == TWRC_SUCCESS) + (second == TWRC_SUCCESS), 1);
+    EXPECT_EQ(condition, TWCC_MAXCONNECTIONS);
+    TW_IDENTITY opened = first == TWRC_SUCCESS ? firstIdentity : secondIdentity;
+    EXPECT_EQ(app.Dsm(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &opened), TWRC_SUCCESS);
+    unsetenv("DESKMATE_TWAIN_PATH");
 }
 
 TEST(SourceManager, RejectsMalformedCallsWithTheirConditionCodes) {
@@ -176,8 +207,9 @@ TEST(SourceManager, RejectsMalformedCallsWithTheirConditionCodes) {
 }
 
 TEST(SourceManager, NotificationsReachTheApplicationOnItsOwnThreadOnlyWhenItAsks) {
-    unsetenv("DESKMATE_TWAIN_PATH");
-    setenv("DESKMATE_TWAIN_IMAGE", "", 1);  // the no-UI acquisition, ending without an image
+    // The test build of the source, whose no-UI acquisition ends without an image.
+    setenv("DESKMATE_TWAIN_PATH", DESKMATE_TWAIN_VIRTUAL, 1);
+    setenv("DESKMATE_TWAIN_IMAGE", "", 1);
     TwainApp app;
     ASSERT_TRUE(app.OpenManager());
     ASSERT_TRUE(app.OpenSource("VANTOR R-30 Series"));

@@ -37,7 +37,7 @@ class TransferTest : public ::testing::Test {
         m_height = height;
         const std::string scan = m_dir.File("scan.bmp");
         ASSERT_TRUE(WriteTestScan(scan, width, height, colour));
-        unsetenv("DESKMATE_TWAIN_PATH");
+        setenv("DESKMATE_TWAIN_PATH", DESKMATE_TWAIN_VIRTUAL, 1);  // with the virtual scanner
         setenv("DESKMATE_TWAIN_IMAGE", scan.c_str(), 1);
         ASSERT_TRUE(app.OpenManager());
         ASSERT_TRUE(app.OpenSource("VANTOR R-30 Series"));
@@ -88,12 +88,12 @@ TEST_F(TransferTest, MemoryTransferHandsOutWholeRowsUntilDone) {
         xfer.Memory = {TW_UINT32{TWMF_APPOWNS} | (call == 1 ? TWMF_HANDLE : TWMF_POINTER), 262144,
                        buffer.data()};
         ASSERT_EQ(app.Ds(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer), expectedRc[call]);
-        EXPECT_EQ(xfer.Rows, expectedRows[call]);
-        EXPECT_EQ(xfer.YOffset, row);
-        EXPECT_EQ(xfer.BytesPerRow, 3456u);
-        EXPECT_EQ(xfer.Columns, 3456u);
-        EXPECT_EQ(xfer.BytesWritten, 3456u * expectedRows[call]);
-        EXPECT_EQ(xfer.Compression, TWCP_NONE);
+        EXPECT_EQ(TW_UINT32{xfer.Rows}, expectedRows[call]);  // a copy: the struct is packed
+        EXPECT_EQ(TW_UINT32{xfer.YOffset}, row);
+        EXPECT_EQ(TW_UINT32{xfer.BytesPerRow}, 3456u);
+        EXPECT_EQ(TW_UINT32{xfer.Columns}, 3456u);
+        EXPECT_EQ(TW_UINT32{xfer.BytesWritten}, 3456u * expectedRows[call]);
+        EXPECT_EQ(TW_UINT16{xfer.Compression}, TWCP_NONE);
         for (std::uint32_t r = 0; r < xfer.Rows; ++r, ++row) {
             for (std::uint32_t c : {0u, 1234u, 3455u}) {
                 ASSERT_EQ(buffer[r * 3456 + c], ScanPixel(row, c)) << "row " << row;
@@ -192,7 +192,7 @@ TEST(NoUiAcquisition, AnUnusableScanEndsTheAcquisitionWithACloseRequest) {
     TempDir dir;
     const std::string scan = dir.File("scan.bmp");
     std::ofstream(scan) << "BM but nothing else";
-    unsetenv("DESKMATE_TWAIN_PATH");
+    setenv("DESKMATE_TWAIN_PATH", DESKMATE_TWAIN_VIRTUAL, 1);  // with the virtual scanner
     setenv("DESKMATE_TWAIN_IMAGE", scan.c_str(), 1);
     TwainApp app;
     ASSERT_TRUE(app.OpenManager());

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "FileBytes.h"
 #include "TempDir.h"
@@ -279,6 +284,90 @@ TEST(ProfileFileTest, WritingThroughALinkChangesItsTarget) {
     ASSERT_TRUE(ini.WriteString("S", "K", "new"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
     EXPECT_EQ(ReadBytes(dir / "real.ini"), "[S]\nK=new\n");
+}
+
+// --- Hostile or shared files -----------------------------------------------------------------
+
+TEST(ProfileFileTest, ShiftJisRefusesTextThatWouldReadBackChanged) {
+    // Code page 932 maps these to neighbours (backslash, tilde, full-width forms): written, the
+    // file would hand back a different text.
+    TempDir dir;
+    const std::string original = *EncodeShiftJis("[S]\r\nK=古い\r\n");
+    WriteBytes(dir / "s.ini", original);
+    ProfileFile ini(dir / "s.ini");
+    ASSERT_EQ(ini.Encoding(), ProfileEncoding::ShiftJis);
+    for (const char* text : {"¥100", "a‾b", "〜", "−5"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(EncodeShiftJis(text).has_value());
+        EXPECT_FALSE(ini.WriteString("S", "K", text));
+        EXPECT_EQ(ReadBytes(dir / "s.ini"), original);
+    }
+    ASSERT_TRUE(ini.WriteString("S", "K", "～－"));  // the full-width forms themselves are fine
+    EXPECT_EQ(ProfileFile(dir / "s.ini").ReadString("S", "K", ""), "～－");
+}
+
+TEST(ProfileFileTest, OversizedFileIsNeitherParsedNorRewritten) {
+    TempDir dir;
+    std::string huge = "[S]\nK=v\n";
+    huge.resize(ProfileFile::kMaxFileBytes + 1, '\n');
+    WriteBytes(dir / "big.ini", huge);
+    ProfileFile ini(dir / "big.ini");
+    EXPECT_EQ(ini.ReadString("S", "K", "fallback"), "fallback");
+    const auto result = ini.WriteString("S", "K", "w");
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.error.find("big.ini"), std::string::npos) << result.error;
+    EXPECT_EQ(std::filesystem::file_size(dir / "big.ini"), huge.size());
+}
+
+TEST(ProfileFileTest, NewFileAppearsWholeUnderItsName) {
+    TempDir dir;
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.Path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    ASSERT_TRUE(ProfileFile(dir / "new.ini").WriteString("S", "K", "v"));
+
+    std::vector<std::uint32_t> eventsOnName;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0 && std::string(event->name) == "new.ini") {
+                eventsOnName.push_back(event->mask & (IN_CREATE | IN_MOVED_TO));
+            }
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    // Never created empty under its own name: written beside it and renamed into place.
+    EXPECT_EQ(eventsOnName, std::vector<std::uint32_t>{IN_MOVED_TO});
+
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat info {};
+    ASSERT_EQ(stat((dir / "new.ini").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(ProfileFileTest, ConcurrentWritersLoseNoUpdate) {
+    TempDir dir;
+    constexpr int kWrites = 60;
+    auto writer = [&dir](const std::string& prefix) {
+        ProfileFile ini(dir / "shared.ini");
+        for (int i = 0; i < kWrites; ++i) {
+            ASSERT_TRUE(ini.WriteInteger("S", prefix + std::to_string(i), i));
+        }
+    };
+    std::thread first(writer, "A");
+    std::thread second(writer, "B");
+    first.join();
+    second.join();
+    const ProfileFile result(dir / "shared.ini");
+    int missing = 0;
+    for (int i = 0; i < kWrites; ++i) {
+        missing += result.HasKey("S", "A" + std::to_string(i)) ? 0 : 1;
+        missing += result.HasKey("S", "B" + std::to_string(i)) ? 0 : 1;
+    }
+    EXPECT_EQ(missing, 0);
 }
 
 }  // namespace

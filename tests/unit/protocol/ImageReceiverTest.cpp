@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "protocol/ImageReceiver.h"
@@ -111,4 +112,25 @@ TEST(ImageReceiver, ImageBytesInsideTheHeaderTransferCount) {
     Bytes buffer(image.size());
     ImageReceiver receiver(buffer);
     EXPECT_EQ(receiver.Begin(joined), ImageReceiver::Status::Complete);
+}
+
+TEST(ImageReceiver, LinesGoStrideApartAcrossTransferBoundariesAndThePaddingIsLeftAlone) {
+    // 3000 lines of 2000 bytes, 2016 apart: transfers of 4096 bytes end in the middle of lines.
+    const Bytes image = Sheet(2000u * 3000u);
+    Bytes buffer(2016u * 3000u, 0xAB);
+    ImageReceiver receiver(buffer, {2000, 2016});
+    const auto transfers = BoardTransfers(3000, 2000, image);
+    auto status = receiver.Begin(transfers[0]);
+    for (std::size_t i = 1; i < transfers.size(); ++i) status = receiver.Append(transfers[i]);
+    ASSERT_EQ(status, ImageReceiver::Status::Complete);
+    for (std::size_t line = 0; line < 3000; ++line) {
+        const auto* row = buffer.data() + line * 2016;
+        ASSERT_TRUE(std::equal(row, row + 2000, image.begin() + line * 2000)) << line;
+        ASSERT_TRUE(std::all_of(row + 2000, row + 2016, [](auto b) { return b == 0xAB; })) << line;
+    }
+
+    // The padded lines must fit the buffer as a whole.
+    Bytes tight(2016u * 3000u - 1);
+    ImageReceiver small(tight, {2000, 2016});
+    EXPECT_EQ(small.Begin(transfers[0]), ImageReceiver::Status::TooLarge);
 }

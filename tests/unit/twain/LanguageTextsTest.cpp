@@ -46,6 +46,18 @@ TEST(LanguageTexts, ReadsWhatIsThereAndWritesEveryMissingKeyWithItsDefault) {
     EXPECT_FALSE(written.HasKey("Messages", "MsgStatusIpl________"));
 }
 
+TEST(LanguageTexts, LongValuesShowCutButStayWholeInTheFile) {
+    testing::TempDir dir;
+    const auto file = dir / "V8Tw.ini";
+    const std::string longText(1500, 'x');
+    const std::string original = "[Messages]\nMsgComplete_________=" + longText + "\n";
+    WriteBytes(file, original);
+    LanguageTexts texts(kV8);
+    texts.Load(file);
+    EXPECT_EQ(texts.Text("MsgComplete"), std::string(kLanguageValueBytes, 'x'));
+    EXPECT_TRUE(ReadBytes(file).starts_with(original));
+}
+
 TEST(LanguagePaths, InstalledCopiesArePutInPlaceOnceAndSwitched) {
     testing::TempDir dir;
     const LanguagePaths paths = LanguagePaths::For(kV8, dir / "config", dir / "share");

@@ -57,6 +57,22 @@ TEST(ScanBitmap, V8ColumnsFromTheBottomUpBecomeRowsWithWhiteColumnsAtTheRight) {
     EXPECT_EQ(image.Row(1)[31], 0xFF);
 }
 
+TEST(ScanBitmap, V8ColumnsMatchThePixelByPixelRuleAtBoardSize) {
+    // Group bytes not a multiple of the row bands, groups not a multiple of 32.
+    const std::uint32_t a = 1203, b = 1151;
+    const Bytes bytes = Pattern(std::size_t{a} * b);
+    const DibImage image = BuildV8Bitmap(bytes, a, b, false, false);
+    ASSERT_EQ(image.Width(), 1216u);
+    ASSERT_EQ(image.Height(), b);
+    for (std::uint32_t r = 0; r < b; ++r) {
+        for (std::uint32_t c = 0; c < a; ++c)
+            ASSERT_EQ(image.Row(r)[c], bytes[std::size_t{c} * b + (b - 1 - r)]) << r << "," << c;
+        ASSERT_TRUE(std::all_of(image.Row(r) + a, image.Row(r) + 1216, [](std::uint8_t v) {
+            return v == 0xFF;
+        })) << r;
+    }
+}
+
 TEST(ScanBitmap, V8RotatedGroupsAreRowsWithWhiteRowsAfterThem) {
     const Bytes bytes = Pattern(40 * 1152);
     const DibImage image = BuildV8Bitmap(bytes, 40, 1152, true, true);
@@ -101,6 +117,45 @@ TEST(ImageAssembler, BuildsOnceEveryTransferIsThereAndRefusesWhatCannotBeBuilt) 
     assembler.SetBoard(0x53, false);
     EXPECT_EQ(assembler.Begin(Header(101, 64, image)).outcome, ImageAssembler::Outcome::Refused);
     EXPECT_FALSE(assembler.Receiving());
+}
+
+const SourceModel kV8{"V8", "V8Img.bmp", "V-8", "", "", "V8", "V8Tw.ini", true};
+
+// Received transfer by transfer (lines cut across transfers, colour flag set), the bitmap is
+// byte for byte the one built from the whole image: header, palette, lines and white padding.
+TEST(ImageAssembler, EveryLayoutBuildsTheSameBitmapAsFromTheWholeImage) {
+    struct Case {
+        const char* name;
+        const SourceModel& model;
+        bool rotated;
+        std::uint16_t height;  // P0-P1
+        std::uint16_t width;   // P2-P3
+    };
+    const Case cases[] = {
+        {"R-30, lines padded to 32", kR30, false, 90, 70},
+        {"V-8 rotated, white rows after the groups", kV8, true, 40, 1150},
+        {"V-8 groups as columns", kV8, false, 40, 1152},
+    };
+    for (const Case& c : cases) {
+        const Bytes image = Pattern(std::size_t{c.height} * c.width);
+        Bytes header(protocol::kImageHeaderSize);
+        protocol::BuildImageHeader(c.height, c.width, 1, image, header.data());
+        ImageAssembler assembler(c.model);
+        assembler.SetBoard(0x53, c.rotated);
+        ASSERT_EQ(assembler.Begin(header).outcome, ImageAssembler::Outcome::Receiving) << c.name;
+        ImageAssembler::Step step;
+        for (std::size_t at = 0; at < image.size(); at += 1000)
+            step = assembler.Append(
+                std::span(image).subspan(at, std::min<std::size_t>(1000, image.size() - at)));
+        ASSERT_EQ(step.outcome, ImageAssembler::Outcome::Built) << c.name;
+        const DibImage expected = c.model.v8
+                                      ? BuildV8Bitmap(image, c.height, c.width, true, c.rotated)
+                                      : BuildR30Bitmap(image, c.width, c.height, true);
+        ASSERT_EQ(step.image.BlockSize(), expected.BlockSize()) << c.name;
+        EXPECT_TRUE(std::equal(expected.Block(), expected.Block() + expected.BlockSize(),
+                               step.image.Block()))
+            << c.name;
+    }
 }
 
 }  // namespace

@@ -20,13 +20,48 @@ TW_FIX32 ItemFix32(TW_UINT32 item) {
     return fix;
 }
 
-// The item as the capability's type holds it: 16-bit types use the low half of the field.
-TW_UINT32 ItemValue(TW_UINT16 itemType, TW_UINT32 item) {
-    return itemType == TWTY_FIX32 ? item : (item & 0xFFFFu);
-}
-
 std::size_t ItemSize(TW_UINT16 itemType) {
     return itemType == TWTY_FIX32 ? 4 : 2;
+}
+
+// Bytes an item of `itemType` takes in a container an application made; 0 for types no
+// capability of ours can take.
+std::size_t ItemTypeSize(TW_UINT16 itemType) {
+    switch (itemType) {
+        case TWTY_INT8:
+        case TWTY_UINT8:
+            return 1;
+        case TWTY_INT16:
+        case TWTY_UINT16:
+        case TWTY_BOOL:
+            return 2;
+        case TWTY_INT32:
+        case TWTY_UINT32:
+        case TWTY_FIX32:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+// Whether `value` (as the capability's type holds it) is one the source can work with. A value
+// out of range would be stored and answered back as if the source used it.
+bool Accepts(TW_UINT16 code, TW_UINT32 value) {
+    switch (code) {
+        case ICAP_XFERMECH:
+            return value == TWSX_NATIVE || value == TWSX_FILE || value == TWSX_MEMORY;
+        case ICAP_XRESOLUTION:
+        case ICAP_YRESOLUTION: {
+            const TW_FIX32 fix = ItemFix32(value);
+            return fix.Whole > 0 || (fix.Whole == 0 && fix.Frac > 0);
+        }
+        case ICAP_BITORDER:
+            return value == TWBO_LSBFIRST || value == TWBO_MSBFIRST;
+        case ICAP_PIXELFLAVOR:
+            return value == TWPF_CHOCOLATE || value == TWPF_VANILLA;
+        default:
+            return true;
+    }
 }
 
 void StoreItem(TW_UINT8* list, std::size_t index, TW_UINT16 itemType, TW_UINT32 value) {
@@ -196,8 +231,24 @@ CapabilityResult CapabilityTable::Set(Capability& cap, const TW_CAPABILITY& in) 
     if (in.ConType != TWON_ONEVALUE || in.hContainer == nullptr) {
         return Failure(TWCC_BADVALUE);
     }
+    // The container holds as many item bytes as its own item type says, no more: one whose
+    // type is narrower than the capability's would be read past its end.
     const auto* one = static_cast<const TW_ONEVALUE*>(in.hContainer);
-    const TW_UINT32 value = ItemValue(cap.itemType, one->Item);
+    const std::size_t given = ItemTypeSize(one->ItemType);
+    if (given == 0 || given < ItemSize(cap.itemType)) {
+        return Failure(TWCC_BADVALUE);
+    }
+    TW_UINT32 value = 0;
+    if (cap.itemType == TWTY_FIX32) {
+        std::memcpy(&value, &one->Item, 4);
+    } else {
+        TW_UINT16 low = 0;
+        std::memcpy(&low, &one->Item, 2);
+        value = low;
+    }
+    if (!Accepts(cap.code, value)) {
+        return Failure(TWCC_BADVALUE);
+    }
     switch (cap.setRule) {
         case SetRule::Any:
             cap.current = value;

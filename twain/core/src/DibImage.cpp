@@ -21,16 +21,18 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
 }  // namespace
 
 DibImage DibImage::Create(std::uint32_t width, std::uint32_t height, std::uint32_t stride,
-                          bool colour) {
+                          bool colour, Pixels pixels) {
     DibImage image;
     if (width == 0 || height == 0 || stride < width) {
         return image;
     }
     const std::size_t size = kDibHeaderSize + std::size_t{stride} * height;
-    image.m_block = static_cast<std::uint8_t*>(std::calloc(size, 1));
+    image.m_block = static_cast<std::uint8_t*>(pixels == Pixels::Zero ? std::calloc(size, 1)
+                                                                      : std::malloc(size));
     if (image.m_block == nullptr) {
         return image;
     }
+    if (pixels == Pixels::Unset) std::fill_n(image.m_block, kDibHeaderSize, std::uint8_t{0});
     image.m_width = width;
     image.m_height = height;
     image.m_stride = stride;

@@ -27,11 +27,26 @@ ImageAssembler::Step ImageAssembler::Begin(std::span<const std::uint8_t> transfe
     header.length = protocol::ReadLe32(transfer.data());
     header.height = protocol::ReadLe16(transfer.data() + 6);
     header.width = protocol::ReadLe16(transfer.data() + 8);
+    header.colorFlag = transfer[10];
     if (header.length < 6 || !Fits(header)) return {Outcome::Refused};
 
-    m_buffer.reset(new (std::nothrow) std::uint8_t[kImageBufferSize]);
-    if (!m_buffer) return {Outcome::Dropped};
-    m_receiver.emplace(std::span<std::uint8_t>(m_buffer.get(), kImageBufferSize));
+    // Where lines are bitmap rows the bytes go straight into the bitmap: one copy of the image
+    // instead of two. Without the memory for it, the image buffer as ever, and the bitmap once
+    // the last byte is there.
+    LineBitmap bitmap =
+        !m_model.v8 ? PrepareR30Bitmap(header.width, header.height, header.IsColor())
+        : m_rotated ? PrepareV8RotatedBitmap(header.height, header.width, header.IsColor())
+                    : LineBitmap{};
+    if (!bitmap.image.Empty()) {
+        m_bitmap = std::move(bitmap.image);
+        const std::size_t stride = m_bitmap.Stride();
+        m_receiver.emplace(std::span<std::uint8_t>(m_bitmap.Row(0), stride * m_bitmap.Height()),
+                           protocol::ImageLayout{bitmap.lineBytes, stride});
+    } else {
+        m_buffer.reset(new (std::nothrow) std::uint8_t[kImageBufferSize]);
+        if (!m_buffer) return {Outcome::Dropped};
+        m_receiver.emplace(std::span<std::uint8_t>(m_buffer.get(), kImageBufferSize));
+    }
     const ImageReceiver::Status status = m_receiver->Begin(transfer);
     if (status == ImageReceiver::Status::Receiving) {
         return {Outcome::Receiving, m_receiver->ProgressPercent()};
@@ -52,10 +67,14 @@ ImageAssembler::Step ImageAssembler::Finish(ImageReceiver::Status status) {
     Step step{Outcome::Refused, 100};
     if (status == ImageReceiver::Status::Complete) {
         const protocol::ImageHeader& h = m_receiver->Header();
-        step.image =
-            m_model.v8
-                ? BuildV8Bitmap(m_receiver->Image(), h.height, h.width, h.IsColor(), m_rotated)
-                : BuildR30Bitmap(m_receiver->Image(), h.width, h.height, h.IsColor());
+        if (!m_bitmap.Empty()) {
+            step.image = std::move(m_bitmap);
+        } else if (m_model.v8) {
+            step.image =
+                BuildV8Bitmap(m_receiver->Image(), h.height, h.width, h.IsColor(), m_rotated);
+        } else {
+            step.image = BuildR30Bitmap(m_receiver->Image(), h.width, h.height, h.IsColor());
+        }
         step.outcome = step.image.Empty() ? Outcome::NotBuilt : Outcome::Built;
     }
     Reset();
@@ -65,6 +84,7 @@ ImageAssembler::Step ImageAssembler::Finish(ImageReceiver::Status status) {
 void ImageAssembler::Reset() {
     m_receiver.reset();
     m_buffer.reset();
+    m_bitmap = DibImage{};
 }
 
 }  // namespace deskmate::twain

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <vector>
 
 #include "platform/ProfileFile.h"
 #include "protocol/BoardStates.h"
@@ -126,14 +127,19 @@ LanguageTexts::LanguageTexts(const SourceModel& model) : m_model(model) {
 
 void LanguageTexts::Load(const fs::path& file) {
     platform::ProfileFile profile(file);
+    std::vector<platform::ProfileEntry> missing;
     for (Entry& entry : m_entries) {
         const std::string key = PadLanguageKey(entry.key);
         entry.value =
             profile.ReadString(entry.section, key, entry.defaultValue, kLanguageValueBytes);
-        // Written back so that a missing key is created with its default; a read-only file
-        // still gives its texts.
-        profile.WriteString(entry.section, key, entry.value);
+        // Only missing keys are written, with their defaults: a value longer than what is shown
+        // stays whole in the file.
+        if (!profile.HasKey(entry.section, key)) {
+            missing.push_back({entry.section, key, entry.value});
+        }
     }
+    // One read-modify-write for all of them; a read-only file still gives its texts.
+    if (!missing.empty()) profile.WriteStrings(missing);
 }
 
 bool LanguageTexts::WriteLanguage(const fs::path& file, Language language) {

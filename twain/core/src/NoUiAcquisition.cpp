@@ -6,6 +6,18 @@
 #include "twain/BmpFile.h"
 
 namespace deskmate::twain {
+namespace {
+
+// Put in front of the window when the module loads; without the variable the window shows.
+const bool g_standsIn = [] {
+    AcquisitionWindow::SetStandIn([](AcquisitionHost& host) -> std::unique_ptr<AcquisitionWindow> {
+        if (std::getenv(kVirtualScanVariable) == nullptr) return nullptr;
+        return std::make_unique<NoUiAcquisition>(host);
+    });
+    return true;
+}();
+
+}  // namespace
 
 NoUiAcquisition::NoUiAcquisition(AcquisitionHost& host) : m_host(host) {
     // Read here, on the application's thread: getenv is not safe against a concurrent setenv.

@@ -17,6 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+AcquisitionWindow::StandIn g_standIn = nullptr;
+
 // Below the user's configuration folder.
 constexpr const char* kConfigFolderName = "deskmate";
 
@@ -36,9 +38,13 @@ bool HostRunsWidgets() {
 
 }  // namespace
 
+void AcquisitionWindow::SetStandIn(StandIn standIn) {
+    g_standIn = standIn;
+}
+
 std::unique_ptr<AcquisitionWindow> AcquisitionWindow::Create(AcquisitionHost& host) {
-    if (std::getenv(kVirtualScanVariable) != nullptr) {
-        return std::make_unique<NoUiAcquisition>(host);
+    if (g_standIn != nullptr) {
+        if (auto window = g_standIn(host)) return window;
     }
     if (!HostRunsWidgets()) {
         std::fprintf(stderr, "%s: the application runs no Qt widget application on this thread\n",

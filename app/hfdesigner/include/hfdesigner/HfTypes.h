@@ -47,6 +47,12 @@ inline constexpr std::uint32_t kFooterBlockSize = kStripWidth * kFooterStripHeig
 inline constexpr std::uint32_t kBlocksEnd = kFooterBlockOffset + kFooterBlockSize;   // 287992
 inline constexpr std::uint32_t kItemsOffset = 0x48000;                               // 294912
 
+// Limits on what a file from elsewhere may make us allocate. A strip is 1500 x 140 dots; a
+// picture of 16 Mpixels (64 MiB decoded) is far beyond any item a designer places on it, and a
+// file of 64 MiB holds several such pictures uncompressed.
+inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{4096} * 4096;
+inline constexpr std::int64_t kMaxHfdFileBytes = std::int64_t{64} * 1024 * 1024;
+
 const char* TypeName(TType type);
 const char* ParentTypeName(TParentType area);
 

@@ -32,7 +32,8 @@ HfdResult WriteHfdFile(HfDocument& document, const QString& path);
 // screen bounds from the dots, pictures shown stretched, date samples redrawn when a GUI
 // application runs; items of zero width and height are dropped. A file shorter than 294912
 // bytes has no items. On a damaged record reading stops with an error and the items before it
-// stay in the document. The header record and pixel blocks are not looked at.
+// stay in the document. The header record and pixel blocks are not looked at. A file larger
+// than kMaxHfdFileBytes is refused unread.
 HfdResult ReadHfdItems(HfDocument& document, const QString& path);
 // The same for a file already in memory.
 HfdResult ReadHfdItems(HfDocument& document, std::span<const std::uint8_t> file);

@@ -23,6 +23,12 @@ class Dialogs;
 
 namespace deskmate::main {
 
+// The name of the launcher (share/applications/<name>.desktop, installed from packaging/) the
+// windows belong to.
+inline constexpr const char* kDesktopFileName = "com.vantor.Deskmate";
+// Names, version, icon and launcher of the application; before any window is created.
+void ApplyApplicationIdentity(const QString& version);
+
 class ApplicationWindows {
   public:
     // Reads nothing itself: the configuration record must be loaded before.

@@ -22,7 +22,10 @@ QIcon CloseGlyph();
 // ImageListTray: 0 no board, 1 board connected.
 QIcon TrayGlyph(int index);
 QPixmap LogoPicture(int height);
-QPixmap MiniIconPicture(int size);
+// The panel's small icon: the tray glyph, its dot green while a board is connected.
+QPixmap MiniIconPicture(int size, bool connected);
+// The windows' and the launcher's icon.
+QIcon ApplicationIcon();
 // The panel background; its colour at (0, 0) is what the T-30 panel keeper compares against.
 QPixmap BackgroundPicture(int width, int height);
 QColor BackgroundColour();

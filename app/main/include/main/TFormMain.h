@@ -10,12 +10,14 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 #include "device/BoardCommands.h"
 #include "device/DeviceSession.h"
+#include "main/UsbAccessProbe.h"
 #include "main/WindowInterfaces.h"
 #include "settings/TFormSettings.h"
 
@@ -75,6 +77,16 @@ class TFormMain : public QWidget {
     void SetExitHandler(std::function<void(int)> handler) { m_exit = std::move(handler); }
     // Whether the desktop offers a tray right now (QSystemTrayIcon's answer unless replaced).
     void SetTrayProbe(std::function<bool()> probe) { m_trayProbe = std::move(probe); }
+    // How the no-board notice asks whether a board is listed that this user cannot open (libusb
+    // unless replaced), and how long after the link opens it waits for a board.
+    void SetUsbAccessProbe(std::function<UsbAccess()> probe) { m_usbProbe = std::move(probe); }
+    void SetNoBoardWait(int milliseconds) { m_noBoardWait.setInterval(milliseconds); }
+    // The link is open: a board that has not arrived when the wait ends gets the no-board notice.
+    void WatchForBoard();
+    // The last notice the tray (or, without a tray, the panel) gave about a missing board.
+    QString LastNotice() const { return m_lastNotice; }
+    // The help page for `page` ("index.html", ...) in the texts' language; empty when none ships.
+    static QString HelpPagePath(const QString& page);
     // The settings, designer or image window is on screen.
     bool AnyWorkWindowVisible() const;
 
@@ -131,6 +143,9 @@ class TFormMain : public QWidget {
     // A second start asked for the panel: restore the tray icon, show the panel (when
     // `connected` or when there is no tray to reach it from).
     void ShowPanelRequested(bool connected);
+    // Shows the panel when hidden (or minimised), hides it to the tray when shown: a click on
+    // the tray icon.
+    void TogglePanel();
     // Switches the T-30 markers off if they are on.
     void MarkersOff();
     // The scan glyph follows the colour mode (and colour prohibited).
@@ -176,11 +191,16 @@ class TFormMain : public QWidget {
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void CreateControls();
     void ApplyPanelLayout(const settings::PanelLayout& layout);
     void NotConnectedMessage();
+    // The panel's mini icon, label and the tray's icon and tooltip follow the connection.
+    void ShowConnection(bool connected, const QString& label);
+    void NoBoardNotice();
+    void BringPanelBack();
     bool RequireConnected();
     const device::SessionRecord& Rec() const { return m_session->View(); }
 
@@ -191,6 +211,9 @@ class TFormMain : public QWidget {
     std::function<void(int)> m_exit;
     std::function<void()> m_scanSequence;
     std::function<bool()> m_trayProbe;
+    std::function<UsbAccess()> m_usbProbe;
+    QTimer m_noBoardWait;
+    QString m_lastNotice;
     QString m_documents;
     QSize m_screen;
     int m_colourDepth = 0;

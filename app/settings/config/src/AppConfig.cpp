@@ -1,6 +1,7 @@
 #include "settings/AppConfig.h"
 
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -29,6 +30,7 @@ const KeyField kKeyFields[] = {
     {"General", "Mode_Font_Size", &AppConfig::Mode_Font_Size},
     {"General", "Mode_Font_Charset", &AppConfig::Mode_Font_Charset},
     {"General", "CaptureWait", &AppConfig::CaptureWait},
+    {"General", "HelpLanguage", &AppConfig::HelpLanguage},
     // [MenuText]
     {"MenuText", "MenuFile", &AppConfig::MenuFile},
     {"MenuText", "SubMenuOverWrite", &AppConfig::SubMenuOverWrite},
@@ -207,6 +209,10 @@ const KeyField kKeyFields[] = {
     {"MessageText", "MsgPasswordOverwriteText", &AppConfig::MsgPasswordOverwriteText},
     {"MessageText", "MsgPasswordOverwriteCaption", &AppConfig::MsgPasswordOverwriteCaption},
     {"MessageText", "MsgVerifyErr", &AppConfig::MsgVerifyErr},
+    {"MessageText", "MsgNoBoard", &AppConfig::MsgNoBoard},
+    {"MessageText", "MsgBoardConnected", &AppConfig::MsgBoardConnected},
+    {"MessageText", "MsgNoBoardFound", &AppConfig::MsgNoBoardFound},
+    {"MessageText", "MsgUsbNoAccess", &AppConfig::MsgUsbNoAccess},
 };
 
 const std::array<AppConfigKey, std::size(kKeyFields)> kKeys = [] {
@@ -254,10 +260,11 @@ std::span<const AppConfigKey> AppConfigKeys() {
     return kKeys;
 }
 
-AppConfig ReadAppConfig(const std::filesystem::path& folder) {
+AppConfig ReadAppConfig(const std::filesystem::path& folder,
+                        const std::filesystem::path& textsFile) {
     AppConfig config;
     {
-        const ProfileFile ini(folder / kAppIniName);
+        const ProfileFile ini(textsFile.empty() ? folder / kAppIniName : textsFile);
         for (const KeyField& entry : kKeyFields) ReadField(ini, entry, config);
     }
     config.ServiceMode =
@@ -278,8 +285,34 @@ AppConfig ReadAppConfig(const std::filesystem::path& folder) {
     return config;
 }
 
+std::filesystem::path ChooseTextsFile(const std::filesystem::path& programFolder,
+                                      const std::filesystem::path& languagesFolder,
+                                      const std::string& locale) {
+    std::error_code error;
+    const std::filesystem::path beside = programFolder / kAppIniName;
+    if (std::filesystem::is_regular_file(beside, error)) return beside;
+    const char* language = locale.rfind("ja", 0) == 0 ? "JPN" : "ENG";
+    const std::filesystem::path shipped = languagesFolder / language / kAppIniName;
+    if (std::filesystem::is_regular_file(shipped, error)) return shipped;
+    return {};
+}
+
+std::string MessageLocale() {
+    // The first of these that is set and not empty decides, as for any POSIX program.
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return {};
+}
+
 void LoadAppConfig() {
-    LoadAppConfig(platform::ExecutableFolder());
+    const std::filesystem::path folder = platform::ExecutableFolder();
+    const std::filesystem::path texts =
+        ChooseTextsFile(folder, folder / ".." / "share" / "deskmate" / "lang", MessageLocale());
+    State& state = TheState();
+    state.config = ReadAppConfig(folder, texts.empty() ? folder / kAppIniName : texts);
+    state.folder = folder;
 }
 
 void LoadAppConfig(const std::filesystem::path& folder) {

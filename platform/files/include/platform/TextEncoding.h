@@ -18,7 +18,8 @@ std::string SanitizeUtf8(std::string_view bytes);
 // Decodes code page 932; a byte sequence that is not valid there becomes U+FFFD.
 std::string DecodeShiftJis(std::string_view bytes);
 
-// Encodes UTF-8 text in code page 932; nothing when a character has no Shift-JIS form.
+// Encodes UTF-8 text in code page 932; nothing when a character has no Shift-JIS form or
+// would decode as another character.
 std::optional<std::string> EncodeShiftJis(std::string_view utf8);
 
 // How many bytes the character starting at `utf8[pos]` takes in code page 932 (1 for ASCII and

@@ -2,8 +2,9 @@
 // The per-user channel that keeps one running instance of a program.
 //
 // The first instance listens on a local socket named after the program, inside the user's
-// runtime directory (owner-only) and with owner-only permissions on the socket itself; every
-// connection is also checked for the peer's user id. A later instance, or a tool, connects and
+// runtime directory (owner-only; a fallback folder in the temporary directory is checked to be
+// ours alone before each use) and with owner-only permissions on the socket itself; both ends
+// check the other's user id. A later instance, or a tool, connects and
 // sends one message number (a 32-bit little-endian integer) and goes away.
 //
 // Threads: everything runs on the thread that owns the object (the GUI thread).
@@ -38,7 +39,8 @@ class SingleInstanceChannel : public QObject {
     // message could not be delivered within `timeoutMs`.
     static bool Send(const QString& name, std::uint32_t message, int timeoutMs = 2000);
 
-    // Full path of the socket for `name` (in the user's runtime directory).
+    // Full path of the socket for `name` (in the user's runtime directory); empty when no
+    // private folder can be had.
     static QString SocketPath(const QString& name);
 
     bool IsHolder() const;

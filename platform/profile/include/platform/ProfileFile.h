@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,13 @@
 namespace deskmate::platform {
 
 enum class ProfileEncoding { Utf8, Utf8WithBom, ShiftJis };
+
+// One key to set: UTF-8 names and value.
+struct ProfileEntry {
+    std::string section;
+    std::string key;
+    std::string value;
+};
 
 // Outcome of a write; on failure `error` names the file and the reason.
 struct ProfileWriteResult {
@@ -44,8 +52,12 @@ std::int32_t ParseProfileInteger(std::string_view text, std::int32_t fallback);
 class ProfileFile {
   public:
     static constexpr std::size_t kMaxValueBytes = 2047;
+    // Profile files are a few kilobytes; a larger one is not one of ours and is neither parsed
+    // nor rewritten (each line costs far more in memory than in the file).
+    static constexpr std::uintmax_t kMaxFileBytes = 1024 * 1024;
 
-    // Reads the file at once. A missing or unreadable file reads as empty: every key missing.
+    // Reads the file at once. A missing, unreadable or oversized file reads as empty: every key
+    // missing.
     explicit ProfileFile(std::filesystem::path path);
 
     const std::filesystem::path& Path() const { return m_path; }
@@ -68,14 +80,19 @@ class ProfileFile {
     bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
 
     // Sets the key, creating the file, the section (appended at the end) and the key (after the
-    // section's last line) as needed. The file is read again first, so changes others made since
-    // are kept. A value that would not read back as written (blanks at either end, or quotes at
-    // both) is written in double quotes. Refused: empty names, line breaks anywhere, "=" in a key,
+    // section's last line) as needed. The file is read again first, under a lock that other
+    // writers of the file take too, so changes others made since are kept. The file is written
+    // beside and renamed into place; a file larger than kMaxFileBytes is not rewritten. A value
+    // that would not read back as written (blanks at either end, or quotes at both) is written in
+    // double quotes. Refused: empty names, line breaks anywhere, "=" in a key,
     // "]" in a section name, text a Shift-JIS file cannot hold. On failure the file is unchanged.
     ProfileWriteResult WriteString(std::string_view section, std::string_view key,
                                    std::string_view value);
     ProfileWriteResult WriteInteger(std::string_view section, std::string_view key,
                                     std::int32_t value);
+    // Sets several keys in one read and one write of the file, by the rules of WriteString: all
+    // of them, or none when one is refused.
+    ProfileWriteResult WriteStrings(std::span<const ProfileEntry> entries);
 
   private:
     enum class LineKind { Other, Section, Key };
@@ -90,6 +107,7 @@ class ProfileFile {
         bool exists = false;
         ProfileEncoding encoding = ProfileEncoding::Utf8;
         std::vector<Line> lines;
+        bool changed = false;  // lines differ from what was read
     };
 
     static std::optional<Content> Load(const std::filesystem::path& path, std::string* error);
@@ -99,6 +117,10 @@ class ProfileFile {
     static std::optional<std::size_t> FindSection(const Content& content, std::string_view section);
     static std::optional<std::size_t> FindKey(const Content& content, std::size_t sectionLine,
                                               std::string_view key);
+    // Why `entry` cannot be written to any file, or empty.
+    static std::string Refusal(const ProfileEntry& entry);
+    // Sets `entry` in `content`; what went wrong, or empty.
+    static std::string Apply(Content& content, const ProfileEntry& entry);
     const Line* FindKeyLine(std::string_view section, std::string_view key) const;
 
     std::filesystem::path m_path;

@@ -1,9 +1,14 @@
 // The main panel, the model selection and the program's messages with no board attached.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -216,6 +221,116 @@ TEST_F(MainWindow, SecondStartAndRemovalToolReachTheRunningInstance) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(Rec().closing);
     EXPECT_EQ(Idle::closes, 1);
+}
+
+// A desktop without a tray (a bare X server, some window managers).
+class WithoutTray : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        trayOffered = false;
+        Start(IdleTransport());
+    }
+};
+
+TEST_F(WithoutTray, PanelStaysWithOneTitleBandAndItsCloseButtonExits) {
+    ASSERT_TRUE(Main().WithoutTray());
+    EXPECT_TRUE(Main().isVisible());
+    EXPECT_TRUE(Main().windowFlags().testFlag(Qt::FramelessWindowHint)) << "a second title bar";
+    EXPECT_EQ(Main().LabelDevice->text(), QStringLiteral("本体が接続されていません"));
+    EXPECT_EQ(Main().SpBtClose->toolTip(), QStringLiteral("終了"));
+    // The panel's own menu offers the exit too.
+    EXPECT_TRUE(Main().PopupMenu1->actions().contains(Main().PopList2));
+    QTest::mouseClick(Main().SpBtClose, Qt::LeftButton);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(Rec().closing);
+}
+
+TEST_F(WithoutTray, WindowManagerCloseExitsAndASecondStartBringsAMinimisedPanelBack) {
+    Main().SpBtMinimumClick();
+    EXPECT_TRUE(Main().isMinimized() || !Main().isVisible());
+    // A second start with no board: without a tray the panel is the way in, so it comes back.
+    device::PostAppEvent(&Main(), device::UM_SHOW_PANEL);
+    ASSERT_TRUE(WaitFor([&] { return Main().isVisible() && !Main().isMinimized(); }));
+    EXPECT_FALSE(exitCode.has_value());
+    Main().close();  // Alt+F4 or the window manager's close
+    EXPECT_EQ(exitCode, 0);
+}
+
+TEST_F(MainWindow, TrayClickAndDoubleClickShowAndHideThePanel) {
+    ASSERT_FALSE(Main().isVisible());
+    for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick}) {
+        emit Main().TrayIconDeskmate->activated(reason);
+        EXPECT_TRUE(Main().isVisible()) << reason;
+        emit Main().TrayIconDeskmate->activated(reason);
+        EXPECT_FALSE(Main().isVisible()) << reason;
+    }
+    EXPECT_FALSE(Main().Session().PanelPollActive()) << "no board to poll";
+    EXPECT_EQ(Main().TrayIconDeskmate->toolTip(),
+              QStringLiteral("DESKMATE\n本体が接続されていません"));
+}
+
+// What the user is told when no board has arrived shortly after the start, by what libusb says.
+class NoBoardNotice : public AppTest {
+  protected:
+    void StartAndWaitForTheNotice(main::UsbAccess access) {
+        usbProbe = [access] { return access; };
+        noBoardWaitMs = 20;
+        Start(IdleTransport());
+        ASSERT_TRUE(WaitFor([&] { return !Main().LastNotice().isEmpty(); }));
+        platform::PumpEvents();
+    }
+};
+
+TEST_F(NoBoardNotice, ABoardThisUserCannotOpenIsSaidOnceWithWhatToDo) {
+    StartAndWaitForTheNotice({main::UsbAccess::State::CannotOpen, "LIBUSB_ERROR_ACCESS"});
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_TRUE(Texts()[0].contains(QStringLiteral("Drvsetup")));
+    EXPECT_EQ(Texts()[0], Main().LastNotice());
+    EXPECT_EQ(dialogs.Record()[0].caption, QStringLiteral("確認"));
+}
+
+TEST_F(NoBoardNotice, NoBoardOnTheBusIsATrayNotificationNotAMessage) {
+    for (auto state : {main::UsbAccess::State::NotListed, main::UsbAccess::State::NoUsb}) {
+        StartAndWaitForTheNotice({state, {}});
+        EXPECT_EQ(Main().LastNotice(),
+                  QStringLiteral("本体が見つかりません。USBケーブルで本体とパソコンをつなぎ、本体の"
+                                 "電源を入れてください。"));
+        EXPECT_TRUE(dialogs.Record().empty());
+    }
+}
+
+TEST_F(MainWindow, WindowsHaveAnIconAndBelongToTheirLauncher) {
+    main::ApplyApplicationIdentity(QStringLiteral("2.2.0.0"));
+    EXPECT_FALSE(Main().windowIcon().isNull());
+    // The launcher the package installs carries the same name and starts this program.
+    QFile launcher(QStringLiteral(DESKMATE_SOURCE_DIR "/packaging/desktop/") +
+                   QGuiApplication::desktopFileName() + QStringLiteral(".desktop"));
+    ASSERT_TRUE(launcher.open(QIODevice::ReadOnly)) << launcher.fileName().toStdString();
+    EXPECT_TRUE(
+        QString::fromUtf8(launcher.readAll()).contains(QStringLiteral("\nExec=Vantor_dm\n")));
+}
+
+TEST(HelpPages, EachWindowHasAPageInBothLanguages) {
+    // The build tree is laid out as an installation: share/ beside bin/.
+    const QDir help(QStringLiteral(DESKMATE_BINARY_DIR "/share/deskmate/help"));
+    for (const char* language : {"ENG", "JPN"}) {
+        for (const char* page : {"index.html", "panel.html", "control-panel.html", "settings.html",
+                                 "model-select.html", "troubleshooting.html"}) {
+            QFile file(help.filePath(QString::fromLatin1(language) + QLatin1Char('/') +
+                                     QString::fromLatin1(page)));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language << "/" << page;
+            const QString text = QString::fromUtf8(file.readAll());
+            EXPECT_TRUE(text.contains(QStringLiteral("</html>"))) << language << "/" << page;
+            // Every page links back to the contents; no link points to a page that is missing.
+            static const QRegularExpression link(QStringLiteral("href=\"([^\"#]+)\""));
+            for (const auto& match : link.globalMatch(text)) {
+                EXPECT_TRUE(QFileInfo::exists(help.filePath(QString::fromLatin1(language) +
+                                                            QLatin1Char('/') + match.captured(1))))
+                    << language << "/" << page << " -> " << match.captured(1).toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(MainWindow, ComposeQuestionTellsYesNoAndClosedApart) {

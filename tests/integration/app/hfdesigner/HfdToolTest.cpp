@@ -75,6 +75,28 @@ TEST(Hfdtool, InfoReportsDamageAfterTheItemsBeforeIt) {
     EXPECT_EQ(Tool({}).exitCode, 2);
 }
 
+TEST(Hfdtool, HelpGoesToStandardOutput) {
+    const ToolRun run = Tool({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_THAT(run.out, HasSubstr("usage: hfdtool info FILE"));
+    EXPECT_TRUE(run.err.empty());
+}
+
+// A file of another kind (longer than the header record) is refused by both commands alike.
+TEST(Hfdtool, InfoAndRenderRefuseAFileThatIsNotAHeaderFooterFile) {
+    deskmate::testing::TempDir dir;
+    deskmate::testing::WriteBytes(dir / "notes.hfd",
+                                  std::vector<std::uint8_t>(4096, static_cast<std::uint8_t>('x')));
+    for (const QStringList& arguments :
+         {QStringList{"info", Q(dir / "notes.hfd")},
+          QStringList{"render", Q(dir / "notes.hfd"), Q(dir / "out.png")}}) {
+        const ToolRun run = Tool(arguments);
+        EXPECT_EQ(run.exitCode, 1) << arguments.join(' ').toStdString();
+        EXPECT_THAT(run.err, HasSubstr("not a header/footer file: a strip block lies beyond"));
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
 TEST(Hfdtool, RenderShowsBothStripsFromThePixelBlocks) {
     deskmate::testing::TempDir dir;
     HfDocument doc(750);

@@ -3,6 +3,8 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <climits>
+#include <filesystem>
 
 #include "FileBytes.h"
 #include "HfTestItems.h"
@@ -242,6 +244,38 @@ TEST(HfdFile, DateSamplesAreRedrawnWhenAGuiRuns) {
         }
     }
     EXPECT_TRUE(inked);
+}
+
+TEST(HfdFile, DateSampleOfAForgedHeightStaysBounded) {
+    int argc = 1;
+    char name[] = "hfdocument_unit_tests";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    for (const int height : {120000000, INT_MAX}) {
+        SCOPED_TRACE(height);
+        auto date = test::DateItem(TParentType::ptyHeader, 0, 0, 8, 8);
+        std::vector<std::uint8_t> bytes(kItemsOffset, 0);
+        date->ImageWidth = 8;
+        date->ImageHeight = height;
+        WriteItemRecord(*date, bytes);
+        HfDocument opened(750);
+        ReadHfdItems(opened, bytes);
+        ASSERT_EQ(opened.Count(), 1u);
+        const QImage& sample = opened.At(0).Picture();
+        EXPECT_LE(static_cast<long long>(sample.width()) * sample.height(), kMaxPicturePixels);
+    }
+}
+
+TEST(HfdFile, OversizedFileIsRefusedBeforeReading) {
+    deskmate::testing::TempDir dir;
+    const auto path = dir / "huge.hfd";
+    deskmate::testing::WriteBytes(path, std::vector<std::uint8_t>(16, 0));
+    std::filesystem::resize_file(path, kMaxHfdFileBytes + 1);  // sparse: costs no disk
+    HfDocument opened(750);
+    const HfdResult read = ReadHfdItems(opened, Q(path));
+    EXPECT_FALSE(read.ok);
+    EXPECT_THAT(read.error, HasSubstr("huge.hfd"));
+    EXPECT_THAT(read.error, HasSubstr("too large"));
 }
 
 }  // namespace

@@ -195,6 +195,27 @@ TEST(ItemRecord, DamagedRecordEndsReadingAndKeepsTheItemsBefore) {
     hugeBmp[23] = 0x75;
     auto rle = EncodeBmp(test::Filled(2, 2, 0xFFFFFFFF));
     rle[30] = 1;
+    // 16 MiB of 1-bit rows that would decode to a 512 MiB image.
+    std::vector<std::uint8_t> bitonal = RecordBytes()
+                                            .Text("BM")
+                                            .U32(0)
+                                            .U32(0)
+                                            .U32(14 + 40 + 8)
+                                            .U32(40)
+                                            .U32(32768)
+                                            .U32(4096)
+                                            .Raw({1, 0, 1, 0})
+                                            .U32(0)
+                                            .U32(0)
+                                            .U32(0)
+                                            .U32(0)
+                                            .U32(2)
+                                            .U32(0)
+                                            .U32(0)
+                                            .U32(0xFFFFFF)
+                                            .Bytes();
+    bitonal.resize(bitonal.size() + 32768 / 8 * 4096, 0xAA);
+    const auto bitonalSize = static_cast<std::uint32_t>(bitonal.size());
 
     struct Case {
         const char* what;
@@ -256,6 +277,8 @@ TEST(ItemRecord, DamagedRecordEndsReadingAndKeepsTheItemsBefore) {
         {"bitmap bigger than its data",
          withProperty(PictureValue(hugeBmp, static_cast<std::uint32_t>(hugeBmp.size()))),
          "past the end"},
+        {"1-bit picture of 128 Mpixels", withProperty(PictureValue(bitonal, bitonalSize)),
+         "too large"},
         {"compressed bitmap",
          withProperty(PictureValue(rle, static_cast<std::uint32_t>(rle.size()))), "compress"},
         {"long string past the end",
@@ -279,6 +302,20 @@ TEST(ItemRecord, DamagedRecordEndsReadingAndKeepsTheItemsBefore) {
         ASSERT_EQ(back.items.size(), 1u);
         EXPECT_EQ(back.items[0]->text, "kept");
     }
+}
+
+TEST(ItemRecord, EmptyBitmapReadsAsAnItemWithoutPicture) {
+    // What the component stream holds for a picture whose bitmap is empty: the class, length 0.
+    TImageListItem kept;
+    kept.text = "after";
+    auto bytes = RecordBytes().Start().Append(PictureValue({}, 0)).End().Bytes();
+    const auto after = Record(kept);
+    bytes.insert(bytes.end(), after.begin(), after.end());
+    const ItemRecords back = ReadItemRecords(bytes);
+    EXPECT_TRUE(back.Ok()) << back.error;
+    ASSERT_EQ(back.items.size(), 2u);
+    EXPECT_FALSE(back.items[0]->HasPicture());
+    EXPECT_EQ(back.items[1]->text, "after");
 }
 
 // Small pictures keep the every-cut loops quick.

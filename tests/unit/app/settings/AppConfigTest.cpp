@@ -234,11 +234,41 @@ TEST(LanguageFileTest, TheJapaneseFileHoldsExactlyTheBuiltInDefaults) {
     EXPECT_EQ(ReadAppConfig(kLanguageFiles / "JPN"), AppConfig{});
 }
 
-TEST(LanguageFileTest, TheBuildPutsOneBesideThePrograms) {
-    const std::string installed =
-        ReadBytes(std::filesystem::path(DESKMATE_BINARY_DIR) / "bin" / kAppIniName);
-    EXPECT_TRUE(installed == ReadBytes(kLanguageFiles / "JPN" / kAppIniName) ||
-                installed == ReadBytes(kLanguageFiles / "ENG" / kAppIniName));
+TEST(LanguageFileTest, TheBuildShipsBothLanguagesUnderShare) {
+    const std::filesystem::path shipped =
+        std::filesystem::path(DESKMATE_BINARY_DIR) / "share" / "deskmate" / "lang";
+    for (const char* language : {"JPN", "ENG"}) {
+        EXPECT_EQ(ReadBytes(shipped / language / kAppIniName),
+                  ReadBytes(kLanguageFiles / language / kAppIniName))
+            << language;
+    }
+}
+
+// The texts file chosen from what exists: beside the program, the shipped languages, nothing.
+TEST(TextsFileChoice, BesideTheProgramWinsThenTheLocalesLanguageThenTheBuiltInTexts) {
+    const TempDir dir;
+    const std::filesystem::path program = dir.Path() / "bin";
+    const std::filesystem::path languages = dir.Path() / "lang";
+    for (const char* language : {"JPN", "ENG"}) {
+        std::filesystem::create_directories(languages / language);
+        WriteBytes(languages / language / kAppIniName, "[General]\n");
+    }
+    std::filesystem::create_directories(program);
+    struct Case {
+        const char* locale;
+        const char* language;
+    };
+    for (const Case& c : {Case{"ja_JP.UTF-8", "JPN"}, Case{"ja", "JPN"}, Case{"en_GB.UTF-8", "ENG"},
+                          Case{"C", "ENG"}, Case{"", "ENG"}, Case{"de_DE", "ENG"}}) {
+        EXPECT_EQ(ChooseTextsFile(program, languages, c.locale),
+                  languages / c.language / kAppIniName)
+            << c.locale;
+    }
+    WriteBytes(program / kAppIniName, "[General]\n");
+    EXPECT_EQ(ChooseTextsFile(program, languages, "ja_JP.UTF-8"), program / kAppIniName);
+    std::filesystem::remove(program / kAppIniName);
+    std::filesystem::remove_all(languages);
+    EXPECT_TRUE(ChooseTextsFile(program, languages, "ja_JP.UTF-8").empty());
 }
 
 }  // namespace

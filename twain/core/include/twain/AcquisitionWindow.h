@@ -21,6 +21,12 @@ class AcquisitionWindow {
 
     // The window for this source; null when it cannot be created.
     static std::unique_ptr<AcquisitionWindow> Create(AcquisitionHost& host);
+
+    // A module built for tests may put a stand-in in front of the window (the windowless
+    // virtual scanner): Create asks it first and shows the window when it gives null. Set while
+    // the module loads, before any call; the shipped sources set none.
+    using StandIn = std::unique_ptr<AcquisitionWindow> (*)(AcquisitionHost& host);
+    static void SetStandIn(StandIn standIn);
 };
 
 }  // namespace deskmate::twain

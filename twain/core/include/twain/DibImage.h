@@ -17,11 +17,15 @@ inline constexpr std::int32_t kPixelsPerMetre = 7875;
 
 class DibImage {
   public:
+    // Unset pixels are for a caller that writes every pixel row itself: zeroing a scan-sized
+    // bitmap that is overwritten at once costs as much as the copy that fills it.
+    enum class Pixels { Zero, Unset };
+
     DibImage() = default;
-    // Header and palette filled, pixels zero. Empty when the memory cannot be had or the
-    // geometry is 0 or narrower than the stride allows.
+    // Header and palette filled, pixels zero (or unset). Empty when the memory cannot be had or
+    // the geometry is 0 or narrower than the stride allows.
     static DibImage Create(std::uint32_t width, std::uint32_t height, std::uint32_t stride,
-                           bool colour);
+                           bool colour, Pixels pixels = Pixels::Zero);
 
     ~DibImage();
     DibImage(DibImage&& other) noexcept;

@@ -51,7 +51,8 @@ class ImageAssembler {
     const SourceModel& m_model;
     std::atomic<std::uint8_t> m_modelCode{0};
     std::atomic<bool> m_rotated{false};
-    std::unique_ptr<std::uint8_t[]> m_buffer;
+    DibImage m_bitmap;                         // receiving straight into the bitmap
+    std::unique_ptr<std::uint8_t[]> m_buffer;  // or into the image buffer
     std::optional<protocol::ImageReceiver> m_receiver;
 };
 

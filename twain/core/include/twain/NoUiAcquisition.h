@@ -1,8 +1,10 @@
 #pragma once
-// The acquisition without a window: a virtual scanner. When DESKMATE_TWAIN_IMAGE names an 8-bit
-// BMP (the form the file transfer writes), that image is delivered as the finished scan;
-// otherwise, or when the file cannot be used (reason on stderr), the source asks to be closed.
-// Delivery runs on a worker thread, as a board's image arrives on the transport's thread.
+// The acquisition without a window: a virtual scanner, built only into the data sources the
+// tests load (never into the shipped ones). When DESKMATE_TWAIN_IMAGE is set it stands in for
+// the window: naming an 8-bit BMP (the form the file transfer writes), that image is delivered
+// as the finished scan; otherwise, or when the file cannot be used (reason on stderr), the
+// source asks to be closed. Delivery runs on a worker thread, as a board's image arrives on the
+// transport's thread.
 
 #include <string>
 #include <thread>

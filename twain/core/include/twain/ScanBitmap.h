@@ -35,6 +35,17 @@ bool R30ImageFits(std::uint8_t modelCode, std::uint16_t width, std::uint16_t hei
                   std::uint32_t imageBytes);
 bool V8ImageFits(std::uint16_t groups, std::uint16_t groupBytes, std::uint32_t imageBytes);
 
+// A bitmap ready to take the board's lines as they arrive: line i of `lineBytes` bytes goes to
+// the start of stored row i; the padding to the right of the lines and the rows after them are
+// white already; the line bytes are unset until the caller writes them. Only the layouts whose
+// lines are bitmap rows have one (R-30, V-8 rotated).
+struct LineBitmap {
+    DibImage image;  // empty when the memory cannot be had
+    std::uint32_t lineBytes = 0;
+};
+LineBitmap PrepareR30Bitmap(std::uint16_t width, std::uint16_t height, bool colour);
+LineBitmap PrepareV8RotatedBitmap(std::uint16_t groups, std::uint16_t groupBytes, bool colour);
+
 // Empty when the memory cannot be had; the caller has checked the geometry.
 DibImage BuildR30Bitmap(std::span<const std::uint8_t> bytes, std::uint16_t width,
                         std::uint16_t height, bool colour);

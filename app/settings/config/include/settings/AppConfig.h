@@ -23,6 +23,9 @@ struct AppConfig {
     std::uint8_t Mode_Font_Size = 9;
     std::uint8_t Mode_Font_Charset = 128;
     std::int32_t CaptureWait = 500;
+    // Which shipped help pages open (a folder under share/deskmate/help): the language of these
+    // texts.
+    std::string HelpLanguage = "JPN";
 
     // [MenuText]
     std::string MenuFile = "ファイル(&F)";
@@ -213,6 +216,15 @@ struct AppConfig {
     std::string MsgPasswordOverwriteText = "ファイルが存在します。上書きしますか？";
     std::string MsgPasswordOverwriteCaption = "ファイル上書き確認";
     std::string MsgVerifyErr = "パスワードが正しく設定できませんでした。再度設定してください。";
+    // What the panel and the tray say about the board before and after it arrives.
+    std::string MsgNoBoard = "本体が接続されていません";
+    std::string MsgBoardConnected = "接続中: %1";
+    std::string MsgNoBoardFound =
+        "本体が見つかりません。USBケーブルで本体とパソコンをつなぎ、本体の電源を入れてください。";
+    std::string MsgUsbNoAccess =
+        "本体は接続されていますが、このユーザーには使う権限がありません。deskmate "
+        "パッケージをインストールするか、root で Drvsetup "
+        "を実行してから、USBケーブルを抜き差ししてください。";
     // Service.ini [Service], Factory.ini [Factory], QC.ini [QC]. A nonzero mode shows its page.
     std::int32_t ServiceMode = 0;
     std::int32_t FactoryMode = 0;
@@ -235,11 +247,23 @@ struct AppConfigKey {
 std::span<const AppConfigKey> AppConfigKeys();
 
 // Reads the four files from `folder` into a fresh record; nothing is written. Missing files read
-// as if every key were missing.
-AppConfig ReadAppConfig(const std::filesystem::path& folder);
+// as if every key were missing. `textsFile` replaces folder/Vantor_dm.ini when given.
+AppConfig ReadAppConfig(const std::filesystem::path& folder,
+                        const std::filesystem::path& textsFile = {});
 
-// Fills the application's single record from the executable's folder. Call once, on the GUI
-// thread, before any window is created; the record is read-only afterwards.
+// Which Vantor_dm.ini holds the texts: the one in `programFolder` when there is one (a user's
+// or administrator's own choice), else the shipped file of the locale's language in
+// `languagesFolder` (JPN/ for a Japanese locale, ENG/ for any other), else none (empty path: the
+// built-in texts). `locale` is a POSIX locale name such as "ja_JP.UTF-8".
+std::filesystem::path ChooseTextsFile(const std::filesystem::path& programFolder,
+                                      const std::filesystem::path& languagesFolder,
+                                      const std::string& locale);
+// The user's message locale from the environment (LC_ALL, LC_MESSAGES, LANG, in that order).
+std::string MessageLocale();
+
+// Fills the application's single record from the executable's folder, its texts from
+// ChooseTextsFile (the languages under ../share/deskmate/lang). Call once, on the GUI thread,
+// before any window is created; the record is read-only afterwards.
 void LoadAppConfig();
 // The same from another folder (tests, tools).
 void LoadAppConfig(const std::filesystem::path& folder);

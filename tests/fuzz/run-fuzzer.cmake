@@ -1,19 +1,20 @@
-# Builds the items-section fuzzer with clang in its own build tree and runs it for a short while
-# on the seed corpus. Called by CTest:
-#   cmake -DCLANGXX=... -DSOURCE_DIR=... -DBUILD_DIR=... -DCORPUS=... -DSECONDS=20 -P run-fuzzer.cmake
-# FUZZER names the program (default: the items-section fuzzer).
-if(NOT DEFINED FUZZER)
-  set(FUZZER hfd_items_fuzzer)
-endif()
-foreach(var CLANGXX SOURCE_DIR BUILD_DIR CORPUS SECONDS)
+# Builds one libFuzzer target with clang in its own build tree and runs it for a short while on
+# its seed corpus. Called by CTest:
+#   cmake -DCLANGXX=... -DSOURCE_DIR=... -DBUILD_DIR=... -DFUZZER=<executable> -DSECONDS=10
+#         [-DCORPUS=<seed folder>] [-DMAIN_BUILD_DIR=<the main build>] -P run-fuzzer.cmake
+foreach(var CLANGXX SOURCE_DIR BUILD_DIR FUZZER SECONDS)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run-fuzzer.cmake: ${var} is not set")
   endif()
 endforeach()
 
+set(extra)
+if(DEFINED MAIN_BUILD_DIR)
+  list(APPEND extra -DDESKMATE_MAIN_BUILD_DIR=${MAIN_BUILD_DIR})
+endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BUILD_DIR} -G Ninja
-          -DCMAKE_CXX_COMPILER=${CLANGXX} -DCMAKE_BUILD_TYPE=RelWithDebInfo
+          -DCMAKE_CXX_COMPILER=${CLANGXX} -DCMAKE_BUILD_TYPE=RelWithDebInfo ${extra}
   RESULT_VARIABLE result)
 if(result)
   message(FATAL_ERROR "configuring the fuzzer failed: ${result}")
@@ -27,9 +28,13 @@ endif()
 set(scratch ${BUILD_DIR}/corpus)
 file(REMOVE_RECURSE ${scratch})
 file(MAKE_DIRECTORY ${scratch})
+set(seeds)
+if(DEFINED CORPUS AND EXISTS ${CORPUS})
+  set(seeds ${CORPUS})
+endif()
 execute_process(
   COMMAND ${BUILD_DIR}/${FUZZER} -max_total_time=${SECONDS} -timeout=10 -rss_limit_mb=2048
-          -artifact_prefix=${BUILD_DIR}/ -print_final_stats=1 ${scratch} ${CORPUS}
+          -artifact_prefix=${BUILD_DIR}/ -print_final_stats=1 ${scratch} ${seeds}
   RESULT_VARIABLE result)
 if(result)
   message(FATAL_ERROR "the fuzzer found a fault (exit ${result}); the input is in ${BUILD_DIR}")

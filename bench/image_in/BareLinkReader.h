@@ -1,0 +1,12 @@
+#pragma once
+// The anchor of the IN path: the simulator's image read straight off its socket, with no
+// transport library between: one recv per transfer into one buffer and a plain byte sum. Built
+// apart at -O3; it knows the image packet's frame and nothing of our code.
+#include <cstddef>
+#include <cstdint>
+
+namespace floors {
+// Reads the 11-byte header transfer and every image transfer after it from `socket`. True when
+// the bytes arrived whole and their sum matches the header's.
+bool ReadImageBare(int socket, std::uint8_t* buffer, std::size_t capacity);
+}  // namespace floors
