@@ -7,6 +7,7 @@
 
 #include "protocol/BoardStates.h"
 #include "protocol/Codes.h"
+#include "protocol/FirmwareStart.h"
 #include "protocol/ImageReceiver.h"
 #include "protocol/Keys.h"
 #include "protocol/Packet.h"
@@ -316,13 +317,10 @@ std::vector<Outgoing> Board::AnswerUpdateMode(std::uint8_t code,
         case Code::Status:
             return {Reply(code, Status(now))};
         case Code::FirmwareStart: {
-            // Name (NUL-terminated), size (32-bit LE), 0x00, 'S'.
-            const auto nul = std::find(params.begin(), params.end(), 0);
-            const std::size_t nameLength = static_cast<std::size_t>(nul - params.begin());
-            if (nul == params.end() || nameLength > 31 || params.size() != nameLength + 7 ||
-                params[nameLength + 6] != 0x53)
-                return {};
-            m_firmwareSize = protocol::ReadLe32(params.data() + nameLength + 1);
+            // A request the boot loader cannot read is not answered.
+            const auto start = protocol::DecodeFirmwareStart(params);
+            if (!start) return {};
+            m_firmwareSize = start->size;
             return {Reply(code, {kFirmwareAccepted})};
         }
         case Code::FirmwareData:

@@ -324,9 +324,17 @@ void BoardSimulator::Run() {
         record(Direction::HostToBoard, packet, packet.size(), good);
         if (!good) return;  // a board ignores a command it cannot trust
         std::lock_guard lock(m_mutex);
+        if (m_stopReadingAfter && packet[5] == *m_stopReadingAfter) {
+            m_stopReading = true;
+            m_stopReadingAfter.reset();
+        }
         auto replies = m_board->Receive(packet, Clock::now());
         outgoing.insert(outgoing.end(), std::make_move_iterator(replies.begin()),
                         std::make_move_iterator(replies.end()));
+    };
+    auto holding = [&] {
+        std::lock_guard lock(m_mutex);
+        return m_stopReading;
     };
     auto takeChunk = [&](std::span<const std::uint8_t> chunk) {
         Bytes& inbox = m_link->inbox;
@@ -339,7 +347,7 @@ void BoardSimulator::Run() {
                 inbox.clear();
                 break;
             }
-            if (inbox.size() < total) break;
+            if (inbox.size() < total || holding()) break;
             receivePacket(std::span<const std::uint8_t>(inbox.data(), total));
             inbox.erase(inbox.begin(), inbox.begin() + static_cast<std::ptrdiff_t>(total));
         }
@@ -370,7 +378,7 @@ void BoardSimulator::Run() {
             deadline = m_board->NextDeadline();
         }
         if (!replugError.empty()) logText("replug failed: " + replugError);
-        if (!m_link->inbox.empty()) {
+        if (!m_link->inbox.empty() && !stopReading) {
             const auto giveUp = m_link->lastChunk + kPartialPacketTimeout;
             if (!deadline || giveUp < *deadline) deadline = giveUp;
         }
@@ -432,7 +440,7 @@ void BoardSimulator::Run() {
                     takeChunk(
                         std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
                     send(outgoing);
-                    if (m_link->clientFd.load() < 0) break;
+                    if (m_link->clientFd.load() < 0 || holding()) break;
                     continue;
                 }
                 if (n < 0 && errno == EINTR) continue;
@@ -444,7 +452,9 @@ void BoardSimulator::Run() {
                 break;
             }
         }
-        if (!m_link->inbox.empty() && Clock::now() - m_link->lastChunk >= kPartialPacketTimeout) {
+        // A held link keeps what it had not taken yet for when it reads again.
+        if (!m_link->inbox.empty() && !holding() &&
+            Clock::now() - m_link->lastChunk >= kPartialPacketTimeout) {
             record(Direction::HostToBoard, m_link->inbox, m_link->inbox.size(), false);
             m_link->inbox.clear();
         }
@@ -552,6 +562,10 @@ void BoardSimulator::InjectFault(Fault fault, int count, std::optional<std::uint
             m_board->InjectFault(fault, count, code);
             return;
         }
+        if (code) {
+            m_stopReadingAfter = code;
+            return;
+        }
         m_stopReading = true;
     }
     AwaitRound();  // no chunk sent after this returns is taken
@@ -565,6 +579,7 @@ void BoardSimulator::ClearFault(Fault fault) {
             return;
         }
         m_stopReading = false;
+        m_stopReadingAfter.reset();
     }
     AwaitRound();
 }

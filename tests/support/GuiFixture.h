@@ -62,6 +62,20 @@ class AppTest : public ::testing::Test {
                         std::chrono::milliseconds limit = std::chrono::seconds(5)) {
         return platform::EventLoopWaiter().Pumping(limit, done);
     }
+    // Every answer the board sent before this call has been handled by the session (its flags
+    // and signals are up to date): a status query goes out, and the session handles its answer
+    // (reporting the header/footer readiness) after every earlier one, as the link and the event
+    // queue keep the order. A flag the awaited answer sets may have been set before: no barrier.
+    void WaitUntilAnswersHandled() {
+        int handled = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            &Main().Session().Transfers(), &device::TransferSignals::HeaderFooterReady, &Main(),
+            [&handled](bool) { ++handled; });
+        Main().Session().Query(10, device::RetryKind::None);
+        const bool done = WaitFor([&] { return handled > 0; });
+        QObject::disconnect(counting);
+        ASSERT_TRUE(done) << "the session did not handle the status answer";
+    }
     settings::TFormSettings& Settings() { return m_windows->Settings(); }
     main::ApplicationWindows& Windows() { return *m_windows; }
     device::SessionRecord& Rec() { return Main().Session().Record(); }

@@ -6,6 +6,7 @@
 #include "device/AppEvent.h"
 #include "protocol/BoardStates.h"
 #include "protocol/Codes.h"
+#include "protocol/FirmwareStart.h"
 #include "protocol/Packet.h"
 #include "protocol/Replies.h"
 
@@ -22,7 +23,10 @@ constexpr auto kAttachSettle = 500ms;  // before the first query
 constexpr auto kDetachWait = 500ms;    // for a removal to show after a failed write
 constexpr auto kPageSettle = 500ms;    // before asking again for the page
 constexpr auto kTrayAttemptWait = 50ms;
+constexpr auto kAnswerWait = 500ms;  // 50 polls for the answer to a firmware start or block
 constexpr auto kStep = platform::Waiter::kStep;
+// UM_COLOUR_PROHIBITION from the panel's show: the value is the mirror's when it is handled.
+constexpr std::int64_t kProhibitionFromMirror = -1;
 
 bool IsPageMoveState(std::uint8_t state) {
     return state == proto::kStateFeed || state == proto::kStatePageMove || state == 29;
@@ -125,6 +129,54 @@ bool DeviceSession::Send(std::span<const std::uint8_t> packet, RetryKind kind) {
 bool DeviceSession::Query(std::uint8_t code, RetryKind kind) {
     const std::vector<std::uint8_t> packet = proto::BuildPacket(code, {});
     return Send(packet, kind);
+}
+
+// ---------------------------------------------------------------- block operations
+
+DeviceSession::FirmwareStartResult DeviceSession::StartFirmwareUpdate(
+    const protocol::FirmwareStart& start) {
+    m_record.firmwareStartAnswer = 0;
+    const std::vector<std::uint8_t> packet =
+        proto::BuildPacket(ToByte(Code::FirmwareStart), proto::EncodeFirmwareStart(start));
+    if (!Send(packet, RetryKind::None)) return FirmwareStartResult::NotWritten;
+    m_waiter.Pumping(kAnswerWait, [this] { return m_record.firmwareStartAnswer != 0; });
+    switch (m_record.firmwareStartAnswer.load()) {
+        case 1:
+            return FirmwareStartResult::Refused;
+        case 2:
+            return FirmwareStartResult::Accepted;
+        default:
+            return FirmwareStartResult::NoResponse;
+    }
+}
+
+bool DeviceSession::SendFirmware(std::span<const std::uint8_t> file) {
+    m_record.firmwareTransferRunning = 1;
+    const std::vector<std::uint8_t> packet = proto::BuildPacket(ToByte(Code::FirmwareData), file);
+    if (Send(packet, RetryKind::None)) return true;
+    m_record.firmwareTransferRunning = 0;
+    return false;
+}
+
+DeviceSession::BlockAnswer DeviceSession::SendHeaderFooterBlock(
+    std::span<const std::uint8_t> block) {
+    m_blockResult = 0;
+    // The poll's queries would fall between the block's chunks.
+    StopPanelPoll();
+    m_record.headerFooterTransferRunning = 1;
+    const std::vector<std::uint8_t> packet = proto::BuildPacket(ToByte(Code::DataBlock), block);
+    const bool written = Send(packet, RetryKind::None);
+    m_record.headerFooterTransferRunning = 0;
+    if (!written) return BlockAnswer::NotWritten;
+    m_waiter.Pumping(kAnswerWait, [this] { return m_blockResult != 0; });
+    switch (m_blockResult) {
+        case 1:
+            return BlockAnswer::Written;
+        case 2:
+            return BlockAnswer::Refused;
+        default:
+            return BlockAnswer::NoAnswer;
+    }
 }
 
 // ---------------------------------------------------------------- transport callbacks
@@ -269,11 +321,15 @@ void DeviceSession::OnReply(const proto::PacketView& packet,
                 }
             }
             return;
-        case Code::ColorProhibition:
-            if (value && m_record.colourProhibition.exchange(*value) != *value) {
-                Post(UM_COLOUR_PROHIBITION, *value);
-            }
+        case Code::ColorProhibition: {
+            if (!value) return;
+            const bool changed = m_record.colourProhibition.exchange(*value) != *value;
+            // The first answer after an arrival is posted even when it equals the start value:
+            // the panel's show left the colour controls alone until the board had answered.
+            const bool first = !m_record.colourProhibitionReported.exchange(true);
+            if (changed || first) Post(UM_COLOUR_PROHIBITION, *value);
             return;
+        }
         case Code::FactoryFlag:
             if (value) PostReplyUi(code, packet.params);
             return;
@@ -390,11 +446,16 @@ bool DeviceSession::Dispatch(QEvent* event) {
             emit m_panel.DensityChanged(static_cast<int>(wParam));
             break;
         case UM_COLOUR_PROHIBITION:
-            HandleColourProhibition(static_cast<int>(wParam));
+            if (wParam != kProhibitionFromMirror) {
+                HandleColourProhibition(static_cast<int>(wParam));
+            } else if (m_record.colourProhibitionReported) {
+                HandleColourProhibition(m_record.colourProhibition);
+            }
             break;
         case UM_BLOCK_RESULT:
-            if (wParam == -16) emit m_security.BlockResult(1);
-            if (wParam == -1) emit m_security.BlockResult(2);
+            if (wParam == -16) m_blockResult = 1;
+            if (wParam == -1) m_blockResult = 2;
+            if (wParam == -16 || wParam == -1) emit m_security.BlockResult(m_blockResult);
             break;
         case UM_BAD_PACKET:
             HandleBadPacket();
@@ -427,6 +488,7 @@ void DeviceSession::HandleStart() {
 }
 
 void DeviceSession::HandleAttach() {
+    m_record.colourProhibitionReported = false;
     m_client.ResetRetry();
     m_identificationRetry.stop();
     emit m_panel.ButtonsEnabled(false);
@@ -532,6 +594,10 @@ void DeviceSession::AskPageStatus() {
     Post(UM_PAGE_STATUS);
 }
 
+void DeviceSession::FollowColourProhibition() {
+    Post(UM_COLOUR_PROHIBITION, kProhibitionFromMirror);
+}
+
 void DeviceSession::HandleBoardGone() {
     m_record.connected = 0;
     StopPanelPoll();
@@ -594,33 +660,42 @@ void DeviceSession::HandleBadPacket() {
 }
 
 void DeviceSession::HandleReplyUi(std::uint8_t code, const std::vector<std::uint8_t>& params) {
+    // The listening thread posted only replies its decoder took, so each decodes again here.
+    const proto::Params view(params.data(), params.size());
     auto param = [&](std::size_t i) -> int { return i < params.size() ? params[i] : 0; };
-    switch (code) {
-        case 10:
-            emit m_transfers.HeaderFooterReady(param(0) == protocol::kStateStandby);
+    switch (static_cast<Code>(code)) {
+        case Code::Status:
+            emit m_transfers.HeaderFooterReady(proto::DecodeStatus(view).state ==
+                                               protocol::kStateStandby);
             break;
-        case 13:
+        case Code::Key:
             Message(m_texts.msgModeErr);
             break;
-        case 18:
-            emit m_settings.BoardDateTime(param(0) | param(1) << 8, param(2), param(3), param(4),
-                                          param(5));
+        case Code::DateTime:
+            if (const auto time = proto::DecodeDateTime(view)) {
+                emit m_settings.BoardDateTime(time->year, time->month, time->day, time->hour,
+                                              time->minute);
+            }
             break;
-        case 28:
-            emit m_firmware.Progress(param(0), param(1));
-            m_waiter.Pump();
-            if (param(0) == 3 && param(1) == 100) m_record.firmwareTransferRunning = 0;
+        case Code::FirmwareProgress:
+            if (const auto progress = proto::DecodeFirmwareProgress(view)) {
+                emit m_firmware.Progress(progress->step, progress->percent);
+                m_waiter.Pump();
+                if (progress->Done()) m_record.firmwareTransferRunning = 0;
+            }
             break;
-        case 34:
-            emit m_staff.ShippingValue(param(0) + 256 * param(1));
+        case Code::ShippingDestination:
+            if (const auto shipping = proto::DecodeShipping(view)) {
+                emit m_staff.ShippingValue(*shipping);
+            }
             break;
-        case 35:
+        case Code::TemporaryCertification:
             emit m_security.CertificationStatus(param(0) == 1);
             break;
-        case 44:
+        case Code::FactoryFlag:
             emit m_staff.FactoryFlag(param(0) != 0);
             break;
-        case 77:
+        case Code::Inspection:
             if (m_confirmationRun) {
                 if (param(0) != protocol::kReplyAccepted) Message(m_texts.msgModeErr);
             } else if (!protocol::IsSpecialValue(static_cast<std::uint8_t>(param(0)))) {

@@ -1,5 +1,7 @@
 #include "device/SessionRecord.h"
 
+#include "protocol/Codes.h"
+
 namespace deskmate::device {
 
 namespace {
@@ -11,34 +13,35 @@ constexpr int kIplMax = 12;
 }  // namespace
 
 std::atomic<std::int32_t>* SessionRecord::Mirror(std::uint8_t code) {
-    switch (code) {
-        case 14:
+    using protocol::Code;
+    switch (static_cast<Code>(code)) {
+        case Code::ColorMode:
             return &colourMode;
-        case 15:
+        case Code::Density:
             return &density;
-        case 16:
+        case Code::ImageFileType:
             return &imageFileType;
-        case 17:
+        case Code::Installation:
             return &installation;
-        case 19:
+        case Code::TimeStamp:
             return &timeStamp;
-        case 20:
+        case Code::PaperSize:
             return &paperSize;
-        case 21:
+        case Code::BindingMargin:
             return &bindingMargin;
-        case 22:
+        case Code::PrintRatio:
             return &printRatio;
-        case 23:
+        case Code::DataRatio:
             return &dataRatio;
-        case 33:
+        case Code::TimeStampFormat:
             return &timeStampFormat;
-        case 36:
+        case Code::Resolution:
             return &resolution;
-        case 39:
+        case Code::HeaderFooterPrinting:
             return &headerFooterPrinting;
-        case 42:
+        case Code::EraseReminder:
             return &eraseReminder;
-        case 43:
+        case Code::ColorProhibition:
             return &colourProhibition;
         default:
             return nullptr;

@@ -1,9 +1,14 @@
 #include "main/ApplicationWindows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 
+#include "main/ApplicationScanHost.h"
 #include "main/Glyphs.h"
+#include "main/TwainSheetSource.h"
+#include "settings/FirmwarePage.h"
+#include "settings/HeaderFooterPage.h"
 
 namespace deskmate::main {
 
@@ -16,9 +21,11 @@ void ApplyApplicationIdentity(const QString& version) {
     QApplication::setWindowIcon(ApplicationIcon());
 }
 
-ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform::Dialogs& dialogs) {
+ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform::Dialogs& dialogs)
+    : m_dialogs(dialogs) {
     m_main = std::make_unique<TFormMain>(transport, dialogs);
-    m_settings = std::make_unique<settings::TFormSettings>(m_main->Session(), m_main.get());
+    m_settings =
+        std::make_unique<settings::TFormSettings>(m_main->Session(), dialogs, m_main.get());
     const panels::PanelContext panelContext{&m_main->Session(), &dialogs, m_main.get()};
     m_r30Panel = std::make_unique<panels::TFormCtrlR30>(panelContext);
     m_r35Panel = std::make_unique<panels::TFormCtrlR35>(panelContext);
@@ -28,7 +35,8 @@ ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform:
     m_fullScreen = std::make_unique<PlaceholderWindow>(QStringLiteral("FormFullDisp"));
     m_markers = std::make_unique<PlaceholderMarkerManager>();
     m_frmMsg = std::make_unique<TfrmMsg>();
-    m_image = std::make_unique<PlaceholderImageWindow>();
+    m_image = std::make_unique<imagewin::TfrmImg>(dialogs);
+    m_imageHost = std::make_unique<ImageWindowHost>(*m_image);
     m_pdfProgress = std::make_unique<PlaceholderWindow>(QStringLiteral("FormProgress"));
     m_designer = std::make_unique<PlaceholderDesigner>();
     m_textDialog = std::make_unique<PlaceholderWindow>(QStringLiteral("StringDialog"));
@@ -41,12 +49,38 @@ ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform:
     set.fullScreen = m_fullScreen.get();
     set.markers = m_markers.get();
     set.frmMsg = m_frmMsg.get();
-    set.image = m_image.get();
+    set.image = m_imageHost.get();
     set.pdfProgress = m_pdfProgress.get();
     set.designer = m_designer.get();
     set.textDialog = m_textDialog.get();
     m_main->SetWindows(set);
     WireSession();
+    SetSheetSource(MakeTwainSheetSource());
+}
+
+std::unique_ptr<SheetSource> ApplicationWindows::MakeTwainSheetSource() {
+    const device::SessionRecord& record = m_main->Session().View();
+    imagewin::TfrmImg* image = m_image.get();
+    return std::make_unique<TwainSheetSource>([&record, image] {
+        image::ReceptionSettings settings;
+        settings.t30 = record.isT30;
+        settings.headerFooter = image->HeaderFooter();
+        settings.resolution = image->Resolution();
+        // The capture-bands reply: header height first, footer height third.
+        settings.headerHeight = record.captureBands[0];
+        settings.footerHeight = record.captureBands[2];
+        return settings;
+    });
+}
+
+void ApplicationWindows::SetSheetSource(std::unique_ptr<SheetSource> source) {
+    m_main->SetScanSequence(nullptr);
+    m_scanHost.reset();
+    m_sheetSource = std::move(source);
+    if (!m_sheetSource) return;
+    m_scanHost = std::make_unique<ApplicationScanHost>(
+        *m_main, *m_image, *m_frmMsg, m_fullScreen.get(), m_dialogs, *m_sheetSource);
+    m_main->SetScanSequence([host = m_scanHost.get()] { host->RunScan(); });
 }
 
 void ApplicationWindows::WireSession() {
@@ -65,8 +99,8 @@ void ApplicationWindows::WireSession() {
     QObject::connect(&link, &device::LinkSignals::Started, main, &TFormMain::WatchForBoard);
     QObject::connect(&link, &device::LinkSignals::NoTray, main, &TFormMain::UseWithoutTray);
     QObject::connect(&link, &device::LinkSignals::Ended, main, &TFormMain::CloseMainWindow);
-    QObject::connect(&link, &device::LinkSignals::Attached, settings,
-                     &settings::TFormSettings::RefreshFirmwarePage);
+    QObject::connect(&link, &device::LinkSignals::Attached, settings->firmwarePage,
+                     &settings::FirmwarePage::BoardAttached);
     QObject::connect(&link, &device::LinkSignals::Gone, main, &TFormMain::BoardGone);
     QObject::connect(&link, &device::LinkSignals::Gone, settings,
                      &settings::TFormSettings::LeaveDevicePage);
@@ -137,20 +171,20 @@ void ApplicationWindows::WireSession() {
                      &TFormMain::ShowUpdateMode);
     QObject::connect(&firmware, &device::FirmwareSignals::UpdateMode, settings,
                      [settings] { settings->show(); });
-    QObject::connect(&firmware, &device::FirmwareSignals::Progress, settings,
-                     &settings::TFormSettings::SetFirmwareProgress);
-    QObject::connect(&firmware, &device::FirmwareSignals::Progress, main,
-                     [main](int step, int percent) {
-                         if (step == 3 && percent == 100) main->EnableExitItem();
-                     });
-    QObject::connect(&firmware, &device::FirmwareSignals::Bar, settings,
-                     &settings::TFormSettings::SetFirmwareBar);
+    QObject::connect(&firmware, &device::FirmwareSignals::Progress, settings->firmwarePage,
+                     &settings::FirmwarePage::ShowBoardProgress);
+    QObject::connect(&firmware, &device::FirmwareSignals::Bar, settings->firmwarePage,
+                     &settings::FirmwarePage::ShowUploadBar);
 
     const device::TransferSignals& transfers = session.Transfers();
-    QObject::connect(&transfers, &device::TransferSignals::HeaderFooterReady, settings,
-                     &settings::TFormSettings::SetHeaderFooterTransferButton);
-    QObject::connect(&transfers, &device::TransferSignals::HeaderFooterBar, settings,
-                     &settings::TFormSettings::SetHeaderFooterBar);
+    QObject::connect(&transfers, &device::TransferSignals::HeaderFooterReady,
+                     settings->headerFooterPage, &settings::HeaderFooterPage::FollowBoardState);
+    QObject::connect(&transfers, &device::TransferSignals::HeaderFooterBar,
+                     settings->headerFooterPage, &settings::HeaderFooterPage::ShowUploadBar);
+    // While a firmware update or header/footer transfer holds the board, the program cannot be
+    // ended from the tray.
+    QObject::connect(settings, &settings::TFormSettings::TransferRunning, main,
+                     [main](bool running) { main->PopList2->setEnabled(!running); });
 
     // The security read-back has no page to compare it yet; its signal stays unconnected.
     const device::SecuritySignals& security = session.Security();

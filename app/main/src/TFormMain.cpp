@@ -28,6 +28,7 @@
 #include "platform/EventLoopWaiter.h"
 #include "protocol/Codes.h"
 #include "settings/AppConfig.h"
+#include "settings/CapturePage.h"
 #include "settings/ConfigText.h"
 #include "settings/RadioGroup.h"
 
@@ -251,6 +252,14 @@ void TFormMain::SetWindows(const AppWindowSet& windows) {
                 m_windows.settings->setWindowFlag(Qt::WindowStaysOnTopHint, false);
             if (!isVisible() && !AnyWorkWindowVisible()) MinimiseToTray();
         });
+        // On the T-30 the panel and the markers stay on top with the settings window.
+        connect(m_windows.settings, &settings::TFormSettings::AboutToShow, this,
+                [this](bool keepOnTop) {
+                    if (!keepOnTop) return;
+                    SetTopmost(true);
+                    if (m_windows.markers) m_windows.markers->RaiseMarkers();
+                });
+        m_windows.settings->Capture().SetHost(this);
     }
 }
 
@@ -336,7 +345,7 @@ void TFormMain::PanelShowEvent() {
     }
     // The colour controls follow the prohibition value whenever the panel appears.
     if (model == Model::R30 || model == Model::R35 || model == Model::T30) {
-        device::PostAppEvent(this, device::UM_COLOUR_PROHIBITION, Rec().colourProhibition);
+        m_session->FollowColourProhibition();
     }
 }
 
@@ -426,6 +435,24 @@ void TFormMain::MarkerToggle() {
     }
     if (m_windows.markers) m_windows.markers->ShowMarkers(m_markersShown, colour);
     SetTopmost(true);
+}
+
+std::vector<QString> TFormMain::RefreshMonitorNames() {
+    std::vector<QString> names;
+    if (!m_windows.image) return names;
+    for (const MonitorEntry& monitor : m_windows.image->RefreshMonitors()) {
+        names.push_back(monitor.deviceName);
+    }
+    return names;
+}
+
+void TFormMain::ApplyCaptureChoice(int monitorIndex, int markerColourIndex) {
+    m_monitorIndex = monitorIndex;
+    SetMarkerColourIndex(markerColourIndex);
+    if (!m_session->Connected()) return;
+    // Off and on again: the markers come back in the new colour.
+    MarkersOff();
+    MarkerToggle();
 }
 
 void TFormMain::MarkersOff() {

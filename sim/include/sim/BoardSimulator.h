@@ -102,7 +102,9 @@ class BoardSimulator {
     bool UpdateMode() const;
 
     // The next `count` replies (to `code` only, when given) go wrong as `fault` says.
-    // Fault::StopReading instead holds the link (also across Unplug/Replug) until ClearFault.
+    // Fault::StopReading instead holds the link (also across Unplug/Replug) until ClearFault;
+    // with a code, from just after the board has taken the next packet of that code (the host's
+    // following write is the first to time out).
     void InjectFault(Fault fault, int count = 1, std::optional<std::uint8_t> code = std::nullopt);
     // Forgets the pending faults of that kind; after StopReading the board takes the chunks
     // that waited on the link, and everything after them, again.
@@ -146,8 +148,9 @@ class BoardSimulator {
     std::thread m_thread;
     std::atomic<bool> m_hostConnected{false};
     bool m_plugged = false;
-    bool m_stopReading = false;  // Fault::StopReading
-    std::uint64_t m_rounds = 0;  // rounds of the thread's loop begun
+    bool m_stopReading = false;                      // Fault::StopReading
+    std::optional<std::uint8_t> m_stopReadingAfter;  // Fault::StopReading with a code
+    std::uint64_t m_rounds = 0;                      // rounds of the thread's loop begun
     int m_request = 0;
     std::uint64_t m_requestsDone = 0;
     std::uint64_t m_requestsMade = 0;

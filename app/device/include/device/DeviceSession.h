@@ -36,6 +36,7 @@
 #include "device/TransportApi.h"
 #include "platform/Dialogs.h"
 #include "platform/EventLoopWaiter.h"
+#include "protocol/FirmwareStart.h"
 
 class QEvent;
 
@@ -106,6 +107,24 @@ class DeviceSession : public QObject, private client::ClientEvents {
     // A query (N = 1) for `code`.
     bool Query(std::uint8_t code, RetryKind kind);
 
+    // --- the settings window's block operations (GUI thread; each waits at most 50 polls)
+    enum class FirmwareStartResult { NotWritten, Refused, NoResponse, Accepted };
+    // Announces a firmware file to the board (code 24) and waits for its answer.
+    FirmwareStartResult StartFirmwareUpdate(const protocol::FirmwareStart& start);
+    // Sends the firmware file unchanged in one packet (code 26) with firmware transfer running
+    // set, so that the transport's progress goes to the firmware bar. The flag stays set while
+    // the board works: its last progress report or its removal ends it. False (flag cleared)
+    // when the packet was not written.
+    bool SendFirmware(std::span<const std::uint8_t> file);
+
+    enum class BlockAnswer { NotWritten, Written, Refused, NoAnswer };
+    // Sends the header/footer block (code 40) with the panel poll stopped and header/footer
+    // transfer running set, then waits for the board's answer. The poll stays stopped: the
+    // caller restarts it once the answer has been shown.
+    BlockAnswer SendHeaderFooterBlock(std::span<const std::uint8_t> block);
+    // The last data-block answer since a block was sent: 0 none yet, 1 written, 2 refused.
+    int BlockResult() const { return m_blockResult; }
+
     // Handles an application message or a private session event; false for any other event.
     bool Dispatch(QEvent* event);
 
@@ -117,6 +136,12 @@ class DeviceSession : public QObject, private client::ClientEvents {
     void QueryCertification();
     // the page display is about to show; the current page status follows as PageStatus.
     void AskPageStatus();
+    // The panel appears: the colour controls follow the prohibition the board reported, as
+    // UM_COLOUR_PROHIBITION. The mirror is read when the event is handled, not when it is
+    // posted, so a reply that lands in between is not undone by the older value. Before the
+    // board has answered since its arrival nothing happens (the start value 1 would prohibit
+    // colour and clear the colour mirror of a board in colour); its answer does it.
+    void FollowColourProhibition();
 
     // The system is about to sleep / has woken.
     void Suspend();
@@ -182,6 +207,7 @@ class DeviceSession : public QObject, private client::ClientEvents {
     int m_trayAttempts = 101;
     std::function<bool()> m_showTray = [] { return true; };
     bool m_confirmationRun = false;
+    int m_blockResult = 0;
 
     LinkSignals m_link;
     PanelSignals m_panel;

@@ -10,7 +10,7 @@ class SecuritySignals : public QObject {
   signals:
     // The board sent its security settings back (the record holds them).
     void Readback();
-    // A block result: 1 refused (-16), 2 failed (-1).
+    // A data-block answer: 1 written (0xF0), 2 failed (0xFF).
     void BlockResult(int result);
     void CertificationStatus(bool enabled);
 };

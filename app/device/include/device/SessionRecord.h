@@ -45,6 +45,9 @@ class SessionRecord {
     std::atomic<std::int32_t> headerFooterPrinting{1};  // 39
     std::atomic<std::int32_t> eraseReminder{0};         // 42
     std::atomic<std::int32_t> colourProhibition{1};     // 43
+    // The board has reported its colour prohibition since it arrived. Until then the mirror
+    // holds its start value (1, prohibited), which is no board's answer.
+    std::atomic<bool> colourProhibitionReported{false};
 
     // Board date and time of the last reply to code 18.
     std::atomic<std::int16_t> year{0}, month{0}, day{0}, hour{0}, minute{0};

@@ -8,8 +8,11 @@
 #include <memory>
 
 #include "device/TransportApi.h"
+#include "imagewin/TfrmImg.h"
 #include "main/ControlPanelWindow.h"
+#include "main/ImageWindowHost.h"
 #include "main/PlaceholderWindows.h"
+#include "main/SheetSource.h"
 #include "main/TFormMain.h"
 #include "main/TFormModelSelect.h"
 #include "main/TfrmMsg.h"
@@ -22,6 +25,8 @@ class Dialogs;
 }
 
 namespace deskmate::main {
+
+class ApplicationScanHost;
 
 // The name of the launcher (share/applications/<name>.desktop, installed from packaging/) the
 // windows belong to.
@@ -39,13 +44,18 @@ class ApplicationWindows {
     settings::TFormSettings& Settings() { return *m_settings; }
     TFormModelSelect& ModelSelect() { return *m_modelSelect; }
     TfrmMsg& FrmMsg() { return *m_frmMsg; }
-    PlaceholderImageWindow& Image() { return *m_image; }
+    imagewin::TfrmImg& Image() { return *m_image; }
+    // Where the scan button gets its sheet; without one the button does nothing.
+    void SetSheetSource(std::unique_ptr<SheetSource> source);
+    // The application's own: TWAIN through our source manager to the board's data source.
+    std::unique_ptr<SheetSource> MakeTwainSheetSource();
     PlaceholderDesigner& Designer() { return *m_designer; }
     PlaceholderMarkerManager& Markers() { return *m_markers; }
     panels::TFormCtrlR30& R30Panel() { return *m_r30Panel; }
     panels::TFormCtrlR35& R35Panel() { return *m_r35Panel; }
 
   private:
+    platform::Dialogs& m_dialogs;
     // Connects what the session reports to the windows it concerns, once.
     void WireSession();
 
@@ -59,10 +69,14 @@ class ApplicationWindows {
     std::unique_ptr<PlaceholderWindow> m_fullScreen;
     std::unique_ptr<PlaceholderMarkerManager> m_markers;
     std::unique_ptr<TfrmMsg> m_frmMsg;
-    std::unique_ptr<PlaceholderImageWindow> m_image;
+    std::unique_ptr<imagewin::TfrmImg> m_image;
+    std::unique_ptr<ImageWindowHost> m_imageHost;
     std::unique_ptr<PlaceholderWindow> m_pdfProgress;
     std::unique_ptr<PlaceholderDesigner> m_designer;
     std::unique_ptr<PlaceholderWindow> m_textDialog;
+    // Declared last: the scan host refers to the windows above.
+    std::unique_ptr<SheetSource> m_sheetSource;
+    std::unique_ptr<ApplicationScanHost> m_scanHost;
 };
 
 }  // namespace deskmate::main

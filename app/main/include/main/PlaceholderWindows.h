@@ -8,34 +8,6 @@
 
 namespace deskmate::main {
 
-class PlaceholderImageWindow final : public QWidget, public ImageWindow {
-  public:
-    explicit PlaceholderImageWindow(QWidget* parent = nullptr);
-    QWidget* Widget() override { return this; }
-    bool HasUnsavedImage() const override { return m_unsaved; }
-    void SkipSaveQuestion() override { m_unsaved = false; }
-    void SetFilePath(const QString& folder) override { m_filePath = folder; }
-    void SetScanOptions(int resolution, bool headerFooter) override {
-        m_resolution = resolution;
-        m_headerFooter = headerFooter;
-    }
-    std::vector<MonitorEntry> RefreshMonitors() override;
-    std::vector<MonitorEntry> Monitors() const override { return m_monitors; }
-
-    // For tests of the rules that depend on an unsaved image.
-    void SetUnsaved(bool unsaved) { m_unsaved = unsaved; }
-    QString FilePath() const { return m_filePath; }
-    int Resolution() const { return m_resolution; }
-    bool HeaderFooter() const { return m_headerFooter; }
-
-  private:
-    bool m_unsaved = false;
-    QString m_filePath;
-    int m_resolution = 0;
-    bool m_headerFooter = false;
-    std::vector<MonitorEntry> m_monitors;
-};
-
 class PlaceholderDesigner final : public QWidget, public DesignerWindow {
   public:
     explicit PlaceholderDesigner(QWidget* parent = nullptr);

@@ -19,6 +19,7 @@
 #include "device/DeviceSession.h"
 #include "main/UsbAccessProbe.h"
 #include "main/WindowInterfaces.h"
+#include "settings/CaptureHost.h"
 #include "settings/TFormSettings.h"
 
 class QAction;
@@ -59,7 +60,7 @@ struct AppWindowSet {
     QWidget* textDialog = nullptr;
 };
 
-class TFormMain : public QWidget {
+class TFormMain : public QWidget, public settings::CaptureHost {
     Q_OBJECT
   public:
     inline static const QString kCaption = QStringLiteral("VANTOR Lumaslate SoftWare");
@@ -112,7 +113,7 @@ class TFormMain : public QWidget {
     void ShowPanel();
     void MarkerToggle();
     void SetMarkerColourIndex(int index);
-    int MarkerColourIndex() const { return m_markerColourIndex; }
+    int MarkerColourIndex() const override { return m_markerColourIndex; }
     bool MarkersShown() const { return m_markersShown; }
     void SetMarkerToggleAllowed(bool allowed) { m_markerToggleAllowed = allowed; }
     void SetTopmost(bool topmost);
@@ -146,6 +147,11 @@ class TFormMain : public QWidget {
     // Shows the panel when hidden (or minimised), hides it to the tray when shown: a click on
     // the tray icon.
     void TogglePanel();
+    // --- the capture page's choices (kept here, not saved)
+    std::vector<QString> RefreshMonitorNames() override;
+    int MonitorIndex() const override { return m_monitorIndex; }
+    void ApplyCaptureChoice(int monitorIndex, int markerColourIndex) override;
+
     // Switches the T-30 markers off if they are on.
     void MarkersOff();
     // The scan glyph follows the colour mode (and colour prohibited).

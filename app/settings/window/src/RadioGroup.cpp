@@ -10,7 +10,7 @@ RadioGroup::RadioGroup(const QString& objectName, QWidget* parent)
     : QGroupBox(parent), m_buttons(new QButtonGroup(this)), m_layout(new QGridLayout(this)) {
     setObjectName(objectName);
     m_buttons->setExclusive(true);
-    m_layout->setContentsMargins(6, 2, 6, 2);
+    m_layout->setContentsMargins(4, 1, 4, 1);
     m_layout->setVerticalSpacing(0);
     connect(m_buttons, &QButtonGroup::idClicked, this, &RadioGroup::Clicked);
 }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -19,7 +20,11 @@
 #include "device/DeviceSession.h"
 #include "protocol/ModelCodes.h"
 #include "settings/AppConfig.h"
+#include "settings/CapturePage.h"
 #include "settings/ConfigText.h"
+#include "settings/DevicePage.h"
+#include "settings/FirmwarePage.h"
+#include "settings/HeaderFooterPage.h"
 #include "settings/RadioGroup.h"
 
 namespace deskmate::settings {
@@ -40,8 +45,9 @@ QStringList Items(std::initializer_list<std::string> texts) {
 
 }  // namespace
 
-TFormSettings::TFormSettings(device::DeviceSession& session, QObject* mainWindow, QWidget* parent)
-    : QDialog(parent), m_session(session) {
+TFormSettings::TFormSettings(device::DeviceSession& session, platform::Dialogs& dialogs,
+                             QObject* mainWindow, QWidget* parent)
+    : QDialog(parent), m_session(session), m_dialogs(dialogs) {
     const AppConfig& config = Config();
     setObjectName(QStringLiteral("FormSettings"));
     setFont(ConfigFont());
@@ -76,6 +82,10 @@ TFormSettings::TFormSettings(device::DeviceSession& session, QObject* mainWindow
     SetPageVisible(TabQC, config.QCMode != 0);
     SetPageVisible(TabCapSetting, false);
 
+    m_devicePage = new DevicePage(*this, session);
+    m_capturePage = new CapturePage(*this);
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TFormSettings::ShowPage);
+
     // Last of all: the main window starts the tray icon and the link once every window exists.
     device::PostAppEvent(mainWindow, device::UM_START);
 }
@@ -91,7 +101,7 @@ void TFormSettings::BuildDevicePage() {
         auto* box = new QGroupBox(parent);
         box->setObjectName(QString::fromLatin1(name));
         auto* layout = new QVBoxLayout(box);
-        layout->setContentsMargins(4, 4, 4, 4);
+        layout->setContentsMargins(3, 3, 3, 3);
         layout->setSpacing(2);
         layout->setAlignment(Qt::AlignTop);
         return box;
@@ -113,8 +123,6 @@ void TFormSettings::BuildDevicePage() {
     rgPaperSize = radio("rgPaperSize", GrBxPrint);
     rgTimeStamp = radio("rgTimeStamp", GrBxPrint);
     rgCompMode = radio("rgCompMode", GrBxPrint);
-    rgTimeStampType = radio("rgTimeStampType", GrBxPrint);
-    rgOrientation = radio("rgOrientation", GrBxPrint);
     rgHeaderFooter = radio("rgHeaderFooter", GrBxPrint);
     rgCheckErase = radio("rgCheckErase", GrBxPrint);
 
@@ -125,10 +133,23 @@ void TFormSettings::BuildDevicePage() {
     rgFileType = radio("rgFileType", GrBxData);
     rgNoColor = radio("rgNoColor", GrBxData);
 
-    // The long item texts read better one under the other.
-    for (RadioGroup* longItems : {rgCompMode, rgDataComp, rgFileType}) longItems->SetColumns(1);
+    // The V-8 keeps its stamp format, installation and image format where the other boards have
+    // their data settings: the print settings alone fill the middle column.
+    m_v8Column = group("V8Column", TabSetting);
+    m_v8Column->setFlat(true);
+    m_v8Column->layout()->setContentsMargins(0, 0, 0, 0);
+    rgTimeStampType = radio("rgTimeStampType", m_v8Column);
+    rgOrientation = radio("rgOrientation", m_v8Column);
+    m_fileTypeAloneSlot = group("FileTypeAlone", m_v8Column);
+    m_fileTypeAloneSlot->setFlat(true);
+    m_fileTypeAloneSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    m_v8Column->layout()->addWidget(m_fileTypeAloneSlot);
 
-    m_fileTypeAloneSlot = group("FileTypeAlone", TabSetting);
+    // The long item texts read better one under the other.
+    for (RadioGroup* longItems :
+         {rgColor, rgDensity, rgCompMode, rgDataComp, rgFileType, rgTimeStampType}) {
+        longItems->SetColumns(1);
+    }
 
     GrBxDateTime = group("GrBxDateTime", TabSetting);
     GrBxDateTime->setTitle(Text(config.GrBxDateTimeCaption));
@@ -150,93 +171,34 @@ void TFormSettings::BuildDevicePage() {
     btSetting->setObjectName(QStringLiteral("btSetting"));
     btSetting->setEnabled(false);
 
-    // Three columns: output, date and time and the buttons; print; data.
+    // Three columns: output, date and time and the buttons; print; data (the V-8: its own).
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(4);
     grid->addWidget(GrBxOutput, 0, 0);
-    grid->addWidget(m_fileTypeAloneSlot, 1, 0);
     grid->addWidget(GrBxDateTime, 2, 0);
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = new QVBoxLayout;
     buttons->addWidget(btInitValue);
     buttons->addWidget(btSetting);
     grid->addLayout(buttons, 3, 0);
     grid->addWidget(GrBxPrint, 0, 1, 4, 1);
     grid->addWidget(GrBxData, 0, 2, 4, 1);
-    grid->setRowStretch(3, 1);
+    grid->addWidget(m_v8Column, 0, 2, 4, 1);
+    grid->setRowStretch(1, 1);
+    for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
 }
 
 void TFormSettings::BuildFirmwarePage() {
-    const AppConfig& config = Config();
-    TabFirmUpdate = new QWidget;
-    TabFirmUpdate->setObjectName(QStringLiteral("TabFirmUpdate"));
-    PageControl1->addTab(TabFirmUpdate, Text(config.TabFirmUpdateCaption));
-    auto* grid = new QGridLayout(TabFirmUpdate);
-    LabeFirmTitle = new QLabel(Text(config.LabeFirmTitleCaption), TabFirmUpdate);
-    LabelFirmVer = new QLabel(TabFirmUpdate);
-    LabelFirmVer->setObjectName(QStringLiteral("LabelFirmVer"));
-    LabelIPLTitle = new QLabel(Text(config.LabelIPLTitleCaption), TabFirmUpdate);
-    LabelIPLVer = new QLabel(TabFirmUpdate);
-    LabelIPLVer->setObjectName(QStringLiteral("LabelIPLVer"));
-    btFileOpen = new QPushButton(Text(config.btFileOpenCaption), TabFirmUpdate);
-    btFileOpen->setObjectName(QStringLiteral("btFileOpen"));
-    edFileName = new QLineEdit(TabFirmUpdate);
-    edFileName->setObjectName(QStringLiteral("edFileName"));
-    edFileName->setReadOnly(true);
-    btUpdate = new QPushButton(Text(config.btUpdateCaption), TabFirmUpdate);
-    btUpdate->setObjectName(QStringLiteral("btUpdate"));
-    btUpdate->setEnabled(false);
-    ProgressBar1 = new QProgressBar(TabFirmUpdate);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    progressLabel = new QLabel(TabFirmUpdate);
-    progressLabel->setObjectName(QStringLiteral("progressLabel"));
-    grid->addWidget(LabeFirmTitle, 0, 0);
-    grid->addWidget(LabelFirmVer, 0, 1);
-    grid->addWidget(LabelIPLTitle, 1, 0);
-    grid->addWidget(LabelIPLVer, 1, 1);
-    grid->addWidget(btFileOpen, 2, 0);
-    grid->addWidget(edFileName, 2, 1);
-    grid->addWidget(btUpdate, 3, 0);
-    grid->addWidget(ProgressBar1, 4, 0, 1, 2);
-    grid->addWidget(progressLabel, 5, 0, 1, 2);
-    grid->setRowStretch(6, 1);
+    firmwarePage = new FirmwarePage(m_session, m_dialogs);
+    TabFirmUpdate = firmwarePage;
+    PageControl1->addTab(TabFirmUpdate, Text(Config().TabFirmUpdateCaption));
+    connect(firmwarePage, &FirmwarePage::Busy, this, &TFormSettings::TransferPageBusy);
 }
 
 void TFormSettings::BuildHeaderFooterPage() {
-    const AppConfig& config = Config();
-    TabHeaderEdit = new QWidget;
-    TabHeaderEdit->setObjectName(QStringLiteral("TabHeaderEdit"));
-    PageControl1->addTab(TabHeaderEdit, Text(config.RadioHeaderFooterCaption));
-    auto* layout = new QVBoxLayout(TabHeaderEdit);
-    auto* designer = new QHBoxLayout;
-    btNewHF = new QPushButton(Text(config.ButtonNewHFCaption), TabHeaderEdit);
-    btNewHF->setObjectName(QStringLiteral("btNewHF"));
-    btEditHF = new QPushButton(Text(config.ButtonEditHFCaption), TabHeaderEdit);
-    btEditHF->setObjectName(QStringLiteral("btEditHF"));
-    designer->addWidget(btNewHF);
-    designer->addWidget(btEditHF);
-    designer->addStretch();
-    layout->addLayout(designer);
-    GrBxSetHFD = new QGroupBox(Text(config.FormSettingsCaption), TabHeaderEdit);
-    GrBxSetHFD->setObjectName(QStringLiteral("GrBxSetHFD"));
-    auto* transfer = new QGridLayout(GrBxSetHFD);
-    btOpenHFD = new QPushButton(Text(config.ButtonOpenHFDCaption), GrBxSetHFD);
-    btOpenHFD->setObjectName(QStringLiteral("btOpenHFD"));
-    edHfdName = new QLineEdit(GrBxSetHFD);
-    edHfdName->setObjectName(QStringLiteral("edHfdName"));
-    edHfdName->setReadOnly(true);
-    btTransHFD = new QPushButton(Text(config.ButtonTransHFDCaption), GrBxSetHFD);
-    btTransHFD->setObjectName(QStringLiteral("btTransHFD"));
-    btTransHFD->setEnabled(false);
-    ProgressBar2 = new QProgressBar(GrBxSetHFD);
-    ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
-    ProgressBar2->setRange(0, 100);
-    ProgressBar2->setValue(0);
-    transfer->addWidget(btOpenHFD, 0, 0);
-    transfer->addWidget(edHfdName, 0, 1);
-    transfer->addWidget(btTransHFD, 1, 0);
-    transfer->addWidget(ProgressBar2, 2, 0, 1, 2);
-    layout->addWidget(GrBxSetHFD);
-    layout->addStretch();
+    headerFooterPage = new HeaderFooterPage(m_session, m_dialogs);
+    TabHeaderEdit = headerFooterPage;
+    PageControl1->addTab(TabHeaderEdit, Text(Config().RadioHeaderFooterCaption));
+    connect(headerFooterPage, &HeaderFooterPage::Busy, this, &TFormSettings::TransferPageBusy);
 }
 
 void TFormSettings::BuildCapturePage() {
@@ -308,6 +270,7 @@ void TFormSettings::ShowGroups(bool output, bool v8Only, bool data, bool r30Grou
     for (RadioGroup* group : {rgMargin, rgTimeStamp, rgTimeStampType, rgOrientation}) {
         group->setVisible(v8Only);
     }
+    m_v8Column->setVisible(v8Only);
     GrBxData->setVisible(data);
     rgHeaderFooter->setVisible(r30Groups);
     rgCheckErase->setVisible(r30Groups);
@@ -392,10 +355,7 @@ void TFormSettings::LayoutT30() {
     rgDensity->setTitle(Text(c.RadioDensityCaption));
     rgDensity->SetItems(Items({c.RadioDensityItem1, c.RadioDensityItem2}));
     GrBxOutput->setVisible(true);
-    TabCapSetting->setWindowTitle(Text(c.TabCapSettingCaption));
-    ComboColor->clear();
-    ComboColor->addItems(
-        Items({c.ComboColor1, c.ComboColor2, c.ComboColor3, c.ComboColor4, c.ComboColor5}));
+    m_capturePage->Fill();
     SetPageVisible(TabCapSetting, true);
     emit PanelLayoutChanged({device::Model::T30, true, true, true, false, true});
 }
@@ -449,61 +409,20 @@ void TFormSettings::ShowUpdateModePages() {
 // ---------------------------------------------------------------- session reports
 
 void TFormSettings::SetBoardDateTime(int year, int month, int day, int hour, int minute) {
+    // The board's own time is no change of the user's: Set stays as it is.
+    const QSignalBlocker dateBlocker(DateTimePicker1);
+    const QSignalBlocker timeBlocker(DateTimePicker2);
     DateTimePicker1->setDate(QDate(year, month, day));
     DateTimePicker2->setTime(QTime(hour, minute, 0));
 }
 
 void TFormSettings::AdvanceClock() {
+    const QSignalBlocker dateBlocker(DateTimePicker1);
+    const QSignalBlocker timeBlocker(DateTimePicker2);
     const QTime before = DateTimePicker2->time();
     const QTime after = before.addSecs(1);
     DateTimePicker2->setTime(after);
     if (after < before) DateTimePicker1->setDate(DateTimePicker1->date().addDays(1));
-}
-
-void TFormSettings::RefreshFirmwarePage() {
-    if (edFileName->text().isEmpty()) return;
-    btUpdate->setEnabled(true);
-    ProgressBar1->setValue(0);
-}
-
-QString TFormSettings::StepText(int step) {
-    switch (step) {
-        case 0:
-            return QStringLiteral("(Step1/4) Receiving Firmware data...");
-        case 1:
-            return QStringLiteral("(Step2/4) Converting Firmware...");
-        case 2:
-            return QStringLiteral("(Step3/4) Erasing the current data...");
-        case 3:
-            return QStringLiteral("(Step4/4) Writing the new data...");
-        default:
-            return QString();
-    }
-}
-
-QString TFormSettings::CompletionText() {
-    return QStringLiteral("Firmware update has been completed.");
-}
-
-void TFormSettings::SetFirmwareProgress(int step, int percent) {
-    progressLabel->setText(StepText(step));
-    ProgressBar1->setValue(percent);
-    if (step == 3 && percent == 100) {
-        progressLabel->setText(CompletionText());
-        EnableCloseAndUpdate();
-    }
-}
-
-void TFormSettings::SetFirmwareBar(int percent) {
-    ProgressBar1->setValue(percent);
-}
-
-void TFormSettings::SetHeaderFooterBar(int percent) {
-    ProgressBar2->setValue(percent);
-}
-
-void TFormSettings::SetHeaderFooterTransferButton(bool boardReady) {
-    btTransHFD->setEnabled(boardReady && !edHfdName->text().isEmpty());
 }
 
 void TFormSettings::SetShippingValue(int value) {
@@ -543,23 +462,48 @@ void TFormSettings::FollowColourProhibition(int value) {
 
 void TFormSettings::EnableCloseAndUpdate() {
     btClose->setEnabled(true);
-    btUpdate->setEnabled(true);
+    firmwarePage->EnableUpdate();
+}
+
+void TFormSettings::TransferPageBusy(bool busy) {
+    btClose->setEnabled(!busy);
+    emit TransferRunning(busy);
+}
+
+void TFormSettings::ClearTransferPages() {
+    firmwarePage->Clear();
+    headerFooterPage->Clear();
 }
 
 // ---------------------------------------------------------------- actions
 
 void TFormSettings::btSettingClick() {
-    m_session.StopSettingsRetry();
+    m_devicePage->Apply();
+}
+
+void TFormSettings::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        const bool keepOnTop = m_layout == device::Model::T30;
+        emit AboutToShow(keepOnTop);
+        if (m_layout != device::Model::None) m_devicePage->ShowMirrors();
+        m_capturePage->ShowChoices();
+        firmwarePage->ShowVersions();
+        btSetting->setEnabled(false);
+        setWindowFlag(Qt::WindowStaysOnTopHint, keepOnTop);
+    }
+    QDialog::setVisible(visible);
+    if (visible && m_layout != device::Model::T30) raise();
+}
+
+void TFormSettings::ShowPage(int index) {
+    // Coming to the device or capture page shows the board's values and the main window's choices.
+    QWidget* page = PageControl1->widget(index);
+    if (page == TabSetting && m_layout != device::Model::None) m_devicePage->ShowMirrors();
+    if (page == TabCapSetting) m_capturePage->ShowChoices();
 }
 
 void TFormSettings::btCloseClick() {
-    edFileName->clear();
-    btUpdate->setEnabled(false);
-    ProgressBar1->setValue(0);
-    progressLabel->clear();
-    edHfdName->clear();
-    ProgressBar2->setValue(0);
-    btTransHFD->setEnabled(false);
+    ClearTransferPages();
     hide();
     emit Closed();
 }

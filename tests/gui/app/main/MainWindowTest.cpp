@@ -181,8 +181,13 @@ TEST_F(MainWindow, CloseOnlyHidesAndExitEndsWithCodeZero) {
     EXPECT_FALSE(Rec().closing);
 
     // An unsaved image: No keeps the application, Yes ends it.
+    imagewin::ReceivedSheet sheet;
+    sheet.body = QImage(40, 30, QImage::Format_RGB888);
+    sheet.body.fill(Qt::white);
+    sheet.scanWidth = 40;
+    sheet.scanHeight = 30;
+    Windows().Image().ComposeAndDisplay(sheet);
     Windows().Image().show();
-    Windows().Image().SetUnsaved(true);
     dialogs.QueueAnswer(platform::Answer::No);
     Main().PopList2->trigger();
     EXPECT_FALSE(exitCode.has_value());

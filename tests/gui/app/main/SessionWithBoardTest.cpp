@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "BoardAppFixture.h"
 #include "GuiFixture.h"
 #include "device/AppEvent.h"
 #include "main/InstanceMessages.h"
@@ -41,72 +42,6 @@ const std::vector<int> kFirstQueries{14, 17, 1};
 const std::vector<int> kSettingsQueries{2, 15, 21, 20, 19, 22, 16, 33, 18, 23, 36, 42, 39, 43, 10};
 const std::vector<int> kSettingsQueriesV8{2, 15, 21, 20, 19, 22, 16, 33, 18, 23, 10};
 
-class WithBoard : public AppTest {
-  protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        ASSERT_TRUE(m_socketDir.isValid());
-    }
-    void TearDown() override {
-        AppTest::TearDown();
-        if (board) board->Stop();
-        ::unsetenv("TOVEL_SIMULATOR");
-    }
-
-    // Starts the board, then the application, and waits until the panel shows (or `wait` ends).
-    void StartWithBoard(BoardModel model, bool expectPanel = true) {
-        model.timings = deskmate::sim::BoardTimings::Uniform(20ms);
-        board = std::make_unique<BoardSimulator>(model);
-        const std::string socket =
-            (m_socketDir.path() + QStringLiteral("/board.sock")).toStdString();
-        std::string error;
-        ASSERT_TRUE(board->Start(socket, &error)) << error;
-        ::setenv("TOVEL_SIMULATOR", socket.c_str(), 1);
-        Start(main::TovelTransport());
-        if (expectPanel) {
-            ASSERT_TRUE(WaitFor([&] { return Main().isVisible(); })) << "panel not shown";
-            platform::PumpEvents();
-        }
-    }
-    void StartWithBoard(const char* name, bool expectPanel = true) {
-        StartWithBoard(*BoardModel::ForName(name), expectPanel);
-    }
-
-    std::vector<int> HostCodes(std::size_t from = 0) const {
-        std::vector<int> codes;
-        for (const auto& record : board->Records()) {
-            if (record.direction == Direction::HostToBoard && record.index >= from) {
-                codes.push_back(record.code);
-            }
-        }
-        return codes;
-    }
-    // The last key the host sent (code 13, P0).
-    int LastKey() const {
-        int key = -1;
-        for (const auto& record : board->Records()) {
-            if (record.direction == Direction::HostToBoard && record.code == 13 &&
-                record.bytes.size() > 6) {
-                key = record.bytes[6];
-            }
-        }
-        return key;
-    }
-    // Counts the session's reports that the board left or was declared gone; the last thing
-    // the session does about it.
-    void CountGone() {
-        QObject::connect(&Main().Session().Panel(), &device::PanelSignals::HideIfAlone, &Main(),
-                         [this] { ++gone; });
-    }
-
-    int gone = 0;
-
-    std::unique_ptr<BoardSimulator> board;
-
-  private:
-    QTemporaryDir m_socketDir;
-};
-
 struct ModelCase {
     const char* product;
     device::Model model;
@@ -125,6 +60,9 @@ class EveryModel : public WithBoard, public ::testing::WithParamInterface<ModelC
 TEST_P(EveryModel, ArrivalIdentifiesLaysOutAndShowsThePanelThenPolls) {
     const ModelCase& c = GetParam();
     StartWithBoard(c.product);
+    // The panel comes up once the queries are out; the answers that complete the picture (the
+    // R-30U is told apart by its prohibition answer) are handled after.
+    WaitUntilAnswersHandled();
     const bool v8 = c.model == device::Model::V8;
 
     std::vector<int> expected = kFirstQueries;

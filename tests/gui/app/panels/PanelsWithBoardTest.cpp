@@ -87,11 +87,12 @@ class PanelsWithBoard : public AppTest {
         Main().Session().Query(deskmate::protocol::ToByte(Code::Status), device::RetryKind::None);
         ASSERT_TRUE(board->WaitForPacket(Direction::HostToBoard, Code::Status, 5s, from));
     }
-    // The board reports state 0 and the session has heard it.
+    // The board reports state 0 and the session has heard it (the busy flag alone does not
+    // tell: an earlier busy report may have left it set while this answer is still on its way).
     void MakeBusy() {
         board->SetState(deskmate::protocol::kStateBusy);
-        Main().Session().Query(deskmate::protocol::ToByte(Code::Status), device::RetryKind::None);
-        ASSERT_TRUE(WaitFor([&] { return Rec().busy == 1; }));
+        WaitUntilAnswersHandled();
+        ASSERT_EQ(Rec().busy.load(), 1);
     }
 
     deskmate::testing::TempDir dir;

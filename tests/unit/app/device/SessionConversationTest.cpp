@@ -164,6 +164,40 @@ TEST_F(Conversation, ColourProhibitionTwoMakesTheR30AnR30U) {
     EXPECT_EQ(window.deviceLabel, QStringLiteral("Lumaslate R-30U"));
 }
 
+// The panel shows as soon as the settings queries are out, usually before the board has
+// answered the prohibition query: the mirror's start value (1) is no answer and must not turn a
+// board in colour to monochrome.
+TEST_F(Conversation, ThePanelFollowsOnlyAProhibitionTheBoardReported) {
+    std::vector<int> followed;
+    QObject::connect(&session.Panel(), &PanelSignals::ColourProhibition, &window,
+                     [&](int value) { followed.push_back(value); });
+    for (int arrival = 0; arrival < 2; ++arrival) {
+        Identify("R-30T");
+        Reply(14, {1});  // the board is in colour
+        followed.clear();
+        session.FollowColourProhibition();
+        Pump();
+        EXPECT_TRUE(followed.empty()) << "arrival " << arrival;
+        EXPECT_EQ(session.Record().colourMode, 1) << "arrival " << arrival;
+
+        // The first answer counts even when it equals the start value.
+        Reply(43, {1});
+        Pump();
+        EXPECT_EQ(followed, std::vector<int>{1});
+        EXPECT_EQ(session.Record().colourMode, 0);
+
+        // Shown again later: the controls follow what the board said last, read when the show's
+        // event is handled (a reply that lands after the show is not undone).
+        session.FollowColourProhibition();
+        Reply(43, {0});
+        Pump();
+        EXPECT_EQ(followed, (std::vector<int>{1, 0, 0}));
+        transport.detach();
+        Pump();
+        transport.written.clear();
+    }
+}
+
 TEST_F(Conversation, ReleaseMessageClosesTheLinkAndTheWindow) {
     Identify("R-30T");
     QCoreApplication::postEvent(&window, new AppEvent(UM_RELEASE_DEVICE));

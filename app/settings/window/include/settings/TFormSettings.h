@@ -24,9 +24,16 @@ class QTimeEdit;
 namespace deskmate::device {
 class DeviceSession;
 }
+namespace deskmate::platform {
+class Dialogs;
+}
 
 namespace deskmate::settings {
 
+class CapturePage;
+class DevicePage;
+class FirmwarePage;
+class HeaderFooterPage;
 class RadioGroup;
 
 // The big buttons of the main panel a layout shows.
@@ -42,8 +49,10 @@ struct PanelLayout {
 class TFormSettings : public QDialog {
     Q_OBJECT
   public:
-    // `mainWindow` receives UM_START once the window exists. GUI thread.
-    TFormSettings(device::DeviceSession& session, QObject* mainWindow, QWidget* parent = nullptr);
+    // `mainWindow` receives UM_START once the window exists; `dialogs` shows the pages'
+    // messages and file dialogs. GUI thread.
+    TFormSettings(device::DeviceSession& session, platform::Dialogs& dialogs, QObject* mainWindow,
+                  QWidget* parent = nullptr);
 
     // --- layouts (run by the identification, each after ClearSettingItems)
     void ClearSettingItems();
@@ -70,11 +79,6 @@ class TFormSettings : public QDialog {
     void SetBoardDateTime(int year, int month, int day, int hour, int minute);
     // One second on the time picker, carrying into the date at midnight.
     void AdvanceClock();
-    void RefreshFirmwarePage();
-    void SetFirmwareProgress(int step, int percent);
-    void SetFirmwareBar(int percent);
-    void SetHeaderFooterBar(int percent);
-    void SetHeaderFooterTransferButton(bool boardReady);
     void SetShippingValue(int value);
     void SetCertificationStatus(bool enabled);
     void SetFactoryFlag(bool set) { m_factoryFlag = set; }
@@ -84,17 +88,23 @@ class TFormSettings : public QDialog {
     void SetBlockResult(int result) { m_blockResult = result; }
     int BlockResult() const { return m_blockResult; }
     void EnableCloseAndUpdate();
+    // Close: the firmware and header/footer pages forget their files, bars and step text.
+    void ClearTransferPages();
     // A write failed for good: the window can be closed again.
     void EnableClose();
     // The T-30's colour choice follows the prohibition value (0 allows colour).
     void FollowColourProhibition(int value);
 
-    // The firmware step texts, fixed in the application.
-    static QString StepText(int step);
-    static QString CompletionText();
+    // The device and capture pages at work.
+    DevicePage& Device() { return *m_devicePage; }
+    CapturePage& Capture() { return *m_capturePage; }
+
+    // Showing: every group takes its mirror, the versions their labels, Set is disabled; on the
+    // T-30 layout the window is kept on top. Hiding: see btCloseClick.
+    void setVisible(bool visible) override;
 
     // --- actions
-    // Set: sends every changed setting (a separate piece; run again by the settings retry).
+    // Set: sends every changed setting; also run by the settings retry.
     void btSettingClick();
     // Close: empties the firmware and header/footer pages and hides the window.
     void btCloseClick();
@@ -134,25 +144,9 @@ class TFormSettings : public QDialog {
     QPushButton* btInitValue = nullptr;
     QPushButton* btGetNow = nullptr;
 
-    // Firmware page
-    QLabel* LabeFirmTitle = nullptr;
-    QLabel* LabelFirmVer = nullptr;
-    QLabel* LabelIPLTitle = nullptr;
-    QLabel* LabelIPLVer = nullptr;
-    QPushButton* btFileOpen = nullptr;
-    QLineEdit* edFileName = nullptr;
-    QPushButton* btUpdate = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QLabel* progressLabel = nullptr;
-
-    // Header/footer page
-    QPushButton* btNewHF = nullptr;
-    QPushButton* btEditHF = nullptr;
-    QGroupBox* GrBxSetHFD = nullptr;
-    QPushButton* btOpenHFD = nullptr;
-    QLineEdit* edHfdName = nullptr;
-    QPushButton* btTransHFD = nullptr;
-    QProgressBar* ProgressBar2 = nullptr;
+    // The firmware and header/footer pages (the same widgets as TabFirmUpdate, TabHeaderEdit)
+    FirmwarePage* firmwarePage = nullptr;
+    HeaderFooterPage* headerFooterPage = nullptr;
 
     // Capture page
     QGroupBox* GroupMonitorSelecct = nullptr;
@@ -171,6 +165,12 @@ class TFormSettings : public QDialog {
     void PanelLayoutChanged(const deskmate::settings::PanelLayout& layout);
     // Close hid the window.
     void Closed();
+    // A firmware update or header/footer transfer started (true) or gave the window back: the
+    // tray's exit item follows.
+    void TransferRunning(bool running);
+    // The window is about to show; `keepOnTop` on the T-30 layout, whose main window and marker
+    // windows are kept on top with it.
+    void AboutToShow(bool keepOnTop);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -184,11 +184,19 @@ class TFormSettings : public QDialog {
     void FillCommonItems();
     void ShowGroups(bool output, bool v8Only, bool data, bool r30Groups);
     void PlaceFileType(bool alone);
+    // A firmware update or header/footer transfer holds the window (and the tray's exit).
+    void TransferPageBusy(bool busy);
+
+    void ShowPage(int index);
 
     device::DeviceSession& m_session;
+    platform::Dialogs& m_dialogs;
+    DevicePage* m_devicePage = nullptr;
+    CapturePage* m_capturePage = nullptr;
     device::Model m_layout = device::Model::None;
     QList<QWidget*> m_pageOrder;
-    QWidget* m_fileTypeAloneSlot = nullptr;
+    QGroupBox* m_v8Column = nullptr;
+    QGroupBox* m_fileTypeAloneSlot = nullptr;
     bool m_factoryFlag = false;
     int m_shippingValue = 0;
     bool m_shippingConfirmed = false;

@@ -1,0 +1,149 @@
+#pragma once
+// The image window: the received sheet fitted to a window sized from the screen, as a stack of
+// layers on the display control VIkDisp1, with the hidden VIkDisp2 holding the flattened image
+// while it leaves the window. Created once and hidden; the scan shows it after each sheet.
+//
+// Saving, printing and the full-screen display are built elsewhere: their controls are here,
+// disabled, with a tooltip saying so.
+
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+#include <QTimer>
+#include <QWidget>
+
+#include "imagewin/LayerStack.h"
+#include "imagewin/ReceivedSheet.h"
+#include "imagewin/WindowFitting.h"
+
+class QAction;
+class QCheckBox;
+class QMenuBar;
+class QProgressBar;
+class QToolButton;
+
+namespace deskmate::platform {
+class Dialogs;
+}
+
+namespace deskmate::imagewin {
+
+class LayeredDisplay;
+
+class TfrmImg : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TfrmImg(platform::Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TfrmImg() override;
+
+    // --- what the scan sets before it shows a sheet
+    void SetBoard(const BoardFacts& board, bool portraitInstallation);
+    // The screen the sizing rule fits to (the primary screen unless set).
+    void SetScreenSize(QSize screen) { m_screen = screen; }
+    void SetScanOptions(int resolution, bool headerFooter);
+    int Resolution() const { return m_resolution; }
+    bool HeaderFooter() const { return m_headerFooter; }
+
+    // The received image's size after its 24-bit copy, before any cut: the sizing rule's aspect.
+    void SetScanSize(double width, double height) {
+        m_scanWidth = width;
+        m_scanHeight = height;
+    }
+    // Releases every image of the scan shown (base, flattened, layers, bands).
+    void FreeScanImages();
+    // Monitor origin from the main panel's position, buttons for the mode, stretch, shown.
+    void SetupMode(bool projection, QPoint mainPanelTopLeft);
+    // Squeeze flags, default display size and the window placed on the screen.
+    void SizeWindow();
+    // Builds the layers of `sheet` and shows them.
+    void ComposeAndDisplay(const ReceivedSheet& sheet);
+    // Shows the current layers again (a scan that brought nothing).
+    void Redisplay();
+    // 0: the flattened image is in VIkDisp2; 1: only the base image exists; -1: failed.
+    FlattenResult Flatten();
+    // The image leaving the window: flattened (or the base), squeezed for the wide T-30.
+    QImage OutputImage();
+    // The aspect button: toggles the squeeze.
+    void AspectChange();
+    // Menu items and tool buttons take clicks (or not) around an acquisition.
+    void EnableMenu(bool on);
+    // Progress of a long image operation, 0 to 100.
+    void Progress(int percent);
+
+    bool HasUnsavedImage() const;
+    void SkipSaveQuestion() { m_skipSaveQuestion = true; }
+    void SetFilePath(const QString& folder) { m_filePath = folder; }
+    QString FilePath() const { return m_filePath; }
+    // Path the image was last saved to; empty while unsaved.
+    QString CurrentFileName() const { return m_currentFileName; }
+
+    // --- read by tests and by output
+    LayeredDisplay* Display() const { return VIkDisp1; }
+    LayeredDisplay* FlatDisplay() const { return VIkDisp2; }
+    Squeeze SqueezeState() const { return m_squeeze; }
+    Size DefaultDisplay() const { return m_defaultDisplay; }
+    double Ratio() const { return m_r; }
+    bool Projection() const { return m_projection; }
+    bool PortraitOutput() const { return m_portrait; }
+    bool MenuOn() const { return m_menuOn; }
+    // After a user move or resize the window fits its display to itself; tests call it directly
+    // instead of waiting for the end of the drag.
+    void FitToWindowNow();
+
+    QMenuBar* MenuBar = nullptr;
+    QAction* OverWrite1 = nullptr;
+    QAction* Save1 = nullptr;
+    QAction* Print1 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    QToolButton* SpeedButton3 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    LayeredDisplay* VIkDisp1 = nullptr;
+    LayeredDisplay* VIkDisp2 = nullptr;
+    QProgressBar* ProgressBar2 = nullptr;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void CreateControls();
+    void PlaceDisplay(Size display);
+    // Sets the window's size without it counting as the user's.
+    void ResizeProgrammatically(QSize size);
+    void RecomputeDefaultSize();
+
+    platform::Dialogs& m_dialogs;
+    BoardFacts m_board;
+    bool m_portraitInstallation = false;
+    QSize m_screen;
+    int m_resolution = 0;
+    bool m_headerFooter = false;
+    QString m_filePath;
+    QString m_currentFileName;
+    bool m_skipSaveQuestion = false;
+
+    bool m_projection = false;
+    QPoint m_monitorOrigin;
+    Size m_defaultDisplay;
+    double m_r = 1.0;
+    double m_scanWidth = 0;
+    double m_scanHeight = 0;
+    Squeeze m_squeeze;
+    bool m_userResized = false;
+    QSize m_lastSize;
+    bool m_maximisedSeen = false;
+    bool m_portrait = false;
+    bool m_menuOn = true;
+    bool m_programmatic = false;
+    QImage m_headerUnsqueezed;
+    QImage m_footerUnsqueezed;
+    // The end of a user's drag: Qt reports every step of it, the fit runs once it settles.
+    QTimer m_fitAfterDrag;
+    QSize m_sizeBeforeDrag;
+};
+
+}  // namespace deskmate::imagewin

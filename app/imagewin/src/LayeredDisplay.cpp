@@ -1,0 +1,59 @@
+#include "imagewin/LayeredDisplay.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace deskmate::imagewin {
+
+LayeredDisplay::LayeredDisplay(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void LayeredDisplay::Refresh() {
+    m_composite = m_layers.Composite();
+    m_scaled = QPixmap();
+    update();
+}
+
+QPoint LayeredDisplay::ToImage(QPoint point) const {
+    if (m_composite.isNull() || width() <= 0 || height() <= 0) return point;
+    return {point.x() * m_composite.width() / width(), point.y() * m_composite.height() / height()};
+}
+
+void LayeredDisplay::resizeEvent(QResizeEvent* event) {
+    m_scaled = QPixmap();
+    QWidget::resizeEvent(event);
+}
+
+void LayeredDisplay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (m_composite.isNull()) {
+        painter.fillRect(rect(), palette().window());
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize devicePixels = (QSizeF(size()) * ratio).toSize();
+    if (m_scaled.isNull() || m_scaled.size() != devicePixels) {
+        // Scaled once per size, smoothly and straight to the screen's pixels, so neither the
+        // paint nor the platform stretches it a second time.
+        m_scaled = QPixmap::fromImage(
+            m_composite.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_scaled.setDevicePixelRatio(ratio);
+    }
+    painter.drawPixmap(0, 0, m_scaled);
+}
+
+void LayeredDisplay::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = ToImage(event->position().toPoint());
+    emit LayerPressed(m_layers.LayerAt(at), at);
+}
+
+void LayeredDisplay::mouseMoveEvent(QMouseEvent* event) {
+    emit MouseMoved(ToImage(event->position().toPoint()));
+}
+
+void LayeredDisplay::mouseReleaseEvent(QMouseEvent* event) {
+    emit MouseReleased(ToImage(event->position().toPoint()));
+}
+
+}  // namespace deskmate::imagewin

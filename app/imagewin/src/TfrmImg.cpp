@@ -1,0 +1,405 @@
+#include "imagewin/TfrmImg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStyle>
+#include <QToolButton>
+#include <QWindow>
+#include <algorithm>
+
+#include "imagewin/LayeredDisplay.h"
+#include "imaging/Compose.h"
+#include "imaging/Resample.h"
+#include "platform/Dialogs.h"
+#include "settings/AppConfig.h"
+#include "settings/ConfigText.h"
+
+namespace deskmate::imagewin {
+
+using settings::Config;
+using settings::Text;
+
+namespace {
+
+// Fixed texts of the controls whose work is built elsewhere.
+const char* const kSavingLater = "Saving and printing arrive with a later version.";
+const char* const kFullScreenLater = "The full-screen display arrives with a later version.";
+
+// The frame the window keeps around its client area in the fitting rule: client = window less it.
+constexpr int kFrameWidth = 10;
+constexpr int kFrameHeight = 66;
+// A user's drag is over once the window has been still this long.
+constexpr int kDragSettleMs = 250;
+
+int Trunc(double value) {
+    return static_cast<int>(value);
+}
+
+QToolButton* MakeToolButton(const char* name, QWidget* parent, QStyle::StandardPixmap glyph,
+                            const QString& hint, int left) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setIcon(parent->style()->standardIcon(glyph));
+    button->setIconSize({24, 24});
+    button->setToolTip(hint);
+    button->setGeometry(left, 24, 30, 18);
+    button->setAutoRaise(true);
+    return button;
+}
+
+// The middle three quarters of `band`, stretched back to the band's size: the squeezed
+// proportion at the band's own width.
+QImage SqueezeBand(const QImage& band) {
+    if (band.isNull()) return band;
+    const int w = band.width();
+    const int strip = w * 3 / 4;
+    const QImage middle = band.copy((w - strip) / 2, 0, strip, band.height());
+    return imaging::ResampleSmooth(middle, band.size());
+}
+
+}  // namespace
+
+TfrmImg::TfrmImg(platform::Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("frmImg"));
+    setWindowTitle(Text(Config().FrameDisplay));
+    setFont(settings::ConfigFont());
+    CreateControls();
+    m_fitAfterDrag.setSingleShot(true);
+    m_fitAfterDrag.setInterval(kDragSettleMs);
+    connect(&m_fitAfterDrag, &QTimer::timeout, this, &TfrmImg::FitToWindowNow);
+}
+
+TfrmImg::~TfrmImg() = default;
+
+void TfrmImg::CreateControls() {
+    const settings::AppConfig& c = Config();
+    MenuBar = new QMenuBar(this);
+    MenuBar->setNativeMenuBar(false);
+    QMenu* file = MenuBar->addMenu(Text(c.MenuFile));
+    file->setObjectName(QStringLiteral("MenuFile"));
+    file->setToolTipsVisible(true);
+    OverWrite1 = file->addAction(Text(c.SubMenuOverWrite));
+    Save1 = file->addAction(Text(c.SubMenuSave));
+    file->addSeparator();
+    Print1 = file->addAction(Text(c.SubMenuPrint));
+    for (QAction* action : {OverWrite1, Save1, Print1}) {
+        action->setEnabled(false);
+        action->setToolTip(QString::fromLatin1(kSavingLater));
+    }
+    OverWrite1->setObjectName(QStringLiteral("OverWrite1"));
+    Save1->setObjectName(QStringLiteral("Save1"));
+    Print1->setObjectName(QStringLiteral("Print1"));
+
+    SpeedButton1 = MakeToolButton(
+        "SpeedButton1", this, QStyle::SP_DialogSaveButton,
+        Text(c.HintSave) + QStringLiteral(" — ") + QString::fromLatin1(kSavingLater), 4);
+    SpeedButton1->setEnabled(false);
+    SpeedButton2 =
+        MakeToolButton("SpeedButton2", this, QStyle::SP_BrowserReload, Text(c.HintAspect), 36);
+    SpeedButton3 = MakeToolButton(
+        "SpeedButton3", this, QStyle::SP_TitleBarMaxButton,
+        Text(c.HintActualSize) + QStringLiteral(" — ") + QString::fromLatin1(kFullScreenLater), 68);
+    SpeedButton3->setEnabled(false);
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] {
+        if (m_menuOn && m_squeeze.available) AspectChange();
+    });
+
+    CheckBox1 = new QCheckBox(QStringLiteral("座標"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->move(104, 24);
+    CheckBox1->hide();
+
+    VIkDisp1 = new LayeredDisplay(this);
+    VIkDisp1->setObjectName(QStringLiteral("VIkDisp1"));
+    VIkDisp1->move(kDisplayLeft, kDisplayTop);
+    VIkDisp2 = new LayeredDisplay(this);
+    VIkDisp2->setObjectName(QStringLiteral("VIkDisp2"));
+    VIkDisp2->hide();
+
+    ProgressBar2 = new QProgressBar(this);
+    ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
+    ProgressBar2->setRange(0, 10);
+    ProgressBar2->setTextVisible(false);
+    ProgressBar2->setFixedHeight(6);
+}
+
+void TfrmImg::SetBoard(const BoardFacts& board, bool portraitInstallation) {
+    m_board = board;
+    m_portraitInstallation = portraitInstallation;
+}
+
+void TfrmImg::SetScanOptions(int resolution, bool headerFooter) {
+    m_resolution = resolution;
+    m_headerFooter = headerFooter;
+}
+
+void TfrmImg::FreeScanImages() {
+    VIkDisp1->Layers().Clear();
+    VIkDisp1->Refresh();
+    VIkDisp2->Layers().Clear();
+    m_headerUnsqueezed = QImage();
+    m_footerUnsqueezed = QImage();
+}
+
+void TfrmImg::SetupMode(bool projection, QPoint mainPanelTopLeft) {
+    // The monitor holding the main panel: the last in the system's order whose left and top are
+    // not beyond the panel's.
+    m_monitorOrigin = {};
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->geometry();
+        if (area.left() <= mainPanelTopLeft.x() && area.top() <= mainPanelTopLeft.y()) {
+            m_monitorOrigin = area.topLeft();
+        }
+    }
+    CheckBox1->hide();
+    m_portrait = false;
+    m_projection = projection;
+    // The projector layer's handles are dragged in projection mode only; until the projector
+    // capture exists the mode shows its buttons and nothing more.
+    const bool buttons = projection || m_board.t30;
+    SpeedButton2->setVisible(buttons);
+    SpeedButton3->setVisible(buttons);
+    if (!isVisible()) show();
+}
+
+void TfrmImg::RecomputeDefaultSize() {
+    m_r = AspectRatio(m_scanWidth, m_scanHeight, m_squeeze.on, IsWideT30(m_board));
+    QSize screen = m_screen;
+    if (!screen.isValid()) screen = QGuiApplication::primaryScreen()->size();
+    m_defaultDisplay = DefaultDisplaySize({screen.width(), screen.height()}, m_r);
+}
+
+void TfrmImg::SizeWindow() {
+    m_squeeze = SqueezeFor(m_board);
+    SpeedButton2->setEnabled(m_squeeze.available && m_menuOn);
+    RecomputeDefaultSize();
+    m_portrait = m_board.v8 && m_portraitInstallation;
+    QSize screen = m_screen;
+    if (!screen.isValid()) screen = QGuiApplication::primaryScreen()->size();
+    const Rect place = WindowPlacement(m_defaultDisplay, {screen.width(), screen.height()},
+                                       m_monitorOrigin.x(), m_monitorOrigin.y());
+    PlaceDisplay(m_defaultDisplay);
+    m_programmatic = true;
+    setGeometry(place.left, place.top, place.width, place.height);
+    m_programmatic = false;
+    m_lastSize = size();
+    m_sizeBeforeDrag = size();
+}
+
+void TfrmImg::PlaceDisplay(Size display) {
+    VIkDisp1->setGeometry(kDisplayLeft, kDisplayTop, display.width, display.height);
+    ProgressBar2->setGeometry(kDisplayLeft, kDisplayTop + display.height + 4, display.width, 6);
+}
+
+void TfrmImg::ResizeProgrammatically(QSize size) {
+    m_programmatic = true;
+    resize(size);
+    m_programmatic = false;
+}
+
+void TfrmImg::ComposeAndDisplay(const ReceivedSheet& sheet) {
+    LayerStack& layers = VIkDisp1->Layers();
+    layers.ClearLayers();
+    SpeedButton2->setEnabled(m_squeeze.available && m_menuOn);
+    m_currentFileName.clear();
+    m_skipSaveQuestion = false;
+    m_scanWidth = sheet.scanWidth;
+    m_scanHeight = sheet.scanHeight;
+
+    Layer& body = layers.At(kBodyLayer);
+    body.whiteTransparent = true;
+    body.position = {0, 0};
+    QImage whole = sheet.whole;
+    bool basePlaced = false;
+    if (sheet.projection && sheet.resolution == 1 && m_board.t30 && !whole.isNull()) {
+        // The body was halved for the marker search; the layers work at full size.
+        body.image =
+            imaging::ResampleSmooth(sheet.body, {sheet.body.width() * 2, sheet.body.height() * 2});
+        imaging::PasteOpaque(whole, body.image, {0, sheet.headerHeight});
+        layers.SetBase(whole);
+        basePlaced = true;
+    } else {
+        body.image = sheet.body;
+    }
+    if (sheet.bands && !whole.isNull()) {
+        if (!basePlaced) {
+            imaging::PasteOpaque(whole, sheet.body, {0, sheet.headerHeight});
+            layers.SetBase(whole);
+        }
+        body.position = {0, sheet.header.height()};
+    } else if (!basePlaced) {
+        layers.SetBase(sheet.body);
+    }
+    body.shown = true;
+    if (sheet.bands) {
+        Layer& header = layers.At(kHeaderLayer);
+        header.image = sheet.header;
+        header.position = {0, 0};
+        header.shown = true;
+        Layer& footer = layers.At(kFooterLayer);
+        footer.image = sheet.footer;
+        footer.position = {0, whole.height() - sheet.footer.height()};
+        footer.shown = true;
+    }
+    m_headerUnsqueezed = QImage();
+    m_footerUnsqueezed = QImage();
+    VIkDisp1->Refresh();
+    QApplication::processEvents();
+}
+
+void TfrmImg::Redisplay() {
+    VIkDisp1->Refresh();
+}
+
+FlattenResult TfrmImg::Flatten() {
+    QImage flat;
+    const FlattenResult result = VIkDisp1->Layers().Flatten(flat);
+    if (result == FlattenResult::Flattened) {
+        VIkDisp2->Layers().Clear();
+        VIkDisp2->Layers().SetBase(std::move(flat));
+        VIkDisp2->Refresh();
+    }
+    return result;
+}
+
+QImage TfrmImg::OutputImage() {
+    const FlattenResult result = Flatten();
+    if (result == FlattenResult::Failed) return {};
+    QImage image =
+        result == FlattenResult::Flattened ? VIkDisp2->Layers().Base() : VIkDisp1->Layers().Base();
+    if (!m_board.t30 || !m_squeeze.available) return image;
+    const bool squeezeWidth = IsWideT30(m_board) && m_squeeze.on;
+    const int width = squeezeWidth ? Trunc(m_scanWidth * 3 * 0.25) : Trunc(m_scanWidth);
+    return imaging::ResampleSmooth(image, {width, Trunc(m_scanHeight)});
+}
+
+void TfrmImg::AspectChange() {
+    LayerStack& layers = VIkDisp1->Layers();
+    Layer& header = layers.At(kHeaderLayer);
+    Layer& footer = layers.At(kFooterLayer);
+    m_squeeze.on = !m_squeeze.on;
+    if (!m_squeeze.on) {
+        if (!m_headerUnsqueezed.isNull()) header.image = m_headerUnsqueezed;
+        if (!m_footerUnsqueezed.isNull()) footer.image = m_footerUnsqueezed;
+    } else {
+        m_headerUnsqueezed = header.image;
+        m_footerUnsqueezed = footer.image;
+        header.image = SqueezeBand(header.image);
+        footer.image = SqueezeBand(footer.image);
+    }
+    RecomputeDefaultSize();
+    Size display = m_defaultDisplay;
+    if (m_userResized) {
+        display.height = std::min(VIkDisp1->height(), m_defaultDisplay.height);
+        display.width = Trunc(display.height / m_r);
+    }
+    PlaceDisplay(display);
+    ResizeProgrammatically(
+        {display.width + kWindowExtraWidth, display.height + kWindowExtraHeight});
+    m_lastSize = size();
+    VIkDisp1->Refresh();
+}
+
+void TfrmImg::FitToWindowNow() {
+    FitRequest request;
+    request.window = {width(), height()};
+    request.client = {width() - kFrameWidth, height() - kFrameHeight};
+    request.widthChanged = width() != m_sizeBeforeDrag.width();
+    request.heightChanged = height() != m_sizeBeforeDrag.height();
+    request.maximised = isMaximized();
+    request.defaultDisplay = m_defaultDisplay;
+    request.r = m_r;
+    request.squeezeOn = m_squeeze.on;
+    if (!request.maximised && !request.widthChanged && !request.heightChanged) return;
+    const FitResult fit = FitToWindow(request);
+    if (fit.snapped) {
+        ResizeProgrammatically({fit.window.width, fit.window.height});
+    } else {
+        PlaceDisplay(fit.display);
+        if (!request.maximised) ResizeProgrammatically({fit.window.width, fit.window.height});
+        m_userResized = true;
+    }
+    m_lastSize = size();
+    m_sizeBeforeDrag = size();
+}
+
+void TfrmImg::EnableMenu(bool on) {
+    m_menuOn = on;
+    // The saving items and the full-screen button stay off until their work is built.
+    SpeedButton2->setEnabled(on && m_squeeze.available);
+}
+
+void TfrmImg::Progress(int percent) {
+    ProgressBar2->setValue(percent / 10);
+}
+
+bool TfrmImg::HasUnsavedImage() const {
+    return !VIkDisp1->Layers().Base().isNull() && m_currentFileName.isEmpty();
+}
+
+void TfrmImg::showEvent(QShowEvent* event) {
+    VIkDisp2->hide();
+    m_lastSize = size();
+    m_sizeBeforeDrag = size();
+    m_userResized = false;
+    m_maximisedSeen = false;
+    QWidget::showEvent(event);
+}
+
+void TfrmImg::closeEvent(QCloseEvent* event) {
+    if (!isVisible()) {
+        event->accept();
+        return;
+    }
+    const QCursor* cursor = QApplication::overrideCursor();
+    if (cursor && cursor->shape() == Qt::WaitCursor) {
+        event->ignore();
+        return;
+    }
+    if (HasUnsavedImage() && !m_skipSaveQuestion) {
+        const settings::AppConfig& c = Config();
+        if (m_dialogs.Question(Text(c.MsgFileNotSave), Text(c.MsgConfirmation),
+                               platform::Buttons::YesNo, this) != platform::Answer::Yes) {
+            event->ignore();
+            return;
+        }
+    }
+    m_skipSaveQuestion = false;
+    FreeScanImages();
+    event->accept();
+}
+
+void TfrmImg::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    MenuBar->setGeometry(0, 0, width(), MenuBar->sizeHint().height());
+    if (!m_programmatic && isVisible() && !isMaximized()) m_fitAfterDrag.start();
+}
+
+void TfrmImg::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (!m_programmatic && isVisible() && m_fitAfterDrag.isActive()) m_fitAfterDrag.start();
+}
+
+void TfrmImg::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    if (isMaximized()) {
+        m_maximisedSeen = true;
+        FitToWindowNow();
+    } else if (m_maximisedSeen && !isMinimized()) {
+        m_maximisedSeen = false;
+        // Back from maximised: fit to the restored size as if the user had dragged to it.
+        m_sizeBeforeDrag = {};
+        m_fitAfterDrag.start();
+    }
+}
+
+}  // namespace deskmate::imagewin

@@ -1,0 +1,32 @@
+#pragma once
+// deskmate-scan's command line and where its picture goes.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace deskmate::scancli {
+
+enum class ImageFormat { Png };
+
+struct ScanOptions {
+    QString output;  // -o / --output; empty: a generated name
+    QString format;  // --format; empty: from the output's extension, else PNG
+    bool help = false;
+    bool quiet = false;  // -q: no progress even on a terminal
+};
+
+// Parses the arguments after the program name; nullopt with `error` set on a bad line.
+std::optional<ScanOptions> ParseScanOptions(const QStringList& arguments, QString* error);
+
+// The format named by --format, or by the output's extension (none: PNG). JPEG and PDF are
+// recognised and refused with their own line until their writers exist.
+std::optional<ImageFormat> ChooseFormat(const ScanOptions& options, QString* error);
+
+// The file to write: the output as given, or "scan-YYYYMMDD-HHMMSS.png" in the user's Pictures
+// folder (Documents, then home, when that does not exist), numbered when the name is taken.
+QString ChooseOutputPath(const ScanOptions& options);
+
+QString UsageText();
+
+}  // namespace deskmate::scancli

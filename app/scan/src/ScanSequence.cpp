@@ -1,0 +1,83 @@
+#include "scan/ScanSequence.h"
+
+namespace deskmate::scan {
+
+void ScanSequence::RestartScreenKeeper() {
+    if (m_t30) m_host.RestartScreenKeeper();
+}
+
+void ScanSequence::RecoverAfterFailure(ScanMessage message) {
+    m_host.Show(message);
+    m_host.EnableButtons(true);
+    RestartScreenKeeper();
+    if (!m_host.ReopenLink()) {
+        m_host.Show(ScanMessage::UsbOpenErr);
+        m_host.CloseApplication();
+    }
+}
+
+void ScanSequence::Run() {
+    m_host.StopTimers();
+    m_host.EnableButtons(false);
+    m_host.ProgressToMinimum();
+    m_projectionRequested = false;
+
+    if (m_host.ImageWindowVisible() && m_host.ImageUnsaved() && !m_host.ConfirmDiscardImage()) {
+        m_host.EnableButtons(true);
+        return;
+    }
+
+    if (m_t30) {
+        const ComposeAnswer answer = m_host.AskCompose();
+        if (answer == ComposeAnswer::Closed) {
+            m_host.EnableButtons(true);
+            RestartScreenKeeper();
+            return;
+        }
+        m_projectionRequested = answer == ComposeAnswer::Yes;
+    }
+
+    m_host.ReleaseLink();
+
+    if (m_host.InitialiseTwain() != 0) {
+        RecoverAfterFailure(ScanMessage::InitScanErr);
+        return;
+    }
+
+    const int acquired = m_host.Acquire();
+    m_host.CloseFullScreen();
+    if (acquired != 0) {
+        RecoverAfterFailure(ScanMessage::ExecScanErr);
+        return;
+    }
+
+    if (m_host.ReceptionPending()) {
+        // The data source finished without an image: nothing to tell the user, the previous
+        // image stays. The board re-announces itself once the link is back; if it does not, it
+        // went while the source held it.
+        if (m_host.ImageWindowVisible()) m_host.RedisplayImage();
+        if (!m_host.ReopenLink()) {
+            m_host.Show(ScanMessage::UsbOpenErr);
+            m_host.CloseApplication();
+            return;
+        }
+        if (!m_host.WaitForConnection()) m_host.PostBoardGone();
+        return;
+    }
+
+    const bool reopened = m_host.ReopenLink();
+    m_host.PrepareDisplay(m_t30);
+    m_host.ShowSheet();
+
+    m_host.EnableButtons(true);
+    m_host.ProgressToMaximum();
+    RestartScreenKeeper();
+    if (!reopened) {
+        m_host.Show(ScanMessage::UsbOpenErr);
+        m_host.CloseApplication();
+        return;
+    }
+    m_host.RestartPanelPoll();
+}
+
+}  // namespace deskmate::scan

@@ -1,0 +1,70 @@
+// One sheet scanned with deskmate-scan, from starting the process to the PNG written: an R-30T at
+// high resolution (2000 x 3000 one-byte pixels, about 6 MB over the link) on the in-process
+// simulator with its link unlimited and the board's scan time set to zero.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "protocol/Codes.h"
+#include "protocol/SimLink.h"
+#include "sim/BoardSimulator.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace deskmate;
+
+void BM_WholeScanThroughDeskmateScan(benchmark::State& state) {
+    static int argc = 1;
+    static char name[] = "scan_cli_bench";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
+    std::string dir = (std::filesystem::temp_directory_path() / "scanbench-XXXXXX").string();
+    if (!::mkdtemp(dir.data())) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    sim::BoardSimulator board(*sim::BoardModel::ForName("R-30T"));
+    auto timings = sim::BoardTimings::Uniform(0ms);
+    board.SetTimings(timings);
+    board.SetSetting(protocol::Code::Resolution, 1);
+    board.SetSetting(protocol::Code::ColorMode, 0);
+    std::string error;
+    if (!board.Start(dir + "/board", &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const auto expected = board.ExpectedImage();
+    state.counters["sheet_width"] = expected.width;
+    state.counters["sheet_height"] = expected.height;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(protocol::kSimulatorEnvVar, QString::fromStdString(dir + "/board"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir + "/config"));
+    const QString out = QString::fromStdString(dir + "/sheet.png");
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(DESKMATE_SCAN_PATH, {"-q", "-o", out});
+        if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+            state.SkipWithError(process.readAllStandardError().constData());
+            break;
+        }
+        QFile::remove(out);
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_WholeScanThroughDeskmateScan)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,227 @@
+// The scan button of the whole application against the in-process board simulator: the link is
+// let go, the board's own data source (loaded by our source manager) scans the sheet, the link
+// comes back and the image window shows the sheet.
+#include <stdlib.h>
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <chrono>
+
+#include "GuiFixture.h"
+#include "imagewin/LayeredDisplay.h"
+#include "main/TovelTransport.h"
+#include "protocol/Codes.h"
+#include "sim/BoardSimulator.h"
+#include "twain/Palette.h"
+
+using namespace guifixture;
+using namespace std::chrono_literals;
+using deskmate::protocol::Code;
+using deskmate::sim::BoardModel;
+using deskmate::sim::BoardSimulator;
+using deskmate::sim::Direction;
+
+namespace {
+
+const bool kScreenSet = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" DESKMATE_SOURCE_DIR
+                               "/tests/gui/app/main/screen-1920x1080.json");
+    return true;
+}();
+
+class ScanWithBoard : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        ::setenv("XDG_CONFIG_HOME", (m_dir.path() + "/config").toLocal8Bit().constData(), 1);
+    }
+    void TearDown() override {
+        AppTest::TearDown();
+        if (board) board->Stop();
+        ::unsetenv("TOVEL_SIMULATOR");
+    }
+
+    void StartWithBoard(const char* name, std::uint8_t modelCode = 0,
+                        std::chrono::milliseconds scan = 20ms) {
+        BoardModel model = *BoardModel::ForName(name);
+        if (modelCode != 0) model.modelCode = modelCode;
+        model.timings = deskmate::sim::BoardTimings::Uniform(20ms);
+        model.timings.scan = scan;
+        board = std::make_unique<BoardSimulator>(model);
+        const std::string socket = (m_dir.path() + QStringLiteral("/board.sock")).toStdString();
+        std::string error;
+        ASSERT_TRUE(board->Start(socket, &error)) << error;
+        ::setenv("TOVEL_SIMULATOR", socket.c_str(), 1);
+        Start(main::TovelTransport());
+        ASSERT_TRUE(WaitFor([&] { return Main().isVisible(); })) << "panel not shown";
+        platform::PumpEvents();
+    }
+
+    // Presses scan; on a T-30 the compose question is answered No.
+    void Scan() {
+        if (Rec().isT30) {
+            QTimer::singleShot(50ms, [this] { Windows().FrmMsg().Button2->click(); });
+        }
+        Main().SpBtColorScanClick();
+        // The board announces itself again on the re-opened link.
+        ASSERT_TRUE(WaitFor([&] { return Main().Session().Connected(); }, 10s));
+    }
+
+    // The sheet the data source delivered, as 24-bit pixels: each byte the board sent through
+    // the source's palette, the columns padded to 32 with the palette's last entry.
+    QImage DeliveredSheet(bool colour) const {
+        const auto expected = board->ExpectedImage();
+        const int width = (expected.width + 31) & ~31;
+        QImage image(width, expected.height, QImage::Format_RGB888);
+        for (int y = 0; y < expected.height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int index =
+                    x < expected.width ? expected.bytes[std::size_t(y) * expected.width + x] : 255;
+                const auto rgb = deskmate::twain::PaletteEntry(colour, index);
+                image.setPixel(x, y, qRgb(rgb.red, rgb.green, rgb.blue));
+            }
+        }
+        return image;
+    }
+
+    std::vector<std::size_t> IndicesOf(Code code) const {
+        std::vector<std::size_t> found;
+        for (const auto& record : board->Records()) {
+            if (record.direction == Direction::HostToBoard &&
+                record.code == deskmate::protocol::ToByte(code))
+                found.push_back(record.index);
+        }
+        return found;
+    }
+
+    imagewin::TfrmImg& Image() { return Windows().Image(); }
+
+    std::unique_ptr<BoardSimulator> board;
+
+  private:
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ScanWithBoard, AnR30ScanShowsTheBoardsSheetPixelForPixel) {
+    StartWithBoard("R-30T");
+    board->SetSetting(Code::ColorMode, 1);
+    const std::size_t before = board->Records().size();
+    Scan();
+    EXPECT_TRUE(Texts().empty()) << Texts().front().toStdString();
+    ASSERT_TRUE(Image().isVisible());
+    const QImage expected = DeliveredSheet(true);
+    EXPECT_EQ(Image().Display()->Layers().Base(), expected);
+    EXPECT_EQ(Image().Display()->Composite(), expected);
+    EXPECT_TRUE(Image().HasUnsavedImage());
+    EXPECT_TRUE(Main().ButtonsOn());
+    EXPECT_EQ(Image().ProgressBar2->value(), Image().ProgressBar2->maximum());
+
+    // The scan command is the data source's, sent while the application had let the link go;
+    // the application's own queries come again after it.
+    const std::vector<std::size_t> scans = IndicesOf(Code::StartScan);
+    ASSERT_EQ(scans.size(), 1u);
+    EXPECT_GT(scans[0], before);
+    const std::vector<std::size_t> models = IndicesOf(Code::DeviceInfo);
+    ASSERT_FALSE(models.empty());
+    EXPECT_GT(models.back(), scans[0]);
+}
+
+struct T30Case {
+    const char* name;
+    bool headerFooter;
+};
+
+class T30Scan : public ScanWithBoard, public ::testing::WithParamInterface<T30Case> {};
+
+TEST_P(T30Scan, BandsAreCutAndComposedBackAndNearWhiteIsCleaned) {
+    StartWithBoard("T-30L");
+    board->SetSetting(Code::HeaderFooterPrinting, GetParam().headerFooter ? 1 : 0);
+    Main().Session().SettingsRefresh();
+    ASSERT_TRUE(
+        WaitFor([&] { return (Rec().headerFooterPrinting != 0) == GetParam().headerFooter; }));
+    Scan();
+    ASSERT_TRUE(Image().isVisible());
+    const imagewin::LayerStack& layers = Image().Display()->Layers();
+    const int header = Rec().captureBands[0];
+    const int footer = Rec().captureBands[2];
+    QImage delivered = DeliveredSheet(board->ExpectedImage().colorFlag != 0);
+    // The T-30's light background becomes exact white.
+    for (int y = 0; y < delivered.height(); ++y) {
+        for (int x = 0; x < delivered.width(); ++x) {
+            const QRgb p = delivered.pixel(x, y);
+            if (qRed(p) > 180 && qGreen(p) > 180 && qBlue(p) > 180)
+                delivered.setPixel(x, y, qRgb(255, 255, 255));
+        }
+    }
+    if (GetParam().headerFooter) {
+        EXPECT_EQ(layers.At(imagewin::kBodyLayer).position, QPoint(0, header));
+        EXPECT_EQ(layers.At(imagewin::kHeaderLayer).image.height(), header);
+        EXPECT_EQ(layers.At(imagewin::kFooterLayer).image.height(), footer);
+        EXPECT_EQ(
+            layers.At(imagewin::kBodyLayer).image,
+            delivered.copy(0, header, delivered.width(), delivered.height() - header - footer));
+        EXPECT_EQ(layers.Base().size(), delivered.size());
+    } else {
+        EXPECT_EQ(layers.Base(), delivered);
+        EXPECT_TRUE(layers.At(imagewin::kHeaderLayer).image.isNull());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, T30Scan,
+                         ::testing::Values(T30Case{"WithBands", true},
+                                           T30Case{"HeaderFooterOff", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScanWithBoard, AV8ScanShowsItsSheet) {
+    StartWithBoard("V-8");
+    Scan();
+    EXPECT_TRUE(Texts().empty());
+    ASSERT_TRUE(Image().isVisible());
+    EXPECT_FALSE(Image().Display()->Layers().Base().isNull());
+    EXPECT_FALSE(Image().SpeedButton2->isVisible());
+}
+
+TEST_F(ScanWithBoard, NoToTheUnsavedSheetQuestionKeepsTheLinkAndTheSheet) {
+    StartWithBoard("R-30T");
+    Scan();
+    dialogs.QueueAnswer(platform::Answer::No);
+    Main().SpBtColorScanClick();
+    EXPECT_EQ(Texts().size(), 1u);
+    EXPECT_TRUE(Main().Session().Connected());
+    EXPECT_TRUE(Main().ButtonsOn());
+    EXPECT_EQ(IndicesOf(Code::StartScan).size(), 1u);  // no second scan
+}
+
+TEST_F(ScanWithBoard, AWideR30OffersNoSqueezeButShowsItsWholeSheet) {
+    StartWithBoard("R-30T", 0x57);
+    Scan();
+    ASSERT_TRUE(Image().isVisible());
+    EXPECT_EQ(Image().Display()->Layers().Base(), DeliveredSheet(Rec().colourMode != 0));
+    // The data-ratio setting decides for the R-30 series; the aspect button is a T-30's.
+    EXPECT_FALSE(Image().SpeedButton2->isVisible());
+}
+
+TEST_F(ScanWithBoard, ABoardUnpluggedMidScanKeepsThePreviousImageAndSaysNothing) {
+    StartWithBoard("R-30T", 0, 1500ms);
+    Scan();
+    const QImage first = Image().Display()->Layers().Base();
+    ASSERT_FALSE(first.isNull());
+    // The data source ends without an image; the link comes back, the board does not.
+    // The unsaved sheet is asked about first; Yes scans again.
+    dialogs.QueueAnswer(platform::Answer::Yes);
+    QTimer::singleShot(500ms, [this] { board->Unplug(); });
+    Main().SpBtColorScanClick();
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0], QString::fromStdString(settings::Config().MsgFileNotSave));
+    EXPECT_EQ(Image().Display()->Layers().Base(), first);
+    EXPECT_TRUE(Image().isVisible());
+    EXPECT_FALSE(exitCode.has_value());
+    EXPECT_TRUE(WaitFor([&] { return !Main().Session().Connected(); }));
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// The whole application against the in-process board simulator, through the real transport
+// library: the board starts first, then every window as the program builds them. For tests that
+// link the main window, the simulator and the transport library.
+
+#include <stdlib.h>
+
+#include <QTemporaryDir>
+#include <chrono>
+#include <memory>
+
+#include "GuiFixture.h"
+#include "main/TovelTransport.h"
+#include "sim/BoardSimulator.h"
+
+namespace guifixture {
+
+class WithBoard : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(m_socketDir.isValid());
+    }
+    void TearDown() override {
+        AppTest::TearDown();
+        if (board) board->Stop();
+        ::unsetenv("TOVEL_SIMULATOR");
+    }
+
+    // Starts the board, then the application, and waits until the panel shows (or `wait` ends).
+    void StartWithBoard(sim::BoardModel model, bool expectPanel = true) {
+        model.timings = deskmate::sim::BoardTimings::Uniform(std::chrono::milliseconds(20));
+        board = std::make_unique<sim::BoardSimulator>(model);
+        const std::string socket =
+            (m_socketDir.path() + QStringLiteral("/board.sock")).toStdString();
+        std::string error;
+        ASSERT_TRUE(board->Start(socket, &error)) << error;
+        ::setenv("TOVEL_SIMULATOR", socket.c_str(), 1);
+        Start(main::TovelTransport());
+        if (expectPanel) {
+            ASSERT_TRUE(WaitFor([&] { return Main().isVisible(); })) << "panel not shown";
+            platform::PumpEvents();
+        }
+    }
+    void StartWithBoard(const char* name, bool expectPanel = true) {
+        StartWithBoard(*sim::BoardModel::ForName(name), expectPanel);
+    }
+
+    std::vector<int> HostCodes(std::size_t from = 0) const {
+        std::vector<int> codes;
+        for (const auto& record : board->Records()) {
+            if (record.direction == sim::Direction::HostToBoard && record.index >= from) {
+                codes.push_back(record.code);
+            }
+        }
+        return codes;
+    }
+    // The last key the host sent (code 13, P0).
+    int LastKey() const {
+        int key = -1;
+        for (const auto& record : board->Records()) {
+            if (record.direction == sim::Direction::HostToBoard && record.code == 13 &&
+                record.bytes.size() > 6) {
+                key = record.bytes[6];
+            }
+        }
+        return key;
+    }
+    // Counts the session's reports that the board left or was declared gone; the last thing
+    // the session does about it.
+    void CountGone() {
+        QObject::connect(&Main().Session().Panel(), &device::PanelSignals::HideIfAlone, &Main(),
+                         [this] { ++gone; });
+    }
+
+    int gone = 0;
+
+    std::unique_ptr<sim::BoardSimulator> board;
+
+  private:
+    QTemporaryDir m_socketDir;
+};
+
+}  // namespace guifixture

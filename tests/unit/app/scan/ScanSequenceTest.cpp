@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scan/ScanSequence.h"
+
+namespace deskmate::scan {
+namespace {
+
+// Answers as the test sets them and writes down every step the sequence takes.
+class RecordingHost final : public ScanHost {
+  public:
+    bool visible = false;
+    bool unsaved = false;
+    bool discard = true;
+    ComposeAnswer compose = ComposeAnswer::No;
+    std::vector<bool> reopenResults{true};
+    int initResult = 0;
+    int acquireResult = 0;
+    bool pending = false;
+    bool connectionBack = true;
+    std::vector<std::string> log;
+
+    void StopTimers() override { log.push_back("stop timers"); }
+    void RestartScreenKeeper() override { log.push_back("keeper"); }
+    void RestartPanelPoll() override { log.push_back("poll"); }
+    void EnableButtons(bool on) override { log.push_back(on ? "buttons on" : "buttons off"); }
+    void ProgressToMinimum() override { log.push_back("progress min"); }
+    void ProgressToMaximum() override { log.push_back("progress max"); }
+    bool ImageWindowVisible() override { return visible; }
+    bool ImageUnsaved() override { return unsaved; }
+    bool ConfirmDiscardImage() override {
+        log.push_back("ask unsaved");
+        return discard;
+    }
+    ComposeAnswer AskCompose() override {
+        log.push_back("ask compose");
+        return compose;
+    }
+    void ReleaseLink() override { log.push_back("release"); }
+    bool ReopenLink() override {
+        log.push_back("reopen");
+        const bool ok = reopenResults.front();
+        if (reopenResults.size() > 1) reopenResults.erase(reopenResults.begin());
+        return ok;
+    }
+    int InitialiseTwain() override {
+        log.push_back("init");
+        return initResult;
+    }
+    int Acquire() override {
+        log.push_back("acquire");
+        return acquireResult;
+    }
+    bool ReceptionPending() override { return pending; }
+    void CloseFullScreen() override {}
+    void Show(ScanMessage message) override {
+        log.push_back(message == ScanMessage::InitScanErr   ? "MsgInitScanErr"
+                      : message == ScanMessage::ExecScanErr ? "MsgExecScanErr"
+                                                            : "MsgUsbOpenErr");
+    }
+    void CloseApplication() override { log.push_back("close app"); }
+    void RedisplayImage() override { log.push_back("redisplay"); }
+    bool WaitForConnection() override {
+        log.push_back("wait");
+        return connectionBack;
+    }
+    void PostBoardGone() override { log.push_back("board gone"); }
+    void PrepareDisplay(bool cleanUp) override {
+        log.push_back(cleanUp ? "prepare cleaned" : "prepare");
+    }
+    void ShowSheet() override { log.push_back("show sheet"); }
+};
+
+using Log = std::vector<std::string>;
+const Log kStart{"stop timers", "buttons off", "progress min"};
+
+Log Then(Log head, const Log& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+TEST(ScanSequence, APlainScanShowsTheSheetAndGivesEverythingBack) {
+    RecordingHost host;
+    ScanSequence(host, false).Run();
+    EXPECT_EQ(host.log, Then(kStart, {"release", "init", "acquire", "reopen", "prepare",
+                                      "show sheet", "buttons on", "progress max", "poll"}));
+}
+
+TEST(ScanSequence, AT30AsksToComposeCleansTheSheetAndRestartsItsKeeper) {
+    RecordingHost host;
+    host.compose = ComposeAnswer::Yes;
+    ScanSequence sequence(host, true);
+    sequence.Run();
+    EXPECT_TRUE(sequence.ProjectionRequested());
+    EXPECT_EQ(host.log, Then(kStart, {"ask compose", "release", "init", "acquire", "reopen",
+                                      "prepare cleaned", "show sheet", "buttons on", "progress max",
+                                      "keeper", "poll"}));
+}
+
+TEST(ScanSequence, StopsBeforeReleasingTheLinkWhenTheUserDeclines) {
+    RecordingHost unsaved;
+    unsaved.visible = unsaved.unsaved = true;
+    unsaved.discard = false;
+    ScanSequence(unsaved, true).Run();
+    EXPECT_EQ(unsaved.log, Then(kStart, {"ask unsaved", "buttons on"}));
+
+    RecordingHost closed;
+    closed.compose = ComposeAnswer::Closed;
+    ScanSequence(closed, true).Run();
+    EXPECT_EQ(closed.log, Then(kStart, {"ask compose", "buttons on", "keeper"}));
+
+    RecordingHost hiddenUnsaved;  // a hidden window is not asked about
+    hiddenUnsaved.unsaved = true;
+    ScanSequence(hiddenUnsaved, false).Run();
+    EXPECT_EQ(hiddenUnsaved.log.at(3), "release");
+}
+
+TEST(ScanSequence, FailuresShowTheirMessageAndReopenTheLink) {
+    RecordingHost init;
+    init.initResult = 3;
+    ScanSequence(init, true).Run();
+    EXPECT_EQ(init.log, Then(kStart, {"ask compose", "release", "init", "MsgInitScanErr",
+                                      "buttons on", "keeper", "reopen"}));
+
+    for (const int result : {4, 5, 6}) {
+        RecordingHost acquire;
+        acquire.acquireResult = result;
+        ScanSequence(acquire, false).Run();
+        EXPECT_EQ(acquire.log, Then(kStart, {"release", "init", "acquire", "MsgExecScanErr",
+                                             "buttons on", "reopen"}))
+            << result;
+    }
+
+    RecordingHost lost;
+    lost.acquireResult = 6;
+    lost.reopenResults = {false};
+    ScanSequence(lost, false).Run();
+    EXPECT_EQ(lost.log, Then(kStart, {"release", "init", "acquire", "MsgExecScanErr", "buttons on",
+                                      "reopen", "MsgUsbOpenErr", "close app"}));
+}
+
+TEST(ScanSequence, NothingDeliveredKeepsTheImageAndWaitsForTheBoard) {
+    RecordingHost back;
+    back.pending = true;
+    back.visible = true;
+    ScanSequence(back, false).Run();
+    EXPECT_EQ(back.log,
+              Then(kStart, {"release", "init", "acquire", "redisplay", "reopen", "wait"}));
+
+    RecordingHost gone;
+    gone.pending = true;
+    gone.connectionBack = false;
+    ScanSequence(gone, false).Run();
+    EXPECT_EQ(gone.log,
+              Then(kStart, {"release", "init", "acquire", "reopen", "wait", "board gone"}));
+}
+
+TEST(ScanSequence, ALinkThatWillNotReopenAfterTheSheetClosesTheApplicationLast) {
+    RecordingHost host;
+    host.reopenResults = {false};
+    ScanSequence(host, false).Run();
+    EXPECT_EQ(host.log,
+              Then(kStart, {"release", "init", "acquire", "reopen", "prepare", "show sheet",
+                            "buttons on", "progress max", "MsgUsbOpenErr", "close app"}));
+}
+
+}  // namespace
+}  // namespace deskmate::scan
