@@ -18,7 +18,9 @@ namespace deskmate::platform {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::string_view kBlanks = " \t";
+// A carriage return left at a line's end (a file cut after it, or an old Mac line end) is
+// blank too, so the reader and the writer see the same names in such a line.
+constexpr std::string_view kBlanks = " \t\r";
 
 std::string_view Trim(std::string_view text) {
     const std::size_t first = text.find_first_not_of(kBlanks);

@@ -198,6 +198,15 @@ TEST(ProfileFileTest, AddsKeysAtTheEndOfTheirSectionAndNewSectionsAtTheEnd) {
               "[A]\nOne=1\nThree=3\n\n[B]\nTwo=2\nFour=-4\n[C]\nFive=five\n");
 }
 
+// Found by fuzzing: a file that ends in a lone carriage return after a section name. The writer
+// gave that line its end, turning the CR into a CRLF, and the reader then saw another section.
+TEST(ProfileFileTest, ALastLineEndingInACarriageReturnKeepsItsSection) {
+    TempDir dir;
+    WriteBytes(dir / "a.ini", "[S\r");
+    ASSERT_TRUE(ProfileFile(dir / "a.ini").WriteString("S", "K", "S"));
+    EXPECT_EQ(ProfileFile(dir / "a.ini").ReadString("S", "K", "<missing>"), "S");
+}
+
 TEST(ProfileFileTest, CreatesAMissingFile) {
     TempDir dir;
     ProfileFile ini(dir / "new.ini");

@@ -254,8 +254,15 @@ TEST_F(WithBoard, SettingsButtonRefreshesTheSettingsThenOpensTheWindow) {
     closer.stop();
     EXPECT_TRUE(wasShown);
     EXPECT_FALSE(Settings().isVisible());
-    ASSERT_TRUE(WaitFor([&] { return HostCodes(from).size() >= 8; }));
-    const std::vector<int> asked = HostCodes(from);
+    // A status query of the start-up or the poll may still be on its way: only the settings'
+    // queries count here.
+    auto settingsAsked = [&] {
+        std::vector<int> codes = HostCodes(from);
+        std::erase(codes, 10);
+        return codes;
+    };
+    ASSERT_TRUE(WaitFor([&] { return settingsAsked().size() >= 8; }));
+    const std::vector<int> asked = settingsAsked();
     EXPECT_EQ(std::vector<int>(asked.begin(), asked.begin() + 8),
               (std::vector<int>{36, 42, 39, 20, 22, 16, 18, 23}));
 }

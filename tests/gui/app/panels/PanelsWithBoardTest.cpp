@@ -3,12 +3,14 @@
 // monochrome boards, the R-35 page display, and the panel closing when the board goes away.
 #include <stdlib.h>
 
+#include <QEvent>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <thread>
@@ -31,6 +33,26 @@ using deskmate::sim::BoardSimulator;
 using deskmate::sim::Direction;
 
 namespace {
+
+// Calls `onShow` whenever `widget` is shown.
+class ShowWatch : public QObject {
+  public:
+    ShowWatch(QWidget& widget, std::function<void()> onShow)
+        : m_widget(widget), m_onShow(std::move(onShow)) {
+        m_widget.installEventFilter(this);
+    }
+    ~ShowWatch() override { m_widget.removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &m_widget && event->type() == QEvent::Show) m_onShow();
+        return false;
+    }
+
+  private:
+    QWidget& m_widget;
+    std::function<void()> m_onShow;
+};
 
 class PanelsWithBoard : public AppTest {
   protected:
@@ -338,14 +360,14 @@ TEST_F(PanelsWithBoard, R35PageMovesShowThePageAndBlinkTheDestination) {
                           {R35().SpBtPageNextR35, 1, 27}};
     for (const Move& move : moves) {
         // Watch the mark while the sheet moves (the blink keeps the window alive).
+        // Every showing of the mark is caught as it happens (a short blink can start and end
+        // between two samples); the page display is sampled.
         std::set<int> markSeenAt;
         std::set<int> pagesShown;
+        ShowWatch markWatch(*R35().imBlinkLED, [&] { markSeenAt.insert(R35().imBlinkLED->x()); });
         QTimer watch;
         watch.setInterval(2);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (R35().imBlinkLED->isVisible()) markSeenAt.insert(R35().imBlinkLED->x());
-            pagesShown.insert(R35().PageShown());
-        });
+        QObject::connect(&watch, &QTimer::timeout, [&] { pagesShown.insert(R35().PageShown()); });
         watch.start();
         QTest::mouseClick(move.button, Qt::LeftButton);
         EXPECT_TRUE(WaitFor([&] {
