@@ -3,24 +3,23 @@
 #include <array>
 #include <cstring>
 
+#include "protocol/Palette.h"
+
 namespace deskmate::sane {
 namespace {
 
-// The board's 3-3-2 palette, as its colour bitmaps carry it: black and white exact, the levels
-// between as the board's palette lists them.
+// The board's 3-3-2 palette in the two forms the line assembly writes.
 struct Colour332Table {
     std::array<std::array<std::uint8_t, 3>, 256> rgb{};
     // The same three bytes and one spare: written four at a time, three apart, the spare
     // overwritten by the next pixel.
     std::array<std::array<std::uint8_t, 4>, 256> rgbx{};
     Colour332Table() {
-        constexpr std::array<std::uint8_t, 8> levels8 = {0x00, 0x20, 0x40, 0x60,
-                                                         0x9F, 0xBF, 0xDF, 0xFF};
-        constexpr std::array<std::uint8_t, 4> levels4 = {0x00, 0x40, 0xBF, 0xFF};
-        for (int i = 0; i < 256; ++i)
-            rgb[i] = {levels8[(i >> 5) & 7], levels8[(i >> 2) & 7], levels4[i & 3]};
-        rgb[255] = {0xFF, 0xFF, 0xFF};
-        for (int i = 0; i < 256; ++i) rgbx[i] = {rgb[i][0], rgb[i][1], rgb[i][2], 0};
+        for (int i = 0; i < 256; ++i) {
+            const protocol::Rgb entry = protocol::PaletteEntry(true, i);
+            rgb[i] = {entry.red, entry.green, entry.blue};
+            rgbx[i] = {entry.red, entry.green, entry.blue, 0};
+        }
     }
 };
 
