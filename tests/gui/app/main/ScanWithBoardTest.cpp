@@ -135,7 +135,8 @@ TEST_F(ScanWithBoard, AnR30ScanShowsTheBoardsSheetPixelForPixel) {
     EXPECT_EQ(Image().Display()->Layers().Base(), expected);
     EXPECT_EQ(Image().Display()->Composite(), expected);
     EXPECT_TRUE(Image().HasUnsavedImage());
-    EXPECT_TRUE(Main().ButtonsOn());
+    // On once the board has answered on the re-opened link, which may be just after it is open.
+    EXPECT_TRUE(WaitFor([&] { return Main().ButtonsOn(); }));
     EXPECT_EQ(Image().ProgressBar2->value(), Image().ProgressBar2->maximum());
 
     // The scan command is the data source's, sent while the application had let the link go;
