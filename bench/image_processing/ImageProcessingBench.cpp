@@ -1,7 +1,7 @@
 // After delivery, a 2000 x 3000 sheet (8-bit palette, as the data sources hand it over) on a
 // T-30 with bands: the 24-bit copy, the band cuts, the near-white clean-up and the composition
-// of the bands over the body with white transparency. Floor: one plain copy of the 24-bit
-// sheet's bytes. Target: at most 3x the floor.
+// of the body and the bands into the whole as the image window builds its base. Floor: one plain
+// copy of the 24-bit sheet's bytes. Target: at most 3x the floor.
 // Half-size smoothing resample of the 24-bit sheet. Floor: OpenCV resize, INTER_AREA, one
 // thread. Target: at most 1.0x the floor.
 
@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "PlainCopy.h"
@@ -49,16 +50,22 @@ void BM_AfterDelivery(benchmark::State& state) {
     settings.headerFooter = true;
     settings.headerHeight = kHeader;
     settings.footerHeight = kFooter;
+    // One reception for the program's life, as the application keeps it.
+    deskmate::image::ScanReception reception;
+    reception.SetSettings(settings);
     for (auto _ : state) {
-        deskmate::image::ScanReception reception;
-        reception.SetSettings(settings);
+        // What the application does with one delivery: the after-scan handler, the display
+        // image taken (and cleaned) before the rest of the sheet, the body laid into the whole
+        // as the window's base, and the bands laid over it with white transparency.
         reception.AfterScan(sheet);
-        QImage shown = reception.PrepareDisplayImage(true);
-        QImage composed(kWidth, kHeight, QImage::Format_RGB888);
+        const QImage shown = reception.PrepareDisplayImage(true);
+        QImage composed = reception.Whole();
+        const QImage header = reception.HeaderBand();
+        const QImage footer = reception.FooterBand();
+        reception.FreeImages();
         deskmate::imaging::PasteOpaque(composed, shown, QPoint(0, kHeader));
-        deskmate::imaging::PasteWhiteTransparent(composed, reception.HeaderBand(), QPoint(0, 0));
-        deskmate::imaging::PasteWhiteTransparent(composed, reception.FooterBand(),
-                                                 QPoint(0, kHeight - kFooter));
+        deskmate::imaging::PasteWhiteTransparent(composed, header, QPoint(0, 0));
+        deskmate::imaging::PasteWhiteTransparent(composed, footer, QPoint(0, kHeight - kFooter));
         benchmark::DoNotOptimize(composed.constBits());
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(kWidth) * kHeight * 3);
@@ -69,14 +76,29 @@ void BM_PlainCopyOfTheSheet(benchmark::State& state) {
     const std::size_t bytes = std::size_t(kWidth) * kHeight * 3;
     std::vector<std::uint8_t> from(bytes, 0x7F);
     for (auto _ : state) {
-        // A fresh target each time, as the processing allocates its images.
-        std::vector<std::uint8_t> to(bytes);
+        // A fresh target each time, as the processing allocates its image, and not zeroed first
+        // (a zeroed vector would add a pass the processing does not make).
+        std::unique_ptr<std::uint8_t[]> to(new std::uint8_t[bytes]);
+        PlainCopy(from.data(), to.get(), bytes);
+        benchmark::DoNotOptimize(to.get());
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(bytes));
+}
+BENCHMARK(BM_PlainCopyOfTheSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The strictest floor: the copy into a target already in memory (no page to fault in), which
+// no processing of a new sheet gets.
+void BM_PlainCopyIntoAWarmTarget(benchmark::State& state) {
+    const std::size_t bytes = std::size_t(kWidth) * kHeight * 3;
+    std::vector<std::uint8_t> from(bytes, 0x7F);
+    std::vector<std::uint8_t> to(bytes);
+    for (auto _ : state) {
         PlainCopy(from.data(), to.data(), bytes);
         benchmark::DoNotOptimize(to.data());
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(bytes));
 }
-BENCHMARK(BM_PlainCopyOfTheSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainCopyIntoAWarmTarget)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HalfSizeOurs(benchmark::State& state) {
     const QImage sheet = deskmate::imaging::ToRgb24(DeliveredSheet());

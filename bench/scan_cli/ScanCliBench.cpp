@@ -1,6 +1,8 @@
 // One sheet scanned with deskmate-scan, from starting the process to the PNG written: an R-30T at
 // high resolution (2000 x 3000 one-byte pixels, about 6 MB over the link) on the in-process
-// simulator with its link unlimited and the board's scan time set to zero.
+// simulator with the board's scan time set to zero, the link unlimited (argument 0) and at the
+// pace of a full-speed USB port (argument 1). The counter link_ms is the time the image alone
+// takes on the paced link: what is left above it is our own work.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -37,6 +39,8 @@ void BM_WholeScanThroughDeskmateScan(benchmark::State& state) {
     board.SetTimings(timings);
     board.SetSetting(protocol::Code::Resolution, 1);
     board.SetSetting(protocol::Code::ColorMode, 0);
+    const bool paced = state.range(0) == 1;
+    board.SetLinkPace(paced ? sim::kFullSpeedUsbPace : 0);
     std::string error;
     if (!board.Start(dir + "/board", &error)) {
         state.SkipWithError(error.c_str());
@@ -45,6 +49,8 @@ void BM_WholeScanThroughDeskmateScan(benchmark::State& state) {
     const auto expected = board.ExpectedImage();
     state.counters["sheet_width"] = expected.width;
     state.counters["sheet_height"] = expected.height;
+    state.counters["link_ms"] =
+        paced ? double(expected.bytes.size()) * 1000.0 / double(sim::kFullSpeedUsbPace) : 0.0;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(protocol::kSimulatorEnvVar, QString::fromStdString(dir + "/board"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -63,6 +69,9 @@ void BM_WholeScanThroughDeskmateScan(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_WholeScanThroughDeskmateScan)
+    ->ArgName("usb_full_speed")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

@@ -18,10 +18,21 @@ QRect Overlap(const QImage& target, const QImage& source, QPoint at) {
     return QRect(at, source.size()).intersected(target.rect());
 }
 
+// True when `source` is a view of `target`'s own pixels at `at` (a band or body cut from the
+// sheet it is laid back onto): the paste would change nothing, and writing would only make Qt
+// copy a shared target for no purpose.
+bool AlreadyInPlace(const QImage& target, const QImage& source, QPoint at) {
+    if (source.format() != target.format() || source.bytesPerLine() != target.bytesPerLine()) {
+        return false;
+    }
+    if (at.x() != 0 || at.y() < 0 || at.y() + source.height() > target.height()) return false;
+    return source.width() <= target.width() && source.constBits() == target.constScanLine(at.y());
+}
+
 }  // namespace
 
 void PasteOpaque(QImage& target, const QImage& source, QPoint at) {
-    if (target.isNull() || source.isNull()) return;
+    if (target.isNull() || source.isNull() || AlreadyInPlace(target, source, at)) return;
     if (target.format() != QImage::Format_RGB888) target = As24(target);
     const QImage src = As24(source);
     const QRect area = Overlap(target, src, at);
@@ -34,7 +45,7 @@ void PasteOpaque(QImage& target, const QImage& source, QPoint at) {
 }
 
 void PasteWhiteTransparent(QImage& target, const QImage& source, QPoint at) {
-    if (target.isNull() || source.isNull()) return;
+    if (target.isNull() || source.isNull() || AlreadyInPlace(target, source, at)) return;
     if (target.format() != QImage::Format_RGB888) target = As24(target);
     const QImage src = As24(source);
     const QRect area = Overlap(target, src, at);

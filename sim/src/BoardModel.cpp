@@ -1,5 +1,7 @@
 #include "sim/BoardModel.h"
 
+#include <algorithm>
+
 namespace deskmate::sim {
 
 namespace {
@@ -30,10 +32,14 @@ int BoardModel::SheetHeight() const {
 }
 
 int BoardModel::HeaderBand() const {
-    return family == protocol::ModelFamily::T30 ? kT30HeaderBand : 0;
+    return family == protocol::ModelFamily::T30
+               ? std::max(0, headerBandLines.value_or(kT30HeaderBand))
+               : 0;
 }
 int BoardModel::FooterBand() const {
-    return family == protocol::ModelFamily::T30 ? kT30FooterBand : 0;
+    return family == protocol::ModelFamily::T30
+               ? std::max(0, footerBandLines.value_or(kT30FooterBand))
+               : 0;
 }
 
 std::optional<BoardModel> BoardModel::ForName(std::string_view productName) {

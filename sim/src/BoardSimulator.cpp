@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "Board.h"
+#include "LinkPacer.h"
 #include "protocol/ImageReceiver.h"
 #include "protocol/Packet.h"
 #include "protocol/SimLink.h"
@@ -31,16 +32,22 @@ constexpr auto kPartialPacketTimeout = std::chrono::seconds(5);
 constexpr std::size_t kReceiveBuffer = 65536;
 constexpr int kSendBufferBytes = 4 << 20;  // a whole image in flight where the system allows
 
+// A paced link sends an image in pieces of this much link time, so that pulling the cable stops
+// it within about that long.
+constexpr auto kPacedPiece = std::chrono::milliseconds(10);
+
 // Sends `data` as consecutive IN transfers of at most 4096 bytes, many per system call: the
 // image is most of what the link carries.
-bool SendTransfers(int fd, const std::uint8_t* data, std::size_t size) {
+bool SendTransfers(int fd, const std::uint8_t* data, std::size_t size, LinkPacer& pace) {
     constexpr std::size_t kBatch = 64;
     iovec iov[kBatch];
     mmsghdr messages[kBatch];
+    const std::size_t pieceBytes = pace.BytesIn(kPacedPiece, size);
     std::size_t at = 0;
     while (at < size) {
         std::size_t count = 0;
-        for (std::size_t offset = at; count < kBatch && offset < size; ++count) {
+        for (std::size_t offset = at; count < kBatch && offset < size && offset - at < pieceBytes;
+             ++count) {
             const std::size_t n = std::min(protocol::kMaxInTransfer, size - offset);
             iov[count] = {const_cast<std::uint8_t*>(data + offset), n};
             messages[count] = {};
@@ -51,7 +58,9 @@ bool SendTransfers(int fd, const std::uint8_t* data, std::size_t size) {
         const int sent = ::sendmmsg(fd, messages, static_cast<unsigned>(count), MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
         if (sent <= 0) return false;
+        const std::size_t before = at;
         for (int i = 0; i < sent; ++i) at += iov[i].iov_len;
+        pace.Carry(at - before);
     }
     return true;
 }
@@ -253,6 +262,7 @@ bool BoardSimulator::WaitForHost(std::chrono::milliseconds timeout) const {
 void BoardSimulator::Run() {
     std::vector<std::uint8_t> buffer(kReceiveBuffer);
     std::vector<Outgoing> outgoing;
+    LinkPacer pace;
 
     auto logText = [this](const std::string& text) {
         std::function<void(const std::string&)> sink;
@@ -287,6 +297,7 @@ void BoardSimulator::Run() {
             const int fd = m_link->clientFd.load();
             if (fd < 0) break;  // no host: the board's words go nowhere, as on a loose cable
             bool ok = SendAll(fd, out.packet.data(), out.packet.size());
+            pace.Carry(out.packet.size());
             std::size_t total = out.packet.size();
             bool pulled = false;
             if (ok && out.image) {
@@ -294,7 +305,7 @@ void BoardSimulator::Run() {
                 const std::size_t cut =
                     out.unplugAfter.value_or(out.stallAfter.value_or(image.size()));
                 const std::size_t end = std::min(image.size(), cut);
-                ok = SendTransfers(fd, image.data(), end);
+                ok = SendTransfers(fd, image.data(), end, pace);
                 total += image.size();
                 pulled = out.unplugAfter.has_value();
             }
@@ -361,6 +372,7 @@ void BoardSimulator::Run() {
             std::lock_guard lock(m_mutex);
             if (m_link->stopping) break;
             stopReading = m_stopReading;
+            if (pace.BytesPerSecond() != m_linkPace) pace.SetBytesPerSecond(m_linkPace);
             ++m_rounds;
             m_changed.notify_all();
             if (m_requestsDone < m_requestsMade) {
@@ -434,7 +446,8 @@ void BoardSimulator::Run() {
             for (;;) {
                 const ssize_t n = ::recv(client, buffer.data(), buffer.size(), MSG_DONTWAIT);
                 // Taken off the link: the host's transfer is complete, as a bulk OUT transfer
-                // is once the board has acknowledged it.
+                // is once the board has acknowledged it (on a paced link, once it has crossed).
+                if (n > 0) pace.Carry(static_cast<std::size_t>(n));
                 if (n > 0 || (n == 0 && !hangUp)) ::eventfd_write(m_link->ackFd, 1);
                 if (n > 0) {
                     takeChunk(
@@ -503,6 +516,19 @@ BoardModel BoardSimulator::Model() const {
 void BoardSimulator::SetTimings(const BoardTimings& timings) {
     std::lock_guard lock(m_mutex);
     m_board->SetTimings(timings);
+}
+
+void BoardSimulator::SetLinkPace(std::uint64_t bytesPerSecond) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_linkPace = bytesPerSecond;
+    }
+    AwaitRound();  // everything the link carries after this goes at the new pace
+}
+
+std::uint64_t BoardSimulator::LinkPace() const {
+    std::lock_guard lock(m_mutex);
+    return m_linkPace;
 }
 
 std::uint8_t BoardSimulator::State() const {

@@ -29,6 +29,8 @@ void Usage(std::FILE* out) {
         "  --rotated           V-8: send the sheet line by line (rotated layout)\n"
         "  --update-mode       start in firmware-update mode\n"
         "  --scan-ms MS        time to scan for the PC (also --print-ms, --feed-ms, --page-ms)\n"
+        "  --link-pace BYTES   bytes a second the link carries (0: unlimited, the default;\n"
+        "                      usb-full-speed: about 1 MB/s, as on a full-speed port)\n"
         "  --log               print one line per packet in each direction\n"
         "  --help              this text\n");
 }
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
     bool rotated = false;
     bool updateMode = false;
     bool log = false;
+    long linkPace = 0;
     BoardTimings timings;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -100,6 +103,14 @@ int main(int argc, char** argv) {
             millis(&timings.feed);
         } else if (arg == "--page-ms") {
             millis(&timings.pageMove);
+        } else if (arg == "--link-pace") {
+            const char* text = value();
+            if (std::strcmp(text, "usb-full-speed") == 0) {
+                linkPace = static_cast<long>(kFullSpeedUsbPace);
+            } else if (!ParseNumber(text, 1L << 40, &linkPace)) {
+                std::fprintf(stderr, "boardsim: --link-pace: not bytes a second: %s\n", text);
+                return 2;
+            }
         } else if (arg == "--log") {
             log = true;
         } else {
@@ -136,6 +147,7 @@ int main(int argc, char** argv) {
         for (int page = 1; page <= model->pages; ++page) board.SetSheet(sheet, page);
     }
     if (updateMode) board.SetUpdateMode(true);
+    board.SetLinkPace(static_cast<std::uint64_t>(linkPace));
     if (log) {
         board.SetLogSink([](const std::string& line) {
             static std::mutex mutex;

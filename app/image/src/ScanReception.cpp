@@ -1,8 +1,8 @@
 #include "image/ScanReception.h"
 
+#include <QRect>
 #include <algorithm>
 
-#include "imaging/Bands.h"
 #include "imaging/NearWhite.h"
 #include "imaging/Resample.h"
 #include "imaging/Rgb24.h"
@@ -10,26 +10,37 @@
 namespace deskmate::image {
 
 void ScanReception::AfterScan(const QImage& delivered) {
-    QImage copy = imaging::ToRgb24(delivered);
-    m_scanWidth = copy.width();
-    m_scanHeight = copy.height();
+    FreeImages();
+    const int height = delivered.height();
+    const bool bands = m_settings.t30 && m_settings.headerFooter;
+    const bool halve = m_settings.projection && m_settings.resolution == 1;
     m_headerHeight = m_settings.headerHeight;
     m_footerHeight = m_settings.footerHeight;
-    m_headerBand = {};
-    m_footerBand = {};
-    m_whole = {};
-    const bool halve = m_settings.projection && m_settings.resolution == 1;
-    if (m_settings.t30 && m_settings.headerFooter) {
-        // Heights from the board are trusted only as far as the image reaches: bands taller than
-        // the sheet would otherwise give a body of negative height.
-        const int height = copy.height();
-        const int header = std::clamp(m_headerHeight, 0, height);
-        const int footer = std::clamp(m_footerHeight, 0, height - header);
-        m_headerBand = imaging::CutRows(copy, 0, header);
-        m_footerBand = imaging::CutRows(copy, height - footer, footer);
-        m_body = imaging::CutRows(copy, header, height - header - footer);
+    // Heights from the board are trusted only as far as the image reaches: bands taller than the
+    // sheet would otherwise give a body of negative height.
+    const int header = bands ? std::clamp(m_headerHeight, 0, height) : 0;
+    const int footer = bands ? std::clamp(m_footerHeight, 0, height - header) : 0;
+    const int bodyRows = height - header - footer;
+
+    m_bodyCleaned = m_settings.t30 && !halve && bodyRows > 0;
+    m_bodyFirstRow = header;
+    m_pixels = SheetPixels(delivered.size());
+    QImage copy = m_pixels.Writable();
+    if (!imaging::ConvertToRgb24(delivered, copy, header, m_bodyCleaned ? bodyRows : 0)) {
+        copy = {};
+        m_bodyCleaned = false;
+    }
+    if (m_bodyCleaned) m_delivered = delivered;
+    m_scanWidth = copy.width();
+    m_scanHeight = copy.height();
+    if (bands && !copy.isNull()) {
+        m_headerBand = m_pixels.Rows(0, header);
+        m_footerBand = m_pixels.Rows(height - footer, footer);
+        m_body = m_pixels.Rows(header, bodyRows);
         if (halve) m_body = imaging::HalfSizeSmooth(m_body);
-        m_whole = std::move(copy);
+        // Read-only too, now that views share its memory: a write to it through Qt copies it
+        // rather than changing the bands and the body under their holders.
+        m_whole = m_pixels.Rows(0, height);
     } else if (halve) {
         m_body = imaging::HalfSizeSmooth(copy);
         m_whole = std::move(copy);
@@ -42,7 +53,13 @@ void ScanReception::AfterScan(const QImage& delivered) {
 QImage ScanReception::PrepareDisplayImage(bool cleanUp) {
     QImage display = std::move(m_body);
     m_body = {};
-    if (cleanUp) imaging::WhitenNearWhite(display);
+    if (display.isNull() || cleanUp == m_bodyCleaned) return display;
+    if (cleanUp) {
+        imaging::WhitenNearWhite(display);
+    } else {
+        const QRect rows(0, m_bodyFirstRow, display.width(), display.height());
+        display = imaging::ToRgb24(m_delivered.copy(rows));
+    }
     return display;
 }
 
@@ -51,6 +68,9 @@ void ScanReception::FreeImages() {
     m_headerBand = {};
     m_footerBand = {};
     m_whole = {};
+    m_delivered = {};
+    m_bodyCleaned = false;
+    m_pixels = {};
 }
 
 }  // namespace deskmate::image

@@ -8,6 +8,10 @@ namespace deskmate::imaging {
 
 inline constexpr int kNearWhiteFloor = 180;
 
+inline constexpr bool IsNearWhite(int red, int green, int blue) {
+    return red > kNearWhiteFloor && green > kNearWhiteFloor && blue > kNearWhiteFloor;
+}
+
 // Makes every pixel whose red, green and blue are all above 180 (strictly) pure white; other
 // pixels stay as they are. `image` becomes 24-bit if it was not.
 void WhitenNearWhite(QImage& image);

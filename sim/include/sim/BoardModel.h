@@ -45,6 +45,10 @@ struct BoardModel {
     bool rotatedLayout = false;
     int pages = 1;  // 5
     BoardTimings timings{};
+    // T-30: strip heights other than the printed 140 and 50 dots, for a board set up to print no
+    // header (or no footer) strip at all; unset, the usual heights.
+    std::optional<int> headerBandLines;
+    std::optional<int> footerBandLines;
 
     // Sheet geometry in pixels as the sheet is seen, at the standard resolution. High resolution
     // (setting 36 = 1) doubles both on every model but the V-8. The V-8 sends its sheet as

@@ -40,6 +40,10 @@ namespace deskmate::sim {
 
 class Board;
 
+// Full-speed USB signals 12 Mbit/s; what bulk transfers of a board's image get through it after
+// the protocol's own costs is about a megabyte a second.
+inline constexpr std::uint64_t kFullSpeedUsbPace = 1'000'000;
+
 class BoardSimulator {
   public:
     explicit BoardSimulator(BoardModel model);
@@ -83,6 +87,11 @@ class BoardSimulator {
 
     BoardModel Model() const;
     void SetTimings(const BoardTimings& timings);
+
+    // How many bytes a second the link carries, both directions together; 0 (the default) is as
+    // fast as the socket goes. kFullSpeedUsbPace is what a board on a full-speed port manages.
+    void SetLinkPace(std::uint64_t bytesPerSecond);
+    std::uint64_t LinkPace() const;
 
     // Board state (P0 of the status reply). Setting it ends any running operation; the state
     // then stays until a key, a command or the next Set changes it.
@@ -151,6 +160,7 @@ class BoardSimulator {
     bool m_stopReading = false;                      // Fault::StopReading
     std::optional<std::uint8_t> m_stopReadingAfter;  // Fault::StopReading with a code
     std::uint64_t m_rounds = 0;                      // rounds of the thread's loop begun
+    std::uint64_t m_linkPace = 0;                    // bytes per second, 0 unlimited
     int m_request = 0;
     std::uint64_t m_requestsDone = 0;
     std::uint64_t m_requestsMade = 0;

@@ -402,6 +402,27 @@ TEST_F(SimTest, T30ScanCarriesThePrintedStrips) {
     EXPECT_EQ(board->ExpectedImage().height, board->Sheet().height());
 }
 
+TEST_F(SimTest, PacedLinkTakesAtLeastTheImagesTimeOnTheWire) {
+    Boot("R-30T", sim::BoardTimings::Uniform(10ms));
+    constexpr std::uint64_t kPace = 8'000'000;  // eight times full speed: the test stays short
+    board->SetLinkPace(kPace);
+    EXPECT_EQ(board->LinkPace(), kPace);
+    const std::size_t bytes = board->ExpectedImage().bytes.size();
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(ScanToHost(), protocol::ImageReceiver::Status::Complete);
+    const auto took = std::chrono::steady_clock::now() - started;
+    // A lower bound only: a busy machine makes any link slower, never faster.
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::microseconds>(took).count(),
+              std::int64_t(bytes * 1'000'000 / kPace));
+    EXPECT_TRUE(Bytes(receiver.Image().begin(), receiver.Image().end()) ==
+                board->ExpectedImage().bytes);
+
+    // Back to unlimited, the link carries commands as before.
+    board->SetLinkPace(0);
+    EXPECT_EQ(board->LinkPace(), 0u);
+    EXPECT_EQ(StatusState(), 1);
+}
+
 TEST_F(SimTest, UnplugAndReplug) {
     Boot("R-30T");
     board->SetSetting(Code::Density, 1);

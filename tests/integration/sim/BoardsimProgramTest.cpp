@@ -79,9 +79,9 @@ TEST(Boardsim, ServesAPngSheetLogsPacketsAndEndsOnSigterm) {
     ASSERT_TRUE(red.save(QString::fromStdString(png)));
     const std::string socketPath = dir.File("board.sock");
     const std::string output = dir.File("out.txt");
-    const pid_t pid = Spawn(
-        {"--model", "R-35", "--socket", socketPath, "--sheet", png, "--log", "--scan-ms", "10"},
-        output);
+    const pid_t pid = Spawn({"--model", "R-35", "--socket", socketPath, "--sheet", png, "--log",
+                             "--scan-ms", "10", "--link-pace", "50000000"},
+                            output);
     ASSERT_GT(pid, 0);
 
     sim::test::SimClient host;
@@ -131,6 +131,7 @@ TEST(Boardsim, RefusesBadOptionsWithAMessage) {
     const Case cases[] = {
         {{"--model", "R-99"}, 2, "unknown model R-99"},
         {{"--model-code", "300"}, 2, "not a byte"},
+        {{"--link-pace", "fast"}, 2, "not bytes a second"},
         {{"--socket", dir.File("s"), "--sheet", dir.File("missing.png")},
          1,
          "cannot read the sheet"},

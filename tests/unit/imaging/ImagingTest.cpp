@@ -29,18 +29,22 @@ QImage Ramp(int w, int h) {
 }
 
 TEST(ToRgb24, PaletteImageTakesItsColoursFromThePalette) {
-    QImage indexed(5, 3, QImage::Format_Indexed8);  // odd width: rows padded differently
     QList<QRgb> table;
     for (int i = 0; i < 256; ++i) table << qRgb(i, 255 - i, (i * 7) & 255);
-    indexed.setColorTable(table);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x) indexed.setPixel(x, y, uint(y * 5 + x) * 11);
-    const QImage rgb = ToRgb24(indexed);
-    ASSERT_EQ(rgb.format(), QImage::Format_RGB888);
-    ASSERT_EQ(rgb.size(), QSize(5, 3));
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x)
-            EXPECT_EQ(rgb.pixel(x, y), table[(y * 5 + x) * 11]) << x << "," << y;
+    // Odd widths pad rows differently; the wider ones run the four-pixel steps and every tail.
+    for (int width : {1, 5, 8, 9, 10, 11, 37}) {
+        QImage indexed(width, 3, QImage::Format_Indexed8);
+        indexed.setColorTable(table);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) indexed.setPixel(x, y, uint(y * width + x) * 11 % 256);
+        const QImage rgb = ToRgb24(indexed);
+        ASSERT_EQ(rgb.format(), QImage::Format_RGB888);
+        ASSERT_EQ(rgb.size(), QSize(width, 3));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(rgb.pixel(x, y), table[(y * width + x) * 11 % 256])
+                    << width << ": " << x << "," << y;
+    }
 }
 
 TEST(ToRgb24, MonoAnd32BitAndNull) {
@@ -58,6 +62,33 @@ TEST(ToRgb24, MonoAnd32BitAndNull) {
     EXPECT_TRUE(ToRgb24(QImage()).isNull());
 }
 
+TEST(ToRgb24, ConvertingIntoATargetCleansOnlyTheRowsAsked) {
+    // Rows 0 and 3 stay as scanned, rows 1-2 are cleaned; the same from a palette sheet (cleaned
+    // on its colours) and from a 24-bit one (cleaned on its pixels).
+    const QRgb nearWhite = qRgb(181, 200, 255);
+    const QRgb edge = qRgb(180, 255, 255);
+    QImage indexed(7, 4, QImage::Format_Indexed8);
+    indexed.setColorTable({nearWhite, edge, qRgb(1, 2, 3)});
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 7; ++x) indexed.setPixel(x, y, uint((x + y) % 3));
+    for (const QImage& source : {indexed, indexed.convertToFormat(QImage::Format_RGB888)}) {
+        QImage target(7, 4, QImage::Format_RGB888);
+        ASSERT_TRUE(ConvertToRgb24(source, target, 1, 2));
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 7; ++x) {
+                const QRgb in = indexed.pixel(x, y);
+                const bool cleaned = (y == 1 || y == 2) && in == nearWhite;
+                EXPECT_EQ(target.pixel(x, y), cleaned ? qRgb(255, 255, 255) : in)
+                    << source.format() << " " << x << "," << y;
+            }
+        }
+    }
+    QImage wrongSize(6, 4, QImage::Format_RGB888);
+    wrongSize.fill(Qt::black);
+    EXPECT_FALSE(ConvertToRgb24(indexed, wrongSize));
+    EXPECT_EQ(wrongSize.pixel(0, 0), qRgb(0, 0, 0));
+}
+
 TEST(Resample, HalfSizeTruncatesAndAveragesEachBlock) {
     EXPECT_EQ(HalfSize(QSize(5, 3)), QSize(2, 1));
     EXPECT_EQ(HalfSize(QSize(2000, 3001)), QSize(1000, 1500));
@@ -71,6 +102,34 @@ TEST(Resample, HalfSizeTruncatesAndAveragesEachBlock) {
     // (100 + 101 + 100 + 101 + 2) / 4 = 101 (rounded half up), 255 / 4 -> 64, 17 / 4 -> 4.
     EXPECT_EQ(half.pixel(0, 0), qRgb(101, 64, 4));
     EXPECT_EQ(half.pixel(1, 0), qRgb(0, 0, 0));
+}
+
+TEST(Resample, HalfSizeIsExactAcrossWidthsTheWideLoopsAndTheirTailsMeet) {
+    // Every byte the mean of its 2 x 2 block rounded half up, on noise, for widths below, at and
+    // beyond the vector steps (4 and 8 output pixels) and with tails of every length.
+    for (int width : {2, 3, 17, 18, 19, 24, 33, 41, 64, 101}) {
+        QImage image(width, 5, QImage::Format_RGB888);
+        std::uint32_t noise = 12345;
+        for (int y = 0; y < 5; ++y) {
+            std::uint8_t* row = image.scanLine(y);
+            for (int i = 0; i < width * 3; ++i) {
+                noise = noise * 1664525u + 1013904223u;
+                row[i] = std::uint8_t(noise >> 24);
+            }
+        }
+        const QImage half = HalfSizeSmooth(image);
+        ASSERT_EQ(half.size(), QSize(width / 2, 2));
+        for (int y = 0; y < 2; ++y) {
+            const std::uint8_t* t = image.constScanLine(2 * y);
+            const std::uint8_t* b = image.constScanLine(2 * y + 1);
+            const std::uint8_t* out = half.constScanLine(y);
+            for (int i = 0; i < half.width() * 3; ++i) {
+                const int j = (i / 3) * 6 + i % 3;
+                ASSERT_EQ(out[i], (t[j] + t[j + 3] + b[j] + b[j + 3] + 2) >> 2)
+                    << "width " << width << " row " << y << " byte " << i;
+            }
+        }
+    }
 }
 
 TEST(Resample, UniformStaysUniformAndTheWayBackKeepsTheSize) {
@@ -119,6 +178,20 @@ TEST(Compose, OpaquePasteClipsAndWhiteIsTransparentOnlyWhenPure) {
     EXPECT_EQ(opaque.pixel(0, 1), qRgb(1, 2, 3));
     PasteOpaque(opaque, layer, QPoint(10, 10));  // wholly outside: nothing happens
     EXPECT_EQ(opaque.pixel(3, 2), qRgb(1, 2, 3));
+}
+
+TEST(Compose, PastingAViewBackOntoItsOwnRowsLeavesASharedTargetUncopied) {
+    QImage sheet = Ramp(6, 8);
+    const QImage body(sheet.constScanLine(3), 6, 4, sheet.bytesPerLine(), sheet.format());
+    QImage shared = sheet;  // as the window holds the sheet while it composes
+    PasteOpaque(shared, body, QPoint(0, 3));
+    PasteWhiteTransparent(shared, body, QPoint(0, 3));
+    EXPECT_EQ(shared.constBits(), sheet.constBits());
+    // Anywhere else it is an ordinary paste into a copy of its own.
+    PasteOpaque(shared, body, QPoint(0, 0));
+    EXPECT_NE(shared.constBits(), sheet.constBits());
+    EXPECT_EQ(shared.pixel(5, 0), sheet.pixel(5, 3));
+    EXPECT_EQ(sheet.pixel(5, 0), qRgb(5, 0, 5));
 }
 
 TEST(Bands, CutRowsCopiesTheRowsAndClipsTheRange) {

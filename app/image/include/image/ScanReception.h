@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include "image/SheetPixels.h"
+
 namespace deskmate::image {
 
 // Copied from the main window when the scan button is pressed and when the image arrives.
@@ -28,11 +30,17 @@ class ScanReception {
 
     // The after-scan handler: converts `delivered` to 24-bit, records the scan size and the band
     // heights, cuts the T-30 bands when the header/footer setting is on, halves the body in
-    // projection mode at high resolution, and clears the pending flag.
+    // projection mode at high resolution, and clears the pending flag. The bands and a body that
+    // is not halved are read-only views of the whole's rows, not copies.
     void AfterScan(const QImage& delivered);
 
     // Hands the body over as the image to display, first whitening near-white pixels when
     // `cleanUp` is set; the body is empty afterwards.
+    //
+    // The scan sequence asks for the clean-up exactly on the T-30, so a T-30 body that is not
+    // halved is cleaned while it is converted (on a palette sheet that is 256 colours, not
+    // millions of pixels): Whole() then shows the cleaned body between the bands, as the window
+    // composes it anyway. Asked not to clean such a body, this converts it again as scanned.
     QImage PrepareDisplayImage(bool cleanUp);
 
     // Frees every image of the scan (the next scan, or the window closing).
@@ -50,6 +58,10 @@ class ScanReception {
     const QImage& Whole() const { return m_whole; }
 
   private:
+    SheetPixels m_pixels;  // the memory of the 24-bit sheet the images below are over
+    QImage m_delivered;    // kept while the body is cleaned already, to undo that if asked
+    int m_bodyFirstRow = 0;
+    bool m_bodyCleaned = false;
     ReceptionSettings m_settings;
     bool m_pending = false;
     double m_scanWidth = 0;

@@ -1,6 +1,7 @@
 // The scan button of the whole application against the in-process board simulator: the link is
 // let go, the board's own data source (loaded by our source manager) scans the sheet, the link
 // comes back and the image window shows the sheet.
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <QProgressBar>
@@ -10,6 +11,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 #include "GuiFixture.h"
 #include "imagewin/LayeredDisplay.h"
@@ -50,6 +52,8 @@ class ScanWithBoard : public AppTest {
                         std::chrono::milliseconds scan = 20ms) {
         BoardModel model = *BoardModel::ForName(name);
         if (modelCode != 0) model.modelCode = modelCode;
+        model.rotatedLayout = rotatedLayout;
+        model.headerBandLines = headerBandLines;
         model.timings = deskmate::sim::BoardTimings::Uniform(20ms);
         model.timings.scan = scan;
         board = std::make_unique<BoardSimulator>(model);
@@ -99,11 +103,24 @@ class ScanWithBoard : public AppTest {
         return found;
     }
 
+    // The palette entries of `indices` (index(x, y) for every pixel of `size`) as 24-bit pixels.
+    template <typename Index>
+    static QImage Through(QSize size, bool colour, Index index) {
+        QImage image(size, QImage::Format_RGB888);
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const auto rgb = deskmate::twain::PaletteEntry(colour, index(x, y));
+                image.setPixel(x, y, qRgb(rgb.red, rgb.green, rgb.blue));
+            }
+        }
+        return image;
+    }
+
     imagewin::TfrmImg& Image() { return Windows().Image(); }
 
     std::unique_ptr<BoardSimulator> board;
-
-  private:
+    bool rotatedLayout = false;          // V-8: line by line
+    std::optional<int> headerBandLines;  // T-30: the header strip's height
     QTemporaryDir m_dir;
 };
 
@@ -118,7 +135,8 @@ TEST_F(ScanWithBoard, AnR30ScanShowsTheBoardsSheetPixelForPixel) {
     EXPECT_EQ(Image().Display()->Layers().Base(), expected);
     EXPECT_EQ(Image().Display()->Composite(), expected);
     EXPECT_TRUE(Image().HasUnsavedImage());
-    EXPECT_TRUE(Main().ButtonsOn());
+    // On once the board has answered on the re-opened link, which may be just after it is open.
+    EXPECT_TRUE(WaitFor([&] { return Main().ButtonsOn(); }));
     EXPECT_EQ(Image().ProgressBar2->value(), Image().ProgressBar2->maximum());
 
     // The scan command is the data source's, sent while the application had let the link go;
@@ -134,11 +152,13 @@ TEST_F(ScanWithBoard, AnR30ScanShowsTheBoardsSheetPixelForPixel) {
 struct T30Case {
     const char* name;
     bool headerFooter;
+    std::optional<int> headerLines;  // unset: the printed strip's height
 };
 
 class T30Scan : public ScanWithBoard, public ::testing::WithParamInterface<T30Case> {};
 
 TEST_P(T30Scan, BandsAreCutAndComposedBackAndNearWhiteIsCleaned) {
+    headerBandLines = GetParam().headerLines;
     StartWithBoard("T-30L");
     board->SetSetting(Code::HeaderFooterPrinting, GetParam().headerFooter ? 1 : 0);
     Main().Session().SettingsRefresh();
@@ -158,6 +178,9 @@ TEST_P(T30Scan, BandsAreCutAndComposedBackAndNearWhiteIsCleaned) {
                 delivered.setPixel(x, y, qRgb(255, 255, 255));
         }
     }
+    if (GetParam().headerLines) {
+        EXPECT_EQ(header, *GetParam().headerLines);
+    }
     if (GetParam().headerFooter) {
         EXPECT_EQ(layers.At(imagewin::kBodyLayer).position, QPoint(0, header));
         EXPECT_EQ(layers.At(imagewin::kHeaderLayer).image.height(), header);
@@ -166,6 +189,11 @@ TEST_P(T30Scan, BandsAreCutAndComposedBackAndNearWhiteIsCleaned) {
             layers.At(imagewin::kBodyLayer).image,
             delivered.copy(0, header, delivered.width(), delivered.height() - header - footer));
         EXPECT_EQ(layers.Base().size(), delivered.size());
+        // The base is the whole sheet with the cleaned body between the bands as scanned.
+        QImage base = DeliveredSheet(board->ExpectedImage().colorFlag != 0);
+        for (int y = header; y < base.height() - footer; ++y)
+            for (int x = 0; x < base.width(); ++x) base.setPixel(x, y, delivered.pixel(x, y));
+        EXPECT_EQ(layers.Base(), base);
     } else {
         EXPECT_EQ(layers.Base(), delivered);
         EXPECT_TRUE(layers.At(imagewin::kHeaderLayer).image.isNull());
@@ -173,17 +201,68 @@ TEST_P(T30Scan, BandsAreCutAndComposedBackAndNearWhiteIsCleaned) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, T30Scan,
-                         ::testing::Values(T30Case{"WithBands", true},
-                                           T30Case{"HeaderFooterOff", false}),
+                         ::testing::Values(T30Case{"WithBands", true, {}},
+                                           T30Case{"HeaderFooterOff", false, {}},
+                                           T30Case{"HeaderHeightZero", true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ScanWithBoard, AV8ScanShowsItsSheet) {
+class V8Scan : public ScanWithBoard, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(V8Scan, TheSheetArrivesPixelForPixelInEitherLayout) {
+    rotatedLayout = GetParam();
     StartWithBoard("V-8");
     Scan();
     EXPECT_TRUE(Texts().empty());
     ASSERT_TRUE(Image().isVisible());
-    EXPECT_FALSE(Image().Display()->Layers().Base().isNull());
     EXPECT_FALSE(Image().SpeedButton2->isVisible());
+    // The board sends groups of bytes: one per line, top line first (rotated), or one per
+    // column, each from the bottom line up. The data source pads the groups to 32 with white.
+    const auto sent = board->ExpectedImage();
+    const int groups = sent.height;
+    const int groupBytes = sent.width;
+    const int padded = (groups + 31) & ~31;
+    const bool colour = sent.colorFlag != 0;
+    auto byte = [&](int group, int at) {
+        return group < groups ? sent.bytes[std::size_t(group) * groupBytes + at] : 255;
+    };
+    const QImage expected =
+        rotatedLayout
+            ? Through(QSize(groupBytes, padded), colour, [&](int x, int y) { return byte(y, x); })
+            : Through(QSize(padded, groupBytes), colour,
+                      [&](int x, int y) { return byte(x, groupBytes - 1 - y); });
+    EXPECT_EQ(Image().Display()->Layers().Base(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, V8Scan, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Rotated" : "Columns"; });
+
+TEST_F(ScanWithBoard, NoDataSourceOfTheBoardsNameSaysSoAndTakesTheLinkBack) {
+    // The source manager lists the data sources beside the library: a copy of it loaded first
+    // (the application's own load then finds it by name) lists only the V-8's source.
+    if (dlopen("libtwaindsm.so", RTLD_NOW | RTLD_NOLOAD) != nullptr) {
+        GTEST_SKIP() << "the source manager is loaded already; run this case in a process of its "
+                        "own (ctest does)";
+    }
+    namespace fs = std::filesystem;
+    const fs::path lib = fs::path(DESKMATE_BINARY_DIR) / "lib";
+    const fs::path copy = fs::path(m_dir.path().toStdString()) / "lib";
+    fs::create_directories(copy / "twain");
+    fs::copy_file(lib / "libtwaindsm.so", copy / "libtwaindsm.so");
+    fs::copy_file(lib / "twain/V8tw.ds", copy / "twain/V8tw.ds");
+    fs::create_symlink(lib / "libTovel.so", copy / "libTovel.so");
+    ASSERT_NE(dlopen((copy / "libtwaindsm.so").c_str(), RTLD_NOW | RTLD_GLOBAL), nullptr)
+        << dlerror();
+
+    StartWithBoard("R-30T");
+    Main().SpBtColorScanClick();
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0], QString::fromStdString(settings::Config().MsgExecScanErr));
+    EXPECT_TRUE(IndicesOf(Code::StartScan).empty());
+    EXPECT_FALSE(Image().isVisible());
+    ASSERT_TRUE(WaitFor([&] { return Main().Session().Connected(); }, 10s));
+    // The buttons come on again once the board has answered on the re-opened link.
+    EXPECT_TRUE(WaitFor([&] { return Main().ButtonsOn(); }));
+    EXPECT_FALSE(exitCode.has_value());
 }
 
 TEST_F(ScanWithBoard, NoToTheUnsavedSheetQuestionKeepsTheLinkAndTheSheet) {

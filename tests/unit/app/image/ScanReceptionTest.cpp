@@ -155,5 +155,49 @@ TEST(ScanReception, DisplayImageIsCleanedOnlyWhenAsked) {
     EXPECT_EQ(sheet.pixel(0, 0), qRgb(181, 181, 181));  // the delivered image is not touched
 }
 
+TEST(ScanReception, T30BodyIsCleanedAndTheBandsAreNot) {
+    // Palette index 200 is (200, 144, 55): not near-white; a sheet of near-white (190, 190, 190)
+    // with that colour in one body pixel and near-white everywhere else.
+    QImage sheet(5, 12, QImage::Format_Indexed8);
+    sheet.setColorTable({qRgb(190, 190, 190), qRgb(200, 144, 55)});
+    sheet.fill(0);
+    sheet.setPixel(2, 6, 1);
+    ScanReception reception;
+    reception.SetSettings(T30(3, 2));
+    reception.AfterScan(sheet);
+    EXPECT_EQ(reception.HeaderBand().pixel(0, 0), qRgb(190, 190, 190));
+    EXPECT_EQ(reception.FooterBand().pixel(4, 1), qRgb(190, 190, 190));
+    const QImage body = reception.PrepareDisplayImage(true);
+    ASSERT_EQ(body.size(), QSize(5, 7));
+    EXPECT_EQ(body.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(body.pixel(2, 3), qRgb(200, 144, 55));
+    // The body shows the whole's own rows: the window lays it back without a copy.
+    EXPECT_EQ(body.constBits(), reception.Whole().constScanLine(3));
+    EXPECT_EQ(reception.Whole().pixel(0, 0), qRgb(190, 190, 190));
+    EXPECT_EQ(reception.Whole().pixel(0, 3), qRgb(255, 255, 255));
+
+    // Asked for the body as scanned, the T-30 gets it as scanned.
+    reception.AfterScan(sheet);
+    EXPECT_EQ(reception.PrepareDisplayImage(false).pixel(0, 0), qRgb(190, 190, 190));
+}
+
+TEST(ScanReception, ImagesOutliveTheReceptionAndWritingToAViewCopiesIt) {
+    QImage header;
+    QImage whole;
+    {
+        ScanReception reception;
+        reception.SetSettings(T30(4, 4));
+        reception.AfterScan(PaletteSheet(6, 20));
+        header = reception.HeaderBand();
+        whole = reception.Whole();
+    }
+    EXPECT_EQ(header.pixel(5, 3), RowColour(3));
+    header.setPixel(5, 3, qRgb(1, 1, 1));
+    EXPECT_EQ(whole.pixel(5, 3), RowColour(3));  // the whole keeps its pixels
+    EXPECT_EQ(header.pixel(5, 3), qRgb(1, 1, 1));
+    whole.setPixel(5, 2, qRgb(2, 2, 2));  // and the other way round
+    EXPECT_EQ(header.pixel(5, 2), RowColour(2));
+}
+
 }  // namespace
 }  // namespace deskmate::image
