@@ -6,7 +6,7 @@
 namespace deskmate::imaging {
 
 WriteResult WriteImageFile(const QString& path, ImageFileFormat format, const QImage& image,
-                         const PdfWriteOptions& pdf, QString* error) {
+                           const PdfWriteOptions& pdf, QString* error) {
     switch (format) {
         case ImageFileFormat::Jpeg:
             return WriteJpeg(path, image, error) ? WriteResult::Written : WriteResult::Failed;

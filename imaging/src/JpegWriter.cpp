@@ -1,11 +1,12 @@
 #include "imaging/JpegWriter.h"
 
 // jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <jpeglib.h>
 
 #include "imaging/ReplacingFile.h"
 #include "imaging/Rgb24.h"

@@ -66,7 +66,7 @@ PdfPageLayout LayoutPdfPage(int width, int height, bool portrait) {
 }
 
 WriteResult WritePdf(const QString& path, const QImage& image, const PdfWriteOptions& options,
-                   QString* error) {
+                     QString* error) {
     if (image.isNull()) return WriteResult::Failed;
     const QImage rgb = image.format() == QImage::Format_RGB888 ? image : ToRgb24(image);
     const int width = rgb.width();
@@ -87,8 +87,9 @@ WriteResult WritePdf(const QString& path, const QImage& image, const PdfWriteOpt
     if (!doc) return WriteResult::Failed;
     HPDF_SetCompressionMode(doc.get(), HPDF_COMP_ALL);
     HPDF_Page page = HPDF_AddPage(doc.get());
-    HPDF_Image raw = HPDF_LoadRawImageFromMem(doc.get(), pixels.data(), static_cast<HPDF_UINT>(width),
-                                              static_cast<HPDF_UINT>(height), HPDF_CS_DEVICE_RGB, 8);
+    HPDF_Image raw =
+        HPDF_LoadRawImageFromMem(doc.get(), pixels.data(), static_cast<HPDF_UINT>(width),
+                                 static_cast<HPDF_UINT>(height), HPDF_CS_DEVICE_RGB, 8);
     if (state.failed || page == nullptr || raw == nullptr) return WriteResult::Failed;
     const PdfPageLayout layout = LayoutPdfPage(width, height, options.portrait);
     HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4,

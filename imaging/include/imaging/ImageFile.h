@@ -13,6 +13,6 @@ enum class ImageFileFormat { Jpeg, Png, Pdf };
 
 // Writes `image` to `path` in `format`; `pdf` is used for PDF only.
 WriteResult WriteImageFile(const QString& path, ImageFileFormat format, const QImage& image,
-                         const PdfWriteOptions& pdf = {}, QString* error = nullptr);
+                           const PdfWriteOptions& pdf = {}, QString* error = nullptr);
 
 }  // namespace deskmate::imaging

@@ -41,6 +41,6 @@ struct PdfWriteOptions {
 // Writes `image` as a one-page PDF to `path` through WriteReplacing. Failed also covers a file
 // that could not be written (`error` then holds the system's reason).
 WriteResult WritePdf(const QString& path, const QImage& image, const PdfWriteOptions& options,
-                   QString* error = nullptr);
+                     QString* error = nullptr);
 
 }  // namespace deskmate::imaging

@@ -9,9 +9,9 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <array>
 #include <csignal>
 #include <filesystem>
-#include <array>
 #include <map>
 
 #include "FileBytes.h"
@@ -47,11 +47,11 @@ QByteArray ReadAll(const std::filesystem::path& path) {
 // ---------------------------------------------------------------- JPEG
 
 // The example tables of the JPEG standard (natural order), which libjpeg scales by quality.
-constexpr int kLuminance[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,
-                                58, 60, 55, 14, 13,  16,  24,  40,  57, 69, 56, 14, 17,
-                                22, 29, 51, 87, 80,  62,  18,  22,  37, 56, 68, 109, 103,
-                                77, 24, 35, 55, 64,  81,  104, 113, 92, 49, 64, 78, 87,
-                                103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+constexpr int kLuminance[64] = {16,  11,  10,  16,  24, 40, 51,  61,  12,  12,  14,  19,  26,
+                                58,  60,  55,  14,  13, 16, 24,  40,  57,  69,  56,  14,  17,
+                                22,  29,  51,  87,  80, 62, 18,  22,  37,  56,  68,  109, 103,
+                                77,  24,  35,  55,  64, 81, 104, 113, 92,  49,  64,  78,  87,
+                                103, 121, 120, 101, 72, 92, 95,  98,  112, 100, 103, 99};
 constexpr int kChrominance[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
                                   24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
                                   99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
@@ -70,9 +70,9 @@ std::vector<int> Quality75(const int (&natural)[64]) {
 }
 
 struct JpegHeaders {
-    std::map<int, std::vector<int>> tables;            // by table id
-    std::vector<std::array<int, 3>> components;        // id, horizontal, vertical sampling
-    std::vector<int> frameMarkers;                     // SOFn seen
+    std::map<int, std::vector<int>> tables;      // by table id
+    std::vector<std::array<int, 3>> components;  // id, horizontal, vertical sampling
+    std::vector<int> frameMarkers;               // SOFn seen
     std::vector<QByteArray> comments;
 };
 
@@ -96,8 +96,8 @@ JpegHeaders ReadHeaders(const std::vector<std::uint8_t>& bytes) {
                 headers.components.push_back({comp[0], comp[1] >> 4, comp[1] & 15});
             }
         } else if (marker == 0xFE) {
-            headers.comments.push_back(QByteArray(reinterpret_cast<const char*>(body),
-                                                  static_cast<qsizetype>(bodySize)));
+            headers.comments.push_back(
+                QByteArray(reinterpret_cast<const char*>(body), static_cast<qsizetype>(bodySize)));
         } else if (marker == 0xDA) {
             break;
         }
@@ -162,7 +162,8 @@ TEST(PdfWriter, LayoutScalesInWholePercentAndCentres) {
     };
     for (const Case& c : cases) {
         const PdfPageLayout got = LayoutPdfPage(c.width, c.height, c.portrait);
-        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " portrait " << c.portrait);
+        SCOPED_TRACE(::testing::Message()
+                     << c.width << "x" << c.height << " portrait " << c.portrait);
         EXPECT_EQ(got.pageWidth, c.expected.pageWidth);
         EXPECT_EQ(got.pageHeight, c.expected.pageHeight);
         EXPECT_EQ(got.scalePercent, c.expected.scalePercent);
@@ -251,9 +252,9 @@ TEST(ImageFile, CancelledPdfWritesNothingAndKeepsTheOldFile) {
     deskmate::testing::WriteBytes(path, "old");
     PdfWriteOptions options;
     options.afterRow = [](int row) { return row < 10; };
-    EXPECT_EQ(WriteImageFile(QString::fromStdString(path), ImageFileFormat::Pdf, Noise(64, 64),
-                             options),
-              WriteResult::Cancelled);
+    EXPECT_EQ(
+        WriteImageFile(QString::fromStdString(path), ImageFileFormat::Pdf, Noise(64, 64), options),
+        WriteResult::Cancelled);
     EXPECT_EQ(ReadAll(path), QByteArray("old"));
     EXPECT_EQ(Entries(dir), QStringList{"kept.PDF"});
 }
@@ -262,8 +263,8 @@ TEST(ImageFile, FullDiskReportsAndKeepsTheOldFileWithNothingPartialBeside) {
     // A file-size limit makes every write past it fail as a full disk does.
     std::signal(SIGXFSZ, SIG_IGN);
     TempDir dir;
-    for (ImageFileFormat format : {ImageFileFormat::Jpeg, ImageFileFormat::Png,
-                                   ImageFileFormat::Pdf}) {
+    for (ImageFileFormat format :
+         {ImageFileFormat::Jpeg, ImageFileFormat::Png, ImageFileFormat::Pdf}) {
         const std::string path = dir.File("old.bin");
         deskmate::testing::WriteBytes(path, "old");
         rlimit saved{};
@@ -272,8 +273,8 @@ TEST(ImageFile, FullDiskReportsAndKeepsTheOldFileWithNothingPartialBeside) {
         small.rlim_cur = 2000;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         QString error;
-        const WriteResult result = WriteImageFile(QString::fromStdString(path), format,
-                                                  Noise(300, 200), {}, &error);
+        const WriteResult result =
+            WriteImageFile(QString::fromStdString(path), format, Noise(300, 200), {}, &error);
         setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_EQ(result, WriteResult::Failed) << static_cast<int>(format);
         EXPECT_FALSE(error.isEmpty());
@@ -286,10 +287,11 @@ TEST(ImageFile, PlaceThatRefusesFilesReportsFailure) {
     TempDir dir;
     deskmate::testing::WriteBytes(dir.File("plain"), "x");
     // A folder that is a file, and a file system that takes no new files (even for root).
-    for (const std::string& path : {dir.File("plain") + "/sheet.JPG", std::string("/proc/sheet.JPG")}) {
+    for (const std::string& path :
+         {dir.File("plain") + "/sheet.JPG", std::string("/proc/sheet.JPG")}) {
         QString error;
-        EXPECT_EQ(WriteImageFile(QString::fromStdString(path), ImageFileFormat::Jpeg,
-                                 Noise(16, 16), {}, &error),
+        EXPECT_EQ(WriteImageFile(QString::fromStdString(path), ImageFileFormat::Jpeg, Noise(16, 16),
+                                 {}, &error),
                   WriteResult::Failed)
             << path;
         EXPECT_FALSE(error.isEmpty());
