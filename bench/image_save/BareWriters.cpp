@@ -27,7 +27,8 @@ bool BareJpeg(const std::uint8_t* rgb, int width, int height, int stride, const 
     jpeg_set_quality(&info, 75, TRUE);
     info.comp_info[0].h_samp_factor = 4;
     info.comp_info[0].v_samp_factor = 1;
-    for (int c = 1; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    for (int c = 1; c < 3; ++c)
+        info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
     jpeg_start_compress(&info, TRUE);
     jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>(""), 0);
     JSAMPROW rows[16];
@@ -68,9 +69,9 @@ bool BarePdf(const std::uint8_t* packed, int width, int height, const char* path
     if (doc == nullptr) return false;
     HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
     HPDF_Page page = HPDF_AddPage(doc);
-    HPDF_Image image = HPDF_LoadRawImageFromMem(doc, packed, static_cast<HPDF_UINT>(width),
-                                                static_cast<HPDF_UINT>(height),
-                                                HPDF_CS_DEVICE_RGB, 8);
+    HPDF_Image image =
+        HPDF_LoadRawImageFromMem(doc, packed, static_cast<HPDF_UINT>(width),
+                                 static_cast<HPDF_UINT>(height), HPDF_CS_DEVICE_RGB, 8);
     HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_LANDSCAPE);
     HPDF_Page_DrawImage(page, image, 29, 3, 784, 588);
     const bool saved = HPDF_SaveToFile(doc, path) == HPDF_OK;

@@ -64,8 +64,8 @@ void BM_OurSave(benchmark::State& state) {
     const QImage& sheet = Sheet(state.range(1) != 0);
     const QString path = QString::fromStdString(OutPath(format));
     for (auto _ : state) {
-        const auto result =
-            deskmate::imaging::WriteImageFile(path, static_cast<deskmate::imaging::ImageFileFormat>(format), sheet);
+        const auto result = deskmate::imaging::WriteImageFile(
+            path, static_cast<deskmate::imaging::ImageFileFormat>(format), sheet);
         if (result != deskmate::imaging::WriteResult::Written) state.SkipWithError("write failed");
     }
     QFile::remove(path);
@@ -78,8 +78,8 @@ void BM_BareLibrary(benchmark::State& state) {
     // libharu takes packed rows; the copy is ours to make before it, so it stays outside.
     std::vector<std::uint8_t> packed(static_cast<std::size_t>(kWidth) * kHeight * 3);
     for (int y = 0; y < kHeight; ++y) {
-        std::memcpy(packed.data() + static_cast<std::size_t>(y) * kWidth * 3, sheet.constScanLine(y),
-                    kWidth * 3);
+        std::memcpy(packed.data() + static_cast<std::size_t>(y) * kWidth * 3,
+                    sheet.constScanLine(y), kWidth * 3);
     }
     for (auto _ : state) {
         bool ok = false;
@@ -101,14 +101,16 @@ void BM_BareLibrary(benchmark::State& state) {
     std::remove(path.c_str());
 }
 
-// Ours and the floor interleaved per format, so both see the same machine load.
-void Arguments(benchmark::internal::Benchmark* b) {
-    for (int format = 0; format < 3; ++format)
-        for (int noisy : {1, 0}) b->Args({format, noisy});
-    b->Unit(benchmark::kMillisecond);
-}
+// Ours and the floor side by side per format and sheet, so both see the same machine load.
+#define DESKMATE_SAVE_PAIR(format, noisy)                                        \
+    BENCHMARK(BM_OurSave)->Args({format, noisy})->Unit(benchmark::kMillisecond); \
+    BENCHMARK(BM_BareLibrary)->Args({format, noisy})->Unit(benchmark::kMillisecond)
 
-BENCHMARK(BM_OurSave)->Apply(Arguments);
-BENCHMARK(BM_BareLibrary)->Apply(Arguments);
+DESKMATE_SAVE_PAIR(0, 1);
+DESKMATE_SAVE_PAIR(0, 0);
+DESKMATE_SAVE_PAIR(1, 1);
+DESKMATE_SAVE_PAIR(1, 0);
+DESKMATE_SAVE_PAIR(2, 1);
+DESKMATE_SAVE_PAIR(2, 0);
 
 }  // namespace

@@ -216,9 +216,9 @@ int SaveCommands::SaveImage(const QString& path, ImageFileFormat format) {
         };
     }
     pdf.libraryError = [this](unsigned long errorNo, unsigned long detailNo) {
-        m_dialogs.Message(QString::asprintf("ERROR: error_no=%04lX, detail_no=%lu\n", errorNo,
-                                            detailNo),
-                          QStringLiteral("PDF error"), platform::Icon::None, &m_window);
+        m_dialogs.Message(
+            QString::asprintf("ERROR: error_no=%04lX, detail_no=%lu\n", errorNo, detailNo),
+            QStringLiteral("PDF error"), platform::Icon::None, &m_window);
     };
     const imaging::WriteResult result = imaging::WriteImageFile(path, format, image, pdf);
     if (m_progress != nullptr) m_progress->hide();

@@ -34,7 +34,7 @@ int FilterIndex(ImageFileFormat format) {
 }
 
 ImageFileFormat FormatOfFilterIndex(int index) {
-    return index == 2 ? ImageFileFormat::Png
+    return index == 2   ? ImageFileFormat::Png
            : index == 3 ? ImageFileFormat::Pdf
                         : ImageFileFormat::Jpeg;
 }
@@ -64,8 +64,8 @@ QString GenerateName(const QString& folder, ImageFileFormat format, const QStrin
     const QStringList files = QDir(folder).entryList({QStringLiteral("*") + extension},
                                                      QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& file : files) taken.insert(file.toUpper());
-    const QString head =
-        modelName.left(kPrefixLength) + QStringLiteral("_") + date.toString(QStringLiteral("yyMMdd_"));
+    const QString head = modelName.left(kPrefixLength) + QStringLiteral("_") +
+                         date.toString(QStringLiteral("yyMMdd_"));
     for (int n = 1;; ++n) {
         const QString candidate =
             head + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) + extension;

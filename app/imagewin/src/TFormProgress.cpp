@@ -48,7 +48,8 @@ void TFormProgress::showEvent(QShowEvent* event) {
     ProgressBar1->setValue(0);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
-        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+        move(area.left() + (area.width() - width()) / 2,
+             area.top() + (area.height() - height()) / 2);
     }
     QDialog::showEvent(event);
 }

@@ -29,7 +29,10 @@ TEST(GenerateName, CountsPastTheFilesOfItsTypeWhateverTheirCase) {
     };
     const Case cases[] = {
         {{}, {}, "R-30L", ImageFileFormat::Jpeg, "R-30_250131_01.JPG"},
-        {{"R-30_250131_01.JPG", "r-30_250131_02.jpg"}, {}, "R-30L", ImageFileFormat::Jpeg,
+        {{"R-30_250131_01.JPG", "r-30_250131_02.jpg"},
+         {},
+         "R-30L",
+         ImageFileFormat::Jpeg,
          "R-30_250131_03.JPG"},
         // A folder named like the candidate does not take the name.
         {{}, {"R-30_250131_01.JPG"}, "R-30L", ImageFileFormat::Jpeg, "R-30_250131_01.JPG"},
@@ -48,7 +51,8 @@ TEST(GenerateName, CountsPastTheFilesOfItsTypeWhateverTheirCase) {
     TempDir full;
     for (int n = 1; n <= 100; ++n) {
         deskmate::testing::WriteBytes(
-            full / QStringLiteral("T-30_250131_%1.PDF").arg(n, 2, 10, QLatin1Char('0')).toStdString(),
+            full /
+                QStringLiteral("T-30_250131_%1.PDF").arg(n, 2, 10, QLatin1Char('0')).toStdString(),
             "x");
     }
     EXPECT_EQ(GenerateName(Q(full.Path()), ImageFileFormat::Pdf, "T-30T", kDate),
@@ -66,8 +70,8 @@ TEST(DialogName, FollowsTheTypeAndFolderWhileStillGenerated) {
     EXPECT_EQ(NameForNewType(generated, stem, Q(here.Path()), ImageFileFormat::Pdf, "R-30L", kDate),
               "R-30_250131_02.PDF");
     // The user's own name keeps everything before its last dot.
-    EXPECT_EQ(NameForNewType("notes.final.jpg", stem, Q(here.Path()), ImageFileFormat::Pdf,
-                             "R-30L", kDate),
+    EXPECT_EQ(NameForNewType("notes.final.jpg", stem, Q(here.Path()), ImageFileFormat::Pdf, "R-30L",
+                             kDate),
               "notes.final.PDF");
     EXPECT_EQ(NameForNewType("notes", stem, Q(here.Path()), ImageFileFormat::Png, "R-30L", kDate),
               "notes.PNG");
@@ -78,9 +82,9 @@ TEST(DialogName, FollowsTheTypeAndFolderWhileStillGenerated) {
     EXPECT_EQ(NameForNewFolder("R-30_250131_02.PDF", stem, Q(there.Path()), ImageFileFormat::Pdf,
                                "R-30L", kDate),
               "R-30_250131_01.PDF");
-    EXPECT_EQ(NameForNewFolder("mine.PDF", stem, Q(there.Path()), ImageFileFormat::Pdf, "R-30L",
-                               kDate),
-              "mine.PDF");
+    EXPECT_EQ(
+        NameForNewFolder("mine.PDF", stem, Q(there.Path()), ImageFileFormat::Pdf, "R-30L", kDate),
+        "mine.PDF");
 }
 
 TEST(SaveFormats, FilterIndexAndBoardSettingMapToFormats) {
