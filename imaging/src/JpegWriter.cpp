@@ -25,8 +25,15 @@ void LeaveOnError(j_common_ptr info) {
     std::longjmp(trap->jump, 1);
 }
 
+// Where the compressed bytes go: a file, or a buffer libjpeg allocates.
+struct Destination {
+    std::FILE* file = nullptr;
+    unsigned char** out = nullptr;
+    unsigned long* outSize = nullptr;
+};
+
 // Only plain C objects live in this frame: libjpeg reports a failure by the long jump.
-bool Compress(const QImage& rgb, unsigned char** out, unsigned long* outSize) {
+bool Compress(const QImage& rgb, const Destination& destination) {
     jpeg_compress_struct info{};
     ErrorTrap trap{};
     info.err = jpeg_std_error(&trap.manager);
@@ -36,7 +43,11 @@ bool Compress(const QImage& rgb, unsigned char** out, unsigned long* outSize) {
         return false;
     }
     jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, out, outSize);
+    if (destination.file != nullptr) {
+        jpeg_stdio_dest(&info, destination.file);
+    } else {
+        jpeg_mem_dest(&info, destination.out, destination.outSize);
+    }
     info.image_width = static_cast<JDIMENSION>(rgb.width());
     info.image_height = static_cast<JDIMENSION>(rgb.height());
     info.input_components = 3;
@@ -75,18 +86,21 @@ std::vector<std::uint8_t> EncodeJpeg(const QImage& image) {
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     std::vector<std::uint8_t> bytes;
-    if (Compress(rgb, &out, &outSize)) bytes.assign(out, out + outSize);
+    if (Compress(rgb, {nullptr, &out, &outSize})) bytes.assign(out, out + outSize);
     std::free(out);
     return bytes;
 }
 
 bool WriteJpeg(const QString& path, const QImage& image, QString* error) {
-    const std::vector<std::uint8_t> bytes = EncodeJpeg(image);
-    if (bytes.empty()) {
-        if (error) *error = QStringLiteral("the JPEG encoder failed");
-        return false;
+    if (image.isNull()) return false;
+    const QImage rgb = image.format() == QImage::Format_RGB888 ? image : ToRgb24(image);
+    ReplacingFile file(path);
+    const bool written =
+        file.Open() && Compress(rgb, {file.Stream(), nullptr, nullptr}) && file.Commit();
+    if (!written && error) {
+        *error = file.Error().isEmpty() ? QStringLiteral("the JPEG encoder failed") : file.Error();
     }
-    return WriteReplacing(path, bytes.data(), bytes.size(), error);
+    return written;
 }
 
 }  // namespace deskmate::imaging

@@ -2,6 +2,7 @@
 
 #include <hpdf.h>
 
+#include <QFile>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -31,23 +32,6 @@ struct DocumentFree {
 };
 using Document = std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, DocumentFree>;
 
-// The document's bytes from libharu's memory stream.
-std::vector<unsigned char> SavedBytes(HPDF_Doc doc) {
-    if (HPDF_SaveToStream(doc) != HPDF_OK) return {};
-    std::vector<unsigned char> bytes(HPDF_GetStreamSize(doc));
-    HPDF_ResetStream(doc);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        HPDF_UINT32 length = static_cast<HPDF_UINT32>(bytes.size() - done);
-        const HPDF_STATUS status = HPDF_ReadFromStream(doc, bytes.data() + done, &length);
-        done += length;
-        if (status == HPDF_STREAM_EOF) break;
-        if (status != HPDF_OK || length == 0) return {};
-    }
-    bytes.resize(done);
-    return bytes;
-}
-
 }  // namespace
 
 PdfPageLayout LayoutPdfPage(int width, int height, bool portrait) {
@@ -71,15 +55,26 @@ WriteResult WritePdf(const QString& path, const QImage& image, const PdfWriteOpt
     const QImage rgb = image.format() == QImage::Format_RGB888 ? image : ToRgb24(image);
     const int width = rgb.width();
     const int height = rgb.height();
-    // One allocation of the image's pixel-data size, rows padded as stored, white where the
-    // packed pixels do not reach.
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(rgb.sizeInBytes()), 0xFF);
+    // libharu takes packed rows. Rows whose width already fills their stride are handed over
+    // as they are; otherwise one buffer of the image's pixel-data size gets the rows packed,
+    // white where the packed pixels do not reach. Either way the progress steps once per row.
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    const bool packed = static_cast<std::size_t>(rgb.bytesPerLine()) == rowBytes;
+    std::unique_ptr<unsigned char[]> buffer;
+    if (!packed) {
+        const std::size_t size = static_cast<std::size_t>(rgb.sizeInBytes());
+        buffer.reset(new unsigned char[size]);
+        std::memset(buffer.get() + rowBytes * static_cast<std::size_t>(height), 0xFF,
+                    size - rowBytes * static_cast<std::size_t>(height));
+    }
     for (int y = 0; y < height; ++y) {
-        std::memcpy(pixels.data() + rowBytes * static_cast<std::size_t>(y), rgb.constScanLine(y),
-                    rowBytes);
+        if (!packed) {
+            std::memcpy(buffer.get() + rowBytes * static_cast<std::size_t>(y), rgb.constScanLine(y),
+                        rowBytes);
+        }
         if (options.afterRow && !options.afterRow(y)) return WriteResult::Cancelled;
     }
+    const unsigned char* pixels = packed ? rgb.constBits() : buffer.get();
 
     ErrorState state;
     state.options = &options;
@@ -88,7 +83,7 @@ WriteResult WritePdf(const QString& path, const QImage& image, const PdfWriteOpt
     HPDF_SetCompressionMode(doc.get(), HPDF_COMP_ALL);
     HPDF_Page page = HPDF_AddPage(doc.get());
     HPDF_Image raw =
-        HPDF_LoadRawImageFromMem(doc.get(), pixels.data(), static_cast<HPDF_UINT>(width),
+        HPDF_LoadRawImageFromMem(doc.get(), pixels, static_cast<HPDF_UINT>(width),
                                  static_cast<HPDF_UINT>(height), HPDF_CS_DEVICE_RGB, 8);
     if (state.failed || page == nullptr || raw == nullptr) return WriteResult::Failed;
     const PdfPageLayout layout = LayoutPdfPage(width, height, options.portrait);
@@ -98,12 +93,23 @@ WriteResult WritePdf(const QString& path, const QImage& image, const PdfWriteOpt
                         static_cast<HPDF_REAL>(layout.y), static_cast<HPDF_REAL>(layout.width),
                         static_cast<HPDF_REAL>(layout.height));
     if (state.failed) return WriteResult::Failed;
-    const std::vector<unsigned char> bytes = SavedBytes(doc.get());
-    if (state.failed || bytes.empty()) return WriteResult::Failed;
+    ReplacingFile file(path);
+    if (!file.Open()) {
+        if (error) *error = file.Error();
+        return WriteResult::Failed;
+    }
+    const QString temporary = file.TemporaryPath();
+    if (HPDF_SaveToFile(doc.get(), QFile::encodeName(temporary).constData()) != HPDF_OK ||
+        state.failed) {
+        if (error) *error = QStringLiteral("the PDF could not be written");
+        return WriteResult::Failed;
+    }
     doc.reset();
-    pixels = {};
-    return WriteReplacing(path, bytes.data(), bytes.size(), error) ? WriteResult::Written
-                                                                   : WriteResult::Failed;
+    if (!file.Commit()) {
+        if (error) *error = file.Error();
+        return WriteResult::Failed;
+    }
+    return WriteResult::Written;
 }
 
 }  // namespace deskmate::imaging

@@ -18,9 +18,10 @@ void Append(png_structp png, png_bytep data, png_size_t length) {
 
 void NoFlush(png_structp) {}
 
-// Only plain C objects and the output vector (untouched by the jump) live in this frame:
-// libpng reports a failure by a long jump.
-bool Compress(const QImage& rgb, std::vector<png_bytep>& rows, std::vector<std::uint8_t>* out) {
+// Only plain C objects and the output (untouched by the jump) live in this frame: libpng
+// reports a failure by a long jump. Writes to `file` when given, else appends to `out`.
+bool Compress(const QImage& rgb, std::vector<png_bytep>& rows, std::FILE* file,
+              std::vector<std::uint8_t>* out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
@@ -28,7 +29,11 @@ bool Compress(const QImage& rgb, std::vector<png_bytep>& rows, std::vector<std::
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_set_write_fn(png, out, Append, NoFlush);
+    if (file != nullptr) {
+        png_init_io(png, file);
+    } else {
+        png_set_write_fn(png, out, Append, NoFlush);
+    }
     png_set_IHDR(png, info, static_cast<png_uint_32>(rgb.width()),
                  static_cast<png_uint_32>(rgb.height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -39,29 +44,36 @@ bool Compress(const QImage& rgb, std::vector<png_bytep>& rows, std::vector<std::
     return true;
 }
 
+std::vector<png_bytep> RowsOf(const QImage& rgb) {
+    std::vector<png_bytep> rows(static_cast<std::size_t>(rgb.height()));
+    for (int y = 0; y < rgb.height(); ++y) {
+        rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(rgb.constScanLine(y));
+    }
+    return rows;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> EncodePng(const QImage& image) {
     if (image.isNull()) return {};
     const QImage rgb = image.format() == QImage::Format_RGB888 ? image : ToRgb24(image);
-    std::vector<png_bytep> rows(static_cast<std::size_t>(rgb.height()));
-    for (int y = 0; y < rgb.height(); ++y) {
-        rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(rgb.constScanLine(y));
-    }
+    std::vector<png_bytep> rows = RowsOf(rgb);
     std::vector<std::uint8_t> bytes;
-    // Compressed sheets are rarely above a third of the raw size.
-    bytes.reserve(static_cast<std::size_t>(rgb.sizeInBytes() / 3));
-    if (!Compress(rgb, rows, &bytes)) return {};
+    if (!Compress(rgb, rows, nullptr, &bytes)) return {};
     return bytes;
 }
 
 bool WritePng(const QString& path, const QImage& image, QString* error) {
-    const std::vector<std::uint8_t> bytes = EncodePng(image);
-    if (bytes.empty()) {
-        if (error) *error = QStringLiteral("the PNG encoder failed");
-        return false;
+    if (image.isNull()) return false;
+    const QImage rgb = image.format() == QImage::Format_RGB888 ? image : ToRgb24(image);
+    std::vector<png_bytep> rows = RowsOf(rgb);
+    ReplacingFile file(path);
+    const bool written =
+        file.Open() && Compress(rgb, rows, file.Stream(), nullptr) && file.Commit();
+    if (!written && error) {
+        *error = file.Error().isEmpty() ? QStringLiteral("the PNG encoder failed") : file.Error();
     }
-    return WriteReplacing(path, bytes.data(), bytes.size(), error);
+    return written;
 }
 
 }  // namespace deskmate::imaging

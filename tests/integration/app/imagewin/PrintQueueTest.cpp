@@ -116,8 +116,8 @@ class PrintQueueTest : public ::testing::Test {
                                   .arg(Socket())));
         m_log = d + "/error_log";
         m_server.setProcessChannelMode(QProcess::MergedChannels);
-        m_server.start(QString::fromLatin1(kCupsd), {"-f", "-c", d + "/cupsd.conf", "-s",
-                                                     d + "/cups-files.conf"});
+        m_server.start(QString::fromLatin1(kCupsd),
+                       {"-f", "-c", d + "/cupsd.conf", "-s", d + "/cups-files.conf"});
         if (!m_server.waitForStarted(10000) ||
             !WaitFor(10, [] { return QFileInfo::exists(Socket()); })) {
             GTEST_SKIP() << "cupsd did not start: " << m_server.readAll().toStdString();
@@ -179,13 +179,16 @@ TEST_F(PrintQueueTest, TheSheetLandsAsAPdfJobNamedLumaslateWithTheCopiesChosen) 
     EXPECT_TRUE(log.contains("[Job 1] argv[3]=\"Lumaslate\""));
     EXPECT_TRUE(log.contains("[Job 1] argv[4]=\"2\""));
 
-    ASSERT_TRUE(WaitFor(10, [this] {
-        m_landed.clear();
-        for (const QString& name : QDir(m_landing).entryList({"*.pdf"}, QDir::Files)) {
-            if (!m_before.contains(name)) m_landed << name;
-        }
-        return !m_landed.isEmpty();
-    })) << "no PDF landed in " << m_landing.toStdString();
+    ASSERT_TRUE(WaitFor(10,
+                        [this] {
+                            m_landed.clear();
+                            for (const QString& name :
+                                 QDir(m_landing).entryList({"*.pdf"}, QDir::Files)) {
+                                if (!m_before.contains(name)) m_landed << name;
+                            }
+                            return !m_landed.isEmpty();
+                        }))
+        << "no PDF landed in " << m_landing.toStdString();
     QFile landed(m_landing + "/" + m_landed.constFirst());
     ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
     EXPECT_TRUE(landed.read(5) == "%PDF-");
