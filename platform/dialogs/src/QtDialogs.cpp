@@ -1,5 +1,6 @@
 #include "platform/QtDialogs.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -99,12 +100,20 @@ SaveFileAnswer QtDialogs::SaveFile(const SaveFileRequest& request, QWidget* pare
     const auto indexOf = [&request](const QString& filter) {
         return static_cast<int>(request.filters.indexOf(filter)) + 1;
     };
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+    const auto typeChanged = [&](const QString& filter) {
         dialog.setDefaultSuffix(SuffixOf(filter));
         if (!request.typeChanged || nameField == nullptr) return;
         nameField->setText(request.typeChanged(indexOf(filter), nameField->text(),
                                                dialog.directory().absolutePath()));
-    });
+    };
+    // The user's pick in the type list; the dialog's own handler (which swaps the suffix) has
+    // run by then, so the name given here is what the user sees.
+    if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+        QObject::connect(types, &QComboBox::activated, &dialog,
+                         [&, types](int index) { typeChanged(types->itemText(index)); });
+    } else {
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, typeChanged);
+    }
     QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&](const QString& folder) {
         if (!request.folderChanged || nameField == nullptr) return;
         nameField->setText(
