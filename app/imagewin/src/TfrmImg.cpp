@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "imagewin/LayeredDisplay.h"
+#include "imagewin/SaveCommands.h"
 #include "imaging/Compose.h"
 #include "imaging/Resample.h"
 #include "platform/Dialogs.h"
@@ -28,8 +29,7 @@ using settings::Text;
 
 namespace {
 
-// Fixed texts of the controls whose work is built elsewhere.
-const char* const kSavingLater = "Saving and printing arrive with a later version.";
+// Fixed text of the control whose work is built elsewhere.
 const char* const kFullScreenLater = "The full-screen display arrives with a later version.";
 
 // The frame the window keeps around its client area in the fitting rule: client = window less it.
@@ -67,7 +67,9 @@ QImage SqueezeBand(const QImage& band) {
 }  // namespace
 
 TfrmImg::TfrmImg(platform::Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_dialogs(dialogs) {
+    : QWidget(parent, Qt::Window),
+      m_dialogs(dialogs),
+      m_saving(std::make_unique<SaveCommands>(*this, dialogs)) {
     setObjectName(QStringLiteral("frmImg"));
     setWindowTitle(Text(Config().FrameDisplay));
     setFont(settings::ConfigFont());
@@ -90,18 +92,25 @@ void TfrmImg::CreateControls() {
     Save1 = file->addAction(Text(c.SubMenuSave));
     file->addSeparator();
     Print1 = file->addAction(Text(c.SubMenuPrint));
-    for (QAction* action : {OverWrite1, Save1, Print1}) {
-        action->setEnabled(false);
-        action->setToolTip(QString::fromLatin1(kSavingLater));
-    }
+    // Clicks count only while the menu is on (not during an acquisition).
+    connect(OverWrite1, &QAction::triggered, this, [this] {
+        if (m_menuOn) m_saving->OverWrite1Click();
+    });
+    connect(Save1, &QAction::triggered, this, [this] {
+        if (m_menuOn) m_saving->Save1Click();
+    });
+    connect(Print1, &QAction::triggered, this, [this] {
+        if (m_menuOn) m_saving->Print1Click();
+    });
     OverWrite1->setObjectName(QStringLiteral("OverWrite1"));
     Save1->setObjectName(QStringLiteral("Save1"));
     Print1->setObjectName(QStringLiteral("Print1"));
 
-    SpeedButton1 = MakeToolButton(
-        "SpeedButton1", this, QStyle::SP_DialogSaveButton,
-        Text(c.HintSave) + QStringLiteral(" — ") + QString::fromLatin1(kSavingLater), 4);
-    SpeedButton1->setEnabled(false);
+    SpeedButton1 =
+        MakeToolButton("SpeedButton1", this, QStyle::SP_DialogSaveButton, Text(c.HintSave), 4);
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] {
+        if (m_menuOn) m_saving->SpeedButton1Click();
+    });
     SpeedButton2 =
         MakeToolButton("SpeedButton2", this, QStyle::SP_BrowserReload, Text(c.HintAspect), 36);
     SpeedButton3 = MakeToolButton(
@@ -210,6 +219,7 @@ void TfrmImg::ComposeAndDisplay(const ReceivedSheet& sheet) {
     layers.ClearLayers();
     SpeedButton2->setEnabled(m_squeeze.available && m_menuOn);
     m_currentFileName.clear();
+    m_saving->NewSheet();
     m_skipSaveQuestion = false;
     m_scanWidth = sheet.scanWidth;
     m_scanHeight = sheet.scanHeight;
@@ -333,12 +343,26 @@ void TfrmImg::FitToWindowNow() {
 
 void TfrmImg::EnableMenu(bool on) {
     m_menuOn = on;
-    // The saving items and the full-screen button stay off until their work is built.
+    for (QAction* action : {OverWrite1, Save1, Print1}) action->setEnabled(on);
+    SpeedButton1->setEnabled(on);
+    // The full-screen button stays off until its work is built.
     SpeedButton2->setEnabled(on && m_squeeze.available);
 }
 
 void TfrmImg::Progress(int percent) {
     ProgressBar2->setValue(percent / 10);
+}
+
+void TfrmImg::SetFilePath(const QString& folder) {
+    m_saving->SetDefaultFolder(folder);
+}
+
+QString TfrmImg::FilePath() const {
+    return m_saving->Folder();
+}
+
+bool TfrmImg::HasImage() const {
+    return !VIkDisp1->Layers().Base().isNull();
 }
 
 bool TfrmImg::HasUnsavedImage() const {

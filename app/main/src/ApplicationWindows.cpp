@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 
+#include "imagewin/SaveCommands.h"
 #include "main/ApplicationScanHost.h"
 #include "main/Glyphs.h"
 #include "main/TwainSheetSource.h"
@@ -37,7 +38,7 @@ ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform:
     m_frmMsg = std::make_unique<TfrmMsg>();
     m_image = std::make_unique<imagewin::TfrmImg>(dialogs);
     m_imageHost = std::make_unique<ImageWindowHost>(*m_image);
-    m_pdfProgress = std::make_unique<PlaceholderWindow>(QStringLiteral("FormProgress"));
+    m_pdfProgress = std::make_unique<imagewin::TFormProgress>();
     m_designer = std::make_unique<PlaceholderDesigner>();
     m_textDialog = std::make_unique<PlaceholderWindow>(QStringLiteral("StringDialog"));
 
@@ -54,6 +55,7 @@ ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform:
     set.designer = m_designer.get();
     set.textDialog = m_textDialog.get();
     m_main->SetWindows(set);
+    WireSaving();
     WireSession();
     SetSheetSource(MakeTwainSheetSource());
 }
@@ -81,6 +83,29 @@ void ApplicationWindows::SetSheetSource(std::unique_ptr<SheetSource> source) {
     m_scanHost = std::make_unique<ApplicationScanHost>(
         *m_main, *m_image, *m_frmMsg, m_fullScreen.get(), m_dialogs, *m_sheetSource);
     m_main->SetScanSequence([host = m_scanHost.get()] { host->RunScan(); });
+}
+
+void ApplicationWindows::WireSaving() {
+    device::SessionRecord& record = m_main->Session().Record();
+    TFormMain* main = m_main.get();
+    imagewin::SaveHost host;
+    host.modelName = [&record] { return record.ModelName(); };
+    // The shared format is the session's save type: the board's file-type setting writes it
+    // when it reports, the save dialog when the user picks a type.
+    host.sharedFormat = [&record] {
+        const std::int16_t type = record.saveType;
+        return type == device::kSaveTypePng   ? imaging::ImageFileFormat::Png
+               : type == device::kSaveTypePdf ? imaging::ImageFileFormat::Pdf
+                                              : imaging::ImageFileFormat::Jpeg;
+    };
+    host.setSharedFormat = [&record](imaging::ImageFileFormat format) {
+        record.saveType = format == imaging::ImageFileFormat::Png   ? device::kSaveTypePng
+                          : format == imaging::ImageFileFormat::Pdf ? device::kSaveTypePdf
+                                                                    : device::kSaveTypeJpeg;
+    };
+    host.panelButtons = [main](bool on) { main->PanelButtons(on); };
+    m_image->Saving().SetHost(std::move(host));
+    m_image->Saving().SetProgressForm(m_pdfProgress.get());
 }
 
 void ApplicationWindows::WireSession() {

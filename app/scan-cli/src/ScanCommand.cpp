@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -117,8 +116,9 @@ int RunScan(const QStringList& arguments) {
         std::fputs(qPrintable(UsageText()), stdout);
         return kExitWritten;
     }
-    if (!ChooseFormat(*options, &error)) return Fail(kExitUsage, error);
-    const QString path = ChooseOutputPath(*options);
+    const std::optional<ImageFormat> format = ChooseFormat(*options, &error);
+    if (!format) return Fail(kExitUsage, error);
+    const QString path = ChooseOutputPath(*options, *format);
     // Refused before the board is bothered: a scan that cannot be kept is not started.
     const QFileInfo folder(QFileInfo(path).absolutePath());
     if (!folder.isDir() || !folder.isWritable()) {
@@ -176,12 +176,17 @@ int RunScan(const QStringList& arguments) {
         return Fail(kExitNotScanned, "the board did not scan" + why);
     }
 
-    // QSaveFile writes beside the target and renames at the end: a failure half-way leaves
-    // neither a partial picture nor a damaged earlier file of the same name.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !scanned.save(&file, "PNG") || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    // The image window's writers: the file is put in place only once complete, so a failure
+    // half-way leaves neither a partial picture nor a damaged earlier file of the same name.
+    // A PDF page stands upright for a sheet taller than wide.
+    imaging::PdfWriteOptions pdf;
+    pdf.portrait = scanned.height() > scanned.width();
+    QString reason;
+    pdf.libraryError = [&reason](unsigned long errorNo, unsigned long detailNo) {
+        reason = QString::asprintf("PDF error %04lX, detail %lu", errorNo, detailNo);
+    };
+    if (imaging::WriteImageFile(path, *format, scanned, pdf, &reason) !=
+        imaging::WriteResult::Written) {
         return Fail(kExitCannotWrite, QStringLiteral("cannot write %1: %2").arg(path, reason));
     }
     quietStdout.Restore();

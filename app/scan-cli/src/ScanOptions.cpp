@@ -53,16 +53,13 @@ std::optional<ImageFormat> ChooseFormat(const ScanOptions& options, QString* err
         if (name.isEmpty()) name = QStringLiteral("png");
     }
     if (name.isEmpty() || name == "png") return ImageFormat::Png;
-    if (name == "jpg" || name == "jpeg" || name == "pdf") {
-        *error = QStringLiteral("%1 output is not available yet; write PNG (--format png)")
-                     .arg(name == "pdf" ? QStringLiteral("PDF") : QStringLiteral("JPEG"));
-        return std::nullopt;
-    }
-    *error = QStringLiteral("unknown format '%1' (PNG is written)").arg(name);
+    if (name == "jpg" || name == "jpeg") return ImageFormat::Jpeg;
+    if (name == "pdf") return ImageFormat::Pdf;
+    *error = QStringLiteral("unknown format '%1' (png, jpeg or pdf are written)").arg(name);
     return std::nullopt;
 }
 
-QString ChooseOutputPath(const ScanOptions& options) {
+QString ChooseOutputPath(const ScanOptions& options, ImageFormat format) {
     if (!options.output.isEmpty()) return options.output;
     QString folder;
     for (auto location : {QStandardPaths::PicturesLocation, QStandardPaths::DocumentsLocation}) {
@@ -75,20 +72,24 @@ QString ChooseOutputPath(const ScanOptions& options) {
     if (folder.isEmpty()) folder = QDir::homePath();
     const QString stem =
         QStringLiteral("scan-") + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
-    QString path = QDir(folder).filePath(stem + ".png");
+    const QString extension = format == ImageFormat::Jpeg  ? QStringLiteral(".jpg")
+                              : format == ImageFormat::Pdf ? QStringLiteral(".pdf")
+                                                           : QStringLiteral(".png");
+    QString path = QDir(folder).filePath(stem + extension);
     for (int n = 2; QFileInfo::exists(path); ++n) {
-        path = QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(stem).arg(n));
+        path = QDir(folder).filePath(QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(extension));
     }
     return path;
 }
 
 QString UsageText() {
     return QStringLiteral(
-        "Usage: deskmate-scan [-o FILE] [--format png] [-q]\n"
+        "Usage: deskmate-scan [-o FILE] [--format png|jpeg|pdf] [-q]\n"
         "Scans the sheet on the connected copy board and writes it as an image.\n"
         "  -o, --output FILE  where to write (default: scan-DATE-TIME.png in your Pictures\n"
         "                     folder, else Documents); the path written is printed\n"
-        "  --format NAME      png (default: from the file's extension); JPEG and PDF come later\n"
+        "  --format NAME      png, jpeg (quality 75) or pdf (one A4 page); default: from the\n"
+        "                     file's extension, else png\n"
         "  -q, --quiet        no progress on the terminal\n"
         "Exit codes: 0 written, 1 bad command line, 2 no board, 3 the board did not scan\n"
         "(busy, or in firmware-update mode), 4 the board was removed during the scan,\n"

@@ -5,9 +5,11 @@
 #include <QStringList>
 #include <optional>
 
+#include "imaging/ImageFile.h"
+
 namespace deskmate::scancli {
 
-enum class ImageFormat { Png };
+using ImageFormat = imaging::ImageFileFormat;
 
 struct ScanOptions {
     QString output;  // -o / --output; empty: a generated name
@@ -19,13 +21,13 @@ struct ScanOptions {
 // Parses the arguments after the program name; nullopt with `error` set on a bad line.
 std::optional<ScanOptions> ParseScanOptions(const QStringList& arguments, QString* error);
 
-// The format named by --format, or by the output's extension (none: PNG). JPEG and PDF are
-// recognised and refused with their own line until their writers exist.
+// The format named by --format, or by the output's extension (none: PNG): png, jpg/jpeg, pdf.
 std::optional<ImageFormat> ChooseFormat(const ScanOptions& options, QString* error);
 
-// The file to write: the output as given, or "scan-YYYYMMDD-HHMMSS.png" in the user's Pictures
-// folder (Documents, then home, when that does not exist), numbered when the name is taken.
-QString ChooseOutputPath(const ScanOptions& options);
+// The file to write: the output as given, or "scan-YYYYMMDD-HHMMSS.<png|jpg|pdf>" in the user's
+// Pictures folder (Documents, then home, when that does not exist), numbered when the name is
+// taken.
+QString ChooseOutputPath(const ScanOptions& options, ImageFormat format = ImageFormat::Png);
 
 QString UsageText();
 

@@ -1,7 +1,13 @@
 #include "platform/QtDialogs.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <algorithm>
 
 namespace deskmate::platform {
 
@@ -37,6 +43,13 @@ QMessageBox::StandardButtons ToQt(Buttons buttons) {
     return QMessageBox::Ok;
 }
 
+// "JPEG File (*.jpg)" -> "jpg": the extension a name without one gets.
+QString SuffixOf(const QString& filter) {
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral(R"(\*\.(\w+))")).match(filter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
 }  // namespace
 
 void QtDialogs::Message(const QString& text, const QString& caption, Icon icon, QWidget* parent) {
@@ -67,6 +80,60 @@ QString QtDialogs::OpenFileName(const QString& caption, const QString& directory
 QString QtDialogs::SaveFileName(const QString& caption, const QString& fileName,
                                 const QString& filter, QWidget* parent) {
     return QFileDialog::getSaveFileName(parent, caption, fileName, filter);
+}
+
+SaveFileAnswer QtDialogs::SaveFile(const SaveFileRequest& request, QWidget* parent) {
+    QFileDialog dialog(parent, request.caption, request.folder);
+    // Qt's own dialog: its name field can be renamed while it is open, which the type and
+    // folder changes need; the desktop's dialog offers no such hook.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(request.filters);
+    const int first = std::clamp(request.filterIndex, 1, static_cast<int>(request.filters.size()));
+    if (!request.filters.isEmpty()) {
+        dialog.selectNameFilter(request.filters[first - 1]);
+        dialog.setDefaultSuffix(SuffixOf(request.filters[first - 1]));
+    }
+    dialog.selectFile(request.fileName);
+    auto* nameField = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const auto indexOf = [&request](const QString& filter) {
+        return static_cast<int>(request.filters.indexOf(filter)) + 1;
+    };
+    const auto typeChanged = [&](const QString& filter) {
+        dialog.setDefaultSuffix(SuffixOf(filter));
+        if (!request.typeChanged || nameField == nullptr) return;
+        nameField->setText(request.typeChanged(indexOf(filter), nameField->text(),
+                                               dialog.directory().absolutePath()));
+    };
+    // The user's pick in the type list; the dialog's own handler (which swaps the suffix) has
+    // run by then, so the name given here is what the user sees.
+    if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+        QObject::connect(types, &QComboBox::activated, &dialog,
+                         [&, types](int index) { typeChanged(types->itemText(index)); });
+    } else {
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, typeChanged);
+    }
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&](const QString& folder) {
+        if (!request.folderChanged || nameField == nullptr) return;
+        nameField->setText(
+            request.folderChanged(indexOf(dialog.selectedNameFilter()), nameField->text(), folder));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return {dialog.selectedFiles().constFirst(), std::max(1, indexOf(dialog.selectedNameFilter()))};
+}
+
+bool QtDialogs::PrintSetup(PrintRequest& request, QWidget* parent) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!request.printerName.isEmpty()) printer.setPrinterName(request.printerName);
+    printer.setPageOrientation(request.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setCopyCount(request.copies);
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    request.printerName = printer.printerName();
+    request.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+    request.copies = printer.copyCount();
+    return true;
 }
 
 }  // namespace deskmate::platform

@@ -35,6 +35,26 @@ QString ScriptedDialogs::SaveFileName(const QString& caption, const QString& fil
     return NextFileName();
 }
 
+SaveFileAnswer ScriptedDialogs::SaveFile(const SaveFileRequest& request, QWidget*) {
+    m_record.push_back({Kind::SaveFile, request.fileName, request.caption});
+    m_lastSaveRequest = request;
+    if (m_saveAnswers.empty()) return {};
+    SaveFileAnswer answer = std::move(m_saveAnswers.front());
+    m_saveAnswers.pop_front();
+    return answer;
+}
+
+bool ScriptedDialogs::PrintSetup(PrintRequest& request, QWidget*) {
+    m_record.push_back({Kind::Print, request.printerName, QString()});
+    m_lastPrintRequest = request;
+    if (m_printCopies.empty()) return false;
+    const int copies = m_printCopies.front();
+    m_printCopies.pop_front();
+    if (copies <= 0) return false;
+    request.copies = copies;
+    return true;
+}
+
 QString ScriptedDialogs::NextFileName() {
     if (m_fileNames.empty()) return QString();
     QString name = std::move(m_fileNames.front());

@@ -3,14 +3,15 @@
 // layers on the display control VIkDisp1, with the hidden VIkDisp2 holding the flattened image
 // while it leaves the window. Created once and hidden; the scan shows it after each sheet.
 //
-// Saving, printing and the full-screen display are built elsewhere: their controls are here,
-// disabled, with a tooltip saying so.
+// Saving and printing are done by SaveCommands; the full-screen display is built elsewhere: its
+// button is here, disabled, with a tooltip saying so.
 
 #include <QImage>
 #include <QPoint>
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
 #include "imagewin/LayerStack.h"
 #include "imagewin/ReceivedSheet.h"
@@ -29,6 +30,7 @@ class Dialogs;
 namespace deskmate::imagewin {
 
 class LayeredDisplay;
+class SaveCommands;
 
 class TfrmImg : public QWidget {
     Q_OBJECT
@@ -72,10 +74,16 @@ class TfrmImg : public QWidget {
 
     bool HasUnsavedImage() const;
     void SkipSaveQuestion() { m_skipSaveQuestion = true; }
-    void SetFilePath(const QString& folder) { m_filePath = folder; }
-    QString FilePath() const { return m_filePath; }
+    // The documents folder, where the save dialog opens until a save remembers another folder.
+    void SetFilePath(const QString& folder);
+    QString FilePath() const;
     // Path the image was last saved to; empty while unsaved.
     QString CurrentFileName() const { return m_currentFileName; }
+    void SetCurrentFileName(const QString& path) { m_currentFileName = path; }
+    // The display holds a sheet.
+    bool HasImage() const;
+    // The save button, Save as, Save and Print.
+    SaveCommands& Saving() { return *m_saving; }
 
     // --- read by tests and by output
     LayeredDisplay* Display() const { return VIkDisp1; }
@@ -122,7 +130,7 @@ class TfrmImg : public QWidget {
     QSize m_screen;
     int m_resolution = 0;
     bool m_headerFooter = false;
-    QString m_filePath;
+    std::unique_ptr<SaveCommands> m_saving;
     QString m_currentFileName;
     bool m_skipSaveQuestion = false;
 

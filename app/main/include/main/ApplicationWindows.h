@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "device/TransportApi.h"
+#include "imagewin/TFormProgress.h"
 #include "imagewin/TfrmImg.h"
 #include "main/ControlPanelWindow.h"
 #include "main/ImageWindowHost.h"
@@ -53,11 +54,15 @@ class ApplicationWindows {
     PlaceholderMarkerManager& Markers() { return *m_markers; }
     panels::TFormCtrlR30& R30Panel() { return *m_r30Panel; }
     panels::TFormCtrlR35& R35Panel() { return *m_r35Panel; }
+    imagewin::TFormProgress& PdfProgress() { return *m_pdfProgress; }
 
   private:
     platform::Dialogs& m_dialogs;
     // Connects what the session reports to the windows it concerns, once.
     void WireSession();
+    // Gives the image window's save commands the board's name, the shared format, the main
+    // panel's buttons and the PDF progress dialog.
+    void WireSaving();
 
     std::unique_ptr<TFormMain> m_main;
     std::unique_ptr<settings::TFormSettings> m_settings;
@@ -71,7 +76,7 @@ class ApplicationWindows {
     std::unique_ptr<TfrmMsg> m_frmMsg;
     std::unique_ptr<imagewin::TfrmImg> m_image;
     std::unique_ptr<ImageWindowHost> m_imageHost;
-    std::unique_ptr<PlaceholderWindow> m_pdfProgress;
+    std::unique_ptr<imagewin::TFormProgress> m_pdfProgress;
     std::unique_ptr<PlaceholderDesigner> m_designer;
     std::unique_ptr<PlaceholderWindow> m_textDialog;
     // Declared last: the scan host refers to the windows above.

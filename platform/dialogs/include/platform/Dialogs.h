@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 
@@ -16,6 +17,35 @@ enum class Answer { Ok, Yes, No, Cancel };
 enum class Buttons { Ok, YesNo, YesNoCancel, OkCancel };
 
 enum class Icon { None, Information, Warning, Error, Question };
+
+// A save dialog with a list of file types that follows the user while it is open: a new type or
+// a new folder may rename the file in its name field.
+struct SaveFileRequest {
+    QString caption;
+    QString folder;
+    QString fileName;     // without folder
+    QStringList filters;  // "JPEG File (*.jpg)", ...
+    int filterIndex = 1;  // 1-based, as the dialog's type list counts
+    // The user chose type `filterIndex`; `fileName` is the text in the name field, `folder` the
+    // folder shown. Returns the text the name field gets.
+    std::function<QString(int filterIndex, const QString& fileName, const QString& folder)>
+        typeChanged;
+    // The user moved to `folder`. Returns the text the name field gets.
+    std::function<QString(int filterIndex, const QString& fileName, const QString& folder)>
+        folderChanged;
+};
+
+struct SaveFileAnswer {
+    QString path;  // empty when the user cancelled
+    int filterIndex = 1;
+};
+
+// The printer and copies a print dialog settles on; the dialog starts from these.
+struct PrintRequest {
+    QString printerName;
+    bool landscape = true;
+    int copies = 1;
+};
 
 class Dialogs {
   public:
@@ -34,6 +64,10 @@ class Dialogs {
                                  const QString& filter, QWidget* parent = nullptr) = 0;
     virtual QString SaveFileName(const QString& caption, const QString& fileName,
                                  const QString& filter, QWidget* parent = nullptr) = 0;
+    virtual SaveFileAnswer SaveFile(const SaveFileRequest& request, QWidget* parent = nullptr) = 0;
+
+    // The print dialog; false when the user cancelled. `request` holds the user's choices after.
+    virtual bool PrintSetup(PrintRequest& request, QWidget* parent = nullptr) = 0;
 };
 
 }  // namespace deskmate::platform

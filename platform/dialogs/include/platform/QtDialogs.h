@@ -1,5 +1,5 @@
 #pragma once
-// Dialogs shown with Qt's standard message boxes and file dialogs.
+// Dialogs shown with Qt's standard message boxes, file dialogs and print dialog.
 
 #include "platform/Dialogs.h"
 
@@ -14,6 +14,8 @@ class QtDialogs final : public Dialogs {
                          QWidget* parent) override;
     QString SaveFileName(const QString& caption, const QString& fileName, const QString& filter,
                          QWidget* parent) override;
+    SaveFileAnswer SaveFile(const SaveFileRequest& request, QWidget* parent) override;
+    bool PrintSetup(PrintRequest& request, QWidget* parent) override;
 };
 
 }  // namespace deskmate::platform

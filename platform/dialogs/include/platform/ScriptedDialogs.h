@@ -12,7 +12,7 @@ namespace deskmate::platform {
 
 class ScriptedDialogs final : public Dialogs {
   public:
-    enum class Kind { Message, Question, OpenFile, SaveFile };
+    enum class Kind { Message, Question, OpenFile, SaveFile, Print };
 
     struct Shown {
         Kind kind = Kind::Message;
@@ -25,6 +25,14 @@ class ScriptedDialogs final : public Dialogs {
     void SetDefaultAnswer(Answer answer) { m_defaultAnswer = answer; }
     // File names for the next file dialogs, in order; an empty string when none is left.
     void QueueFileName(QString name) { m_fileNames.push_back(std::move(name)); }
+    // Answers for the next save dialogs with file types, in order; a cancel when none is left.
+    void QueueSaveAnswer(SaveFileAnswer answer) { m_saveAnswers.push_back(std::move(answer)); }
+    // The last save dialog with file types as it was asked for.
+    const SaveFileRequest& LastSaveRequest() const { return m_lastSaveRequest; }
+    // Answers for the next print dialogs: the copies chosen, or 0 for a cancel; when none is
+    // left, the dialog is cancelled.
+    void QueuePrintCopies(int copies) { m_printCopies.push_back(copies); }
+    const PrintRequest& LastPrintRequest() const { return m_lastPrintRequest; }
 
     const std::vector<Shown>& Record() const { return m_record; }
     // Texts of the messages and questions shown, in order.
@@ -38,6 +46,8 @@ class ScriptedDialogs final : public Dialogs {
                          QWidget* parent) override;
     QString SaveFileName(const QString& caption, const QString& fileName, const QString& filter,
                          QWidget* parent) override;
+    SaveFileAnswer SaveFile(const SaveFileRequest& request, QWidget* parent) override;
+    bool PrintSetup(PrintRequest& request, QWidget* parent) override;
 
   private:
     QString NextFileName();
@@ -45,6 +55,10 @@ class ScriptedDialogs final : public Dialogs {
     std::vector<Shown> m_record;
     std::deque<Answer> m_answers;
     std::deque<QString> m_fileNames;
+    std::deque<SaveFileAnswer> m_saveAnswers;
+    SaveFileRequest m_lastSaveRequest;
+    std::deque<int> m_printCopies;
+    PrintRequest m_lastPrintRequest;
     Answer m_defaultAnswer = Answer::Yes;
 };
 

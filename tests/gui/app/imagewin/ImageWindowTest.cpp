@@ -114,9 +114,8 @@ TEST_F(ImageWindowTest, APlainR30SheetIsShownAsReceivedAndLeavesAsItIs) {
     EXPECT_EQ(window->geometry(),
               QRect((1920 - display.width - 20) / 2, 16, display.width + 20, display.height + 110));
     EXPECT_FALSE(window->SpeedButton2->isVisible());
-    EXPECT_FALSE(window->SpeedButton1->isEnabled());
-    EXPECT_FALSE(window->SpeedButton1->toolTip().isEmpty());
-    EXPECT_FALSE(window->Save1->isEnabled());
+    EXPECT_TRUE(window->SpeedButton1->isEnabled());
+    EXPECT_TRUE(window->Save1->isEnabled());
     EXPECT_FALSE(window->CheckBox1->isVisible());
     EXPECT_FALSE(window->FlatDisplay()->isVisible());
 }

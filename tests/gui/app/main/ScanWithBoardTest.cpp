@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <QDate>
+#include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -117,6 +119,7 @@ class ScanWithBoard : public AppTest {
     }
 
     imagewin::TfrmImg& Image() { return Windows().Image(); }
+    QString Folder() const { return m_dir.path(); }
 
     std::unique_ptr<BoardSimulator> board;
     bool rotatedLayout = false;          // V-8: line by line
@@ -205,6 +208,29 @@ INSTANTIATE_TEST_SUITE_P(Settings, T30Scan,
                                            T30Case{"HeaderFooterOff", false, {}},
                                            T30Case{"HeaderHeightZero", true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScanWithBoard, TheSaveButtonNamesTheSheetAfterTheBoardInItsFileType) {
+    StartWithBoard("R-30T");
+    board->SetSetting(Code::ImageFileType, 2);  // PDF
+    Main().Session().Query(deskmate::protocol::ToByte(Code::ImageFileType),
+                           deskmate::device::RetryKind::None);
+    ASSERT_TRUE(WaitFor([&] { return Rec().imageFileType == 2; }));
+    Scan();
+    ASSERT_TRUE(Image().isVisible());
+    const QString path = Folder() + QStringLiteral("/sheet.PDF");
+    dialogs.QueueSaveAnswer({path, 3});
+    Image().SpeedButton1->click();
+    const platform::SaveFileRequest& asked = dialogs.LastSaveRequest();
+    EXPECT_EQ(asked.fileName, QStringLiteral("R-30_%1_01.PDF")
+                                  .arg(QDate::currentDate().toString(QStringLiteral("yyMMdd"))));
+    EXPECT_EQ(asked.filterIndex, 3);
+    EXPECT_EQ(Image().CurrentFileName(), path);
+    EXPECT_FALSE(Image().HasUnsavedImage());
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.read(5) == "%PDF-");
+    EXPECT_TRUE(Main().PopList2->isEnabled());  // the panel's buttons are back
+}
 
 class V8Scan : public ScanWithBoard, public ::testing::WithParamInterface<bool> {};
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -162,10 +163,23 @@ TEST_F(DeskmateScanTest, FileThatCannotBeWrittenLeavesNothing) {
 }
 
 TEST_F(DeskmateScanTest, CommandLineRefusals) {
-    ExpectFailure(Scan({"-o", out + "/x.jpg"}), 1, "JPEG output is not available yet");
-    ExpectFailure(Scan({"--format", "pdf"}), 1, "PDF output is not available yet");
+    ExpectFailure(Scan({"-o", out + "/x.tiff"}), 1, "unknown format 'tiff'");
     ExpectFailure(Scan({"--frobnicate"}), 1, "unknown option '--frobnicate'");
     ExpectFailure(Scan({"-o", out + "/missing/x.png"}), 5, "cannot write");
+}
+
+TEST_F(DeskmateScanTest, JpegAndPdfThroughTheImageWindowsWriters) {
+    Boot("R-30T");
+    const QString jpeg = out + "/sheet.jpg";
+    ScanRun run = Scan({"-q", "-o", jpeg});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QImage(jpeg, "JPEG").height(), board->Sheet().height());
+    const QString pdf = out + "/sheet";
+    run = Scan({"-q", "--format", "pdf", "-o", pdf});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5) == "%PDF-");
 }
 
 TEST_F(DeskmateScanTest, WithoutOutputTheNameGoesToPictures) {

@@ -1,0 +1,18 @@
+#pragma once
+// PNG through libpng with the library's defaults (8 bits per channel, RGB, default compression
+// and filters).
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace deskmate::imaging {
+
+// The PNG file bytes of `image` (any depth; converted to 24-bit first). Empty on failure.
+std::vector<std::uint8_t> EncodePng(const QImage& image);
+
+// EncodePng written to `path` through a ReplacingFile. False with `error` set on failure.
+bool WritePng(const QString& path, const QImage& image, QString* error = nullptr);
+
+}  // namespace deskmate::imaging

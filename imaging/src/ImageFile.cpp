@@ -1,0 +1,21 @@
+#include "imaging/ImageFile.h"
+
+#include "imaging/JpegWriter.h"
+#include "imaging/PngWriter.h"
+
+namespace deskmate::imaging {
+
+WriteResult WriteImageFile(const QString& path, ImageFileFormat format, const QImage& image,
+                           const PdfWriteOptions& pdf, QString* error) {
+    switch (format) {
+        case ImageFileFormat::Jpeg:
+            return WriteJpeg(path, image, error) ? WriteResult::Written : WriteResult::Failed;
+        case ImageFileFormat::Png:
+            return WritePng(path, image, error) ? WriteResult::Written : WriteResult::Failed;
+        case ImageFileFormat::Pdf:
+            return WritePdf(path, image, pdf, error);
+    }
+    return WriteResult::Failed;
+}
+
+}  // namespace deskmate::imaging

@@ -1,0 +1,106 @@
+#include "imaging/JpegWriter.h"
+
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include "imaging/ReplacingFile.h"
+#include "imaging/Rgb24.h"
+
+namespace deskmate::imaging {
+
+namespace {
+
+struct ErrorTrap {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void LeaveOnError(j_common_ptr info) {
+    auto* trap = reinterpret_cast<ErrorTrap*>(info->err);
+    std::longjmp(trap->jump, 1);
+}
+
+// Where the compressed bytes go: a file, or a buffer libjpeg allocates.
+struct Destination {
+    std::FILE* file = nullptr;
+    unsigned char** out = nullptr;
+    unsigned long* outSize = nullptr;
+};
+
+// Only plain C objects live in this frame: libjpeg reports a failure by the long jump.
+bool Compress(const QImage& rgb, const Destination& destination) {
+    jpeg_compress_struct info{};
+    ErrorTrap trap{};
+    info.err = jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = LeaveOnError;
+    if (setjmp(trap.jump) != 0) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    if (destination.file != nullptr) {
+        jpeg_stdio_dest(&info, destination.file);
+    } else {
+        jpeg_mem_dest(&info, destination.out, destination.outSize);
+    }
+    info.image_width = static_cast<JDIMENSION>(rgb.width());
+    info.image_height = static_cast<JDIMENSION>(rgb.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, kJpegQuality, TRUE);
+    // 4:1:1: one chroma sample for every four luminance samples along a row, full rows.
+    info.comp_info[0].h_samp_factor = 4;
+    info.comp_info[0].v_samp_factor = 1;
+    for (int c = 1; c < 3; ++c) {
+        info.comp_info[c].h_samp_factor = 1;
+        info.comp_info[c].v_samp_factor = 1;
+    }
+    jpeg_start_compress(&info, TRUE);
+    jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>(""), 0);
+    constexpr int kRowsPerCall = 16;
+    JSAMPROW rows[kRowsPerCall];
+    while (info.next_scanline < info.image_height) {
+        const int first = static_cast<int>(info.next_scanline);
+        const int count = std::min(kRowsPerCall, rgb.height() - first);
+        for (int i = 0; i < count; ++i) {
+            rows[i] = const_cast<JSAMPROW>(rgb.constScanLine(first + i));
+        }
+        jpeg_write_scanlines(&info, rows, static_cast<JDIMENSION>(count));
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeJpeg(const QImage& image) {
+    if (image.isNull()) return {};
+    const QImage rgb = image.format() == QImage::Format_RGB888 ? image : ToRgb24(image);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    std::vector<std::uint8_t> bytes;
+    if (Compress(rgb, {nullptr, &out, &outSize})) bytes.assign(out, out + outSize);
+    std::free(out);
+    return bytes;
+}
+
+bool WriteJpeg(const QString& path, const QImage& image, QString* error) {
+    if (image.isNull()) return false;
+    const QImage rgb = image.format() == QImage::Format_RGB888 ? image : ToRgb24(image);
+    ReplacingFile file(path);
+    const bool written =
+        file.Open() && Compress(rgb, {file.Stream(), nullptr, nullptr}) && file.Commit();
+    if (!written && error) {
+        *error = file.Error().isEmpty() ? QStringLiteral("the JPEG encoder failed") : file.Error();
+    }
+    return written;
+}
+
+}  // namespace deskmate::imaging

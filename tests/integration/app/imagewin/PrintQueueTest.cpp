@@ -1,0 +1,199 @@
+// Printing from the image window into a real CUPS queue: a print server of this test's own
+// (cupsd in the foreground with its configuration in a temporary folder, no systemd), one queue
+// on the cups-pdf backend made the default, and the job landing as a PDF file.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include "TempDir.h"
+#include "imagewin/SaveCommands.h"
+#include "imagewin/TfrmImg.h"
+#include "platform/EventLoopWaiter.h"
+#include "platform/ScriptedDialogs.h"
+#include "settings/AppConfig.h"
+
+namespace deskmate::imagewin {
+namespace {
+
+using deskmate::testing::TempDir;
+
+const char* const kCupsd = "/usr/sbin/cupsd";
+const char* const kBackend = "/usr/lib/cups/backend/cups-pdf";
+const char* const kPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+const char* const kQueue = "DeskmateTest";
+
+// The server's folder and socket; the client library reads CUPS_SERVER when it first connects,
+// so it is set before anything of Qt's print support runs.
+TempDir& ServerDir() {
+    static TempDir dir;
+    return dir;
+}
+QString Socket() {
+    return QString::fromStdString(ServerDir().File("cups.sock"));
+}
+const bool kServerChosen = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("CUPS_SERVER", Socket().toUtf8());
+    return true;
+}();
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "imagewin_print_queue_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        QStandardPaths::setTestModeEnabled(true);
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+bool WriteText(const QString& path, const QString& text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
+}
+
+// Polls `done` for at most `seconds`, letting Qt's events run: the server works in real time.
+template <typename Done>
+bool WaitFor(int seconds, Done done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > seconds * 1000) return false;
+        platform::PumpEvents();
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+int RunTool(const QString& program, const QStringList& arguments, QString* output = nullptr) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000)) return -1;
+    if (output) *output = QString::fromLocal8Bit(process.readAll());
+    return process.exitCode();
+}
+
+class PrintQueueTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // cups-pdf runs only as root (its file mode is 0700 root); a server of a plain user cannot
+        // start it, and without the packages there is nothing to start.
+        for (const char* needed : {kCupsd, kBackend, kPpd}) {
+            if (!QFileInfo::exists(QString::fromLatin1(needed))) {
+                GTEST_SKIP() << needed << " is missing: install cups and printer-driver-cups-pdf";
+            }
+        }
+        if (geteuid() != 0) GTEST_SKIP() << "the cups-pdf backend runs only under a root cupsd";
+        App();
+        const QString d = QString::fromStdString(ServerDir().Path().string());
+        for (const char* sub : {"spool", "tmp", "state", "cache", "ppd"}) {
+            QDir(d).mkpath(QString::fromLatin1(sub));
+        }
+        QFile::setPermissions(d + "/tmp", QFileDevice::Permissions(0x7777));
+        ASSERT_TRUE(WriteText(d + "/cups-files.conf",
+                              QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nTempDir %1/tmp\n"
+                                             "StateDir %1/state\nCacheDir %1/cache\n"
+                                             "ErrorLog %1/error_log\nAccessLog %1/access_log\n"
+                                             "PageLog %1/page_log\nSandboxing Relaxed\n")
+                                  .arg(d)));
+        ASSERT_TRUE(WriteText(d + "/cupsd.conf",
+                              QStringLiteral("Listen %1\nBrowsing Off\nWebInterface No\n"
+                                             "DefaultAuthType None\nLogLevel debug\n"
+                                             "<Location />\nOrder allow,deny\nAllow all\n"
+                                             "</Location>\n<Location /admin>\nOrder allow,deny\n"
+                                             "Allow all\n</Location>\n")
+                                  .arg(Socket())));
+        m_log = d + "/error_log";
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
+        m_server.start(QString::fromLatin1(kCupsd),
+                       {"-f", "-c", d + "/cupsd.conf", "-s", d + "/cups-files.conf"});
+        if (!m_server.waitForStarted(10000) ||
+            !WaitFor(10, [] { return QFileInfo::exists(Socket()); })) {
+            GTEST_SKIP() << "cupsd did not start: " << m_server.readAll().toStdString();
+        }
+        QString out;
+        ASSERT_EQ(RunTool("lpadmin", {"-p", kQueue, "-E", "-v", "cups-pdf:/", "-P", kPpd}, &out), 0)
+            << out.toStdString();
+        ASSERT_EQ(RunTool("lpadmin", {"-d", kQueue}, &out), 0) << out.toStdString();
+        // cups-pdf puts each job into PDF/ in the home of the job's user.
+        m_landing = QString::fromLocal8Bit(getpwuid(geteuid())->pw_dir) + "/PDF";
+        m_before = QDir(m_landing).entryList({"*.pdf"}, QDir::Files);
+    }
+    void TearDown() override {
+        for (const QString& name : m_landed) QFile::remove(m_landing + "/" + name);
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            m_server.waitForFinished(10000);
+        }
+    }
+    QString Log() const {
+        QFile file(m_log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QProcess m_server;
+    QString m_log;
+    QString m_landing;
+    QStringList m_before;
+    QStringList m_landed;
+};
+
+TEST_F(PrintQueueTest, TheSheetLandsAsAPdfJobNamedLumaslateWithTheCopiesChosen) {
+    settings::LoadAppConfig(DESKMATE_SOURCE_DIR "/resources/ini/ENG");
+    platform::ScriptedDialogs dialogs;
+    TfrmImg window(dialogs);
+    ReceivedSheet sheet;
+    sheet.body = QImage(800, 600, QImage::Format_RGB888);
+    sheet.body.fill(qRgb(255, 255, 255));
+    for (int y = 100; y < 500; ++y) sheet.body.setPixel(y, y, qRgb(0, 0, 200));
+    sheet.scanWidth = 800;
+    sheet.scanHeight = 600;
+    window.SetBoard({.modelCode = 0x52}, false);
+    window.SetScanSize(800, 600);
+    window.SetupMode(false, {0, 0});
+    window.SizeWindow();
+    window.ComposeAndDisplay(sheet);
+
+    dialogs.QueuePrintCopies(2);
+    window.Print1->trigger();
+    EXPECT_EQ(dialogs.LastPrintRequest().printerName, QString::fromLatin1(kQueue));
+    EXPECT_TRUE(dialogs.Texts().empty());
+
+    ASSERT_TRUE(WaitFor(90, [this] {
+        const QString log = Log();
+        return log.contains("[Job 1] Job completed.") || log.contains("[Job 1] Job stopped");
+    })) << "the job did not end";
+    const QString log = Log();
+    ASSERT_TRUE(log.contains("[Job 1] Job completed.")) << log.right(3000).toStdString();
+    EXPECT_TRUE(log.contains("[Job 1] argv[3]=\"Lumaslate\""));
+    EXPECT_TRUE(log.contains("[Job 1] argv[4]=\"2\""));
+
+    ASSERT_TRUE(WaitFor(10,
+                        [this] {
+                            m_landed.clear();
+                            for (const QString& name :
+                                 QDir(m_landing).entryList({"*.pdf"}, QDir::Files)) {
+                                if (!m_before.contains(name)) m_landed << name;
+                            }
+                            return !m_landed.isEmpty();
+                        }))
+        << "no PDF landed in " << m_landing.toStdString();
+    QFile landed(m_landing + "/" + m_landed.constFirst());
+    ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(landed.read(5) == "%PDF-");
+    EXPECT_GT(landed.size(), 1000);
+}
+
+}  // namespace
+}  // namespace deskmate::imagewin
