@@ -1,0 +1,81 @@
+#include "imaging/Filter3x3.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "imaging/Rgb24.h"
+
+namespace deskmate::imaging {
+namespace {
+
+// Truncation toward zero of sum / divisor without a division per byte: the quotient's true
+// fraction is a multiple of 1 / divisor, so half of that, added away from zero, keeps a double's
+// product on the right side of every integer.
+struct Divider {
+    explicit Divider(int divisor)
+        : inverse(1.0 / divisor), bias(0.5 / (divisor < 0 ? -divisor : divisor)) {}
+    int operator()(int sum) const {
+        const double q = sum * inverse;
+        return int(q + (q < 0 ? -bias : bias));
+    }
+    double inverse;
+    double bias;
+};
+
+inline std::uint8_t Clamp255(int v) {
+    return std::uint8_t(std::clamp(v, 0, 255));
+}
+
+// One output row: rows above, at and below (edge rows repeated by the caller), edge columns
+// repeated here. The inner loop runs over bytes so the compiler vectorises it.
+void FilterRow(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below,
+               std::uint8_t* out, int width, const std::array<int, 9>& k, const Divider& divide,
+               std::vector<int>& sums) {
+    const int bytes = width * 3;
+    const std::uint8_t* rows[3] = {above, at, below};
+    int* s = sums.data();
+    std::fill(s, s + bytes, 0);
+    for (int r = 0; r < 3; ++r) {
+        const std::uint8_t* row = rows[r];
+        const int kl = k[std::size_t(r * 3)];
+        const int kc = k[std::size_t(r * 3 + 1)];
+        const int kr = k[std::size_t(r * 3 + 2)];
+        // Interior bytes: left and right neighbours three bytes away.
+        for (int i = 3; i < bytes - 3; ++i) {
+            s[i] += kl * row[i - 3] + kc * row[i] + kr * row[i + 3];
+        }
+        // The edge pixels see themselves where the neighbour is missing.
+        for (int c = 0; c < 3; ++c) {
+            const int first = c;
+            const int last = bytes - 3 + c;
+            const int right0 = width > 1 ? first + 3 : first;
+            const int left1 = width > 1 ? last - 3 : last;
+            s[first] += kl * row[first] + kc * row[first] + kr * row[right0];
+            if (last != first) s[last] += kl * row[left1] + kc * row[last] + kr * row[last];
+        }
+    }
+    for (int i = 0; i < bytes; ++i) out[i] = Clamp255(divide(s[i]));
+}
+
+}  // namespace
+
+QImage Filter3x3(const QImage& image, const Kernel3x3& kernel) {
+    if (image.isNull()) return {};
+    const QImage source = ToRgb24(image);
+    QImage result(source.size(), QImage::Format_RGB888);
+    if (result.isNull()) return {};
+    const Divider divide(kernel.divisor == 0 ? 1 : kernel.divisor);
+    const int width = source.width();
+    const int height = source.height();
+    std::vector<int> sums(std::size_t(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* above = source.constScanLine(std::max(y - 1, 0));
+        const std::uint8_t* at = source.constScanLine(y);
+        const std::uint8_t* below = source.constScanLine(std::min(y + 1, height - 1));
+        FilterRow(above, at, below, result.scanLine(y), width, kernel.weights, divide, sums);
+    }
+    return result;
+}
+
+}  // namespace deskmate::imaging
