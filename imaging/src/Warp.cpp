@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "imaging/Resample.h"
 #include "imaging/Rgb24.h"
@@ -62,6 +63,83 @@ Bounds BoundsOf(const Quad& q) {
         b.bottom = std::max(b.bottom, p.y());
     }
     return b;
+}
+
+// Area-average taps of a shrink along one axis in 8-bit fixed point (each tap's weights sum to
+// 256): target pixel i covers [i * scale, (i + 1) * scale) of the source.
+struct ShrinkTaps {
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<std::uint16_t> weights;  // kMaxTaps per target pixel, unused ones 0
+};
+constexpr int kMaxTaps = 6;
+
+ShrinkTaps TapsFor(int from, int to) {
+    ShrinkTaps taps;
+    taps.first.resize(std::size_t(to));
+    taps.count.resize(std::size_t(to));
+    taps.weights.assign(std::size_t(to) * kMaxTaps, 0);
+    const double scale = double(from) / double(to);
+    for (int i = 0; i < to; ++i) {
+        const double start = i * scale;
+        const double end = std::min((i + 1) * scale, double(from));
+        const int first = int(start);
+        int n = 0;
+        int given = 0;
+        int largest = 0;
+        std::uint16_t* w = &taps.weights[std::size_t(i) * kMaxTaps];
+        for (int s = first; s < end && n < kMaxTaps; ++s, ++n) {
+            const double covered = std::min(end, s + 1.0) - std::max(start, double(s));
+            w[n] = std::uint16_t(covered / scale * 256.0);
+            given += w[n];
+            if (w[n] > w[largest]) largest = n;
+        }
+        w[largest] = std::uint16_t(w[largest] + (256 - given));
+        taps.first[std::size_t(i)] = first;
+        taps.count[std::size_t(i)] = n;
+    }
+    return taps;
+}
+
+// The canvas brought down to the quadrilateral's size by area averaging: columns of rows first
+// (whole rows at once, which the compiler vectorises), then along each row.
+QImage ShrinkCanvas(const QImage& canvas, QSize to) {
+    const ShrinkTaps rows = TapsFor(canvas.height(), to.height());
+    const ShrinkTaps columns = TapsFor(canvas.width(), to.width());
+    QImage result(to, QImage::Format_RGB888);
+    if (result.isNull()) return {};
+    const int rowBytes = canvas.width() * 3;
+    std::vector<std::uint16_t> mixed(static_cast<std::size_t>(rowBytes));
+    for (int y = 0; y < to.height(); ++y) {
+        std::uint16_t* m = mixed.data();
+        const int first = rows.first[std::size_t(y)];
+        const std::uint16_t* w = &rows.weights[std::size_t(y) * kMaxTaps];
+        {
+            const std::uint8_t* in = canvas.constScanLine(first);
+            const std::uint16_t weight = w[0];
+            for (int i = 0; i < rowBytes; ++i) m[i] = std::uint16_t(in[i] * weight);
+        }
+        for (int t = 1; t < rows.count[std::size_t(y)]; ++t) {
+            const std::uint8_t* in = canvas.constScanLine(first + t);
+            const std::uint16_t weight = w[t];
+            for (int i = 0; i < rowBytes; ++i) m[i] = std::uint16_t(m[i] + in[i] * weight);
+        }
+        std::uint8_t* out = result.scanLine(y);
+        for (int x = 0; x < to.width(); ++x) {
+            const std::uint16_t* cw = &columns.weights[std::size_t(x) * kMaxTaps];
+            const std::uint16_t* p = m + std::ptrdiff_t(columns.first[std::size_t(x)]) * 3;
+            std::uint32_t r = 1u << 15, g = 1u << 15, b = 1u << 15;
+            for (int t = 0; t < columns.count[std::size_t(x)]; ++t, p += 3) {
+                r += std::uint32_t(p[0]) * cw[t];
+                g += std::uint32_t(p[1]) * cw[t];
+                b += std::uint32_t(p[2]) * cw[t];
+            }
+            out[3 * x] = std::uint8_t(r >> 16);
+            out[3 * x + 1] = std::uint8_t(g >> 16);
+            out[3 * x + 2] = std::uint8_t(b >> 16);
+        }
+    }
+    return result;
 }
 
 inline void Put(std::uint8_t* row, int x, const std::uint8_t* pixel) {
@@ -149,7 +227,12 @@ QImage WarpIntoQuad(const QImage& sourceImage, const Quad& quad, const WarpProgr
             progress(progressed);
         }
     }
-    QImage result = ResampleSmooth(canvas, QSize(targetWidth, targetHeight));
+    // The canvas is about twice the source; a quadrilateral more than twice the source's size
+    // (more than four times the canvas's) is an enlargement the shrink does not cover.
+    const QSize size(targetWidth, targetHeight);
+    const bool shrinks = canvasWidth >= targetWidth && canvasHeight >= targetHeight &&
+                         canvasWidth < targetWidth * 5 && canvasHeight < targetHeight * 5;
+    QImage result = shrinks ? ShrinkCanvas(canvas, size) : ResampleSmooth(canvas, size);
     if (progress) progress(100);
     return result;
 }
