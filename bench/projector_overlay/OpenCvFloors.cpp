@@ -7,7 +7,8 @@ namespace floors {
 namespace {
 
 cv::Mat View(const Rgb& image) {
-    return cv::Mat(image.height, image.width, CV_8UC3, const_cast<std::uint8_t*>(image.bytes.data()));
+    return cv::Mat(image.height, image.width, CV_8UC3,
+                   const_cast<std::uint8_t*>(image.bytes.data()));
 }
 
 }  // namespace
@@ -27,7 +28,8 @@ void WarpPerspective(const Rgb& source, const std::array<float, 8>& quad, Rgb& t
 void Filter2D(const Rgb& source, const std::array<int, 9>& weights, int divisor, Rgb& target) {
     cv::setNumThreads(1);
     cv::Mat kernel(3, 3, CV_32F);
-    for (int i = 0; i < 9; ++i) kernel.at<float>(i / 3, i % 3) = float(weights[std::size_t(i)]) / float(divisor);
+    for (int i = 0; i < 9; ++i)
+        kernel.at<float>(i / 3, i % 3) = float(weights[std::size_t(i)]) / float(divisor);
     cv::Mat out = View(target);
     cv::filter2D(View(source), out, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
 }

@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KernelCase{"BoxBlurDefaults", {}, 37, 11},
         KernelCase{"SharpenNegativeTapsClampAtZero", {{0, -1, 0, -1, 5, -1, 0, -1, 0}, 1}, 20, 9},
-        KernelCase{"EdgeSumsNegativeTruncateTowardZero", {{-1, -2, -1, 0, 0, 0, 1, 2, 1}, 3}, 16, 8},
+        KernelCase{
+            "EdgeSumsNegativeTruncateTowardZero", {{-1, -2, -1, 0, 0, 0, 1, 2, 1}, 3}, 16, 8},
         KernelCase{"DivisorZeroCountsAsOne", {{0, 0, 0, 0, 1, 0, 0, 0, 0}, 0}, 5, 5},
         KernelCase{"NegativeDivisor", {{0, 0, 0, 0, -2, 0, 0, 0, 0}, -3}, 6, 4},
         KernelCase{"OnePixelWide", {{1, 2, 1, 2, 4, 2, 1, 2, 1}, 16}, 1, 7},
@@ -115,8 +116,8 @@ TEST(WarpIntoQuad, ASkewedQuadTakesEachQuadrantToItsCornerAndLeavesTheOutsideWhi
     // A keystoned projection: the top edge wider than the bottom.
     const Quad keystone{QPoint(0, 0), QPoint(400, 20), QPoint(340, 300), QPoint(60, 290)};
     std::vector<int> steps;
-    const QImage warped = WarpIntoQuad(Quadrants(320, 240), keystone,
-                                       [&](int percent) { steps.push_back(percent); });
+    const QImage warped =
+        WarpIntoQuad(Quadrants(320, 240), keystone, [&](int percent) { steps.push_back(percent); });
     ASSERT_EQ(warped.size(), QSize(400, 300));
     EXPECT_EQ(warped.pixel(40, 40), qRgb(255, 0, 0));
     EXPECT_EQ(warped.pixel(340, 60), qRgb(0, 255, 0));
