@@ -74,36 +74,40 @@ struct SmallKernel {
 };
 
 void FilterRowSmall(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below,
-                    std::uint8_t* out, int width, const std::array<int, 9>& k, int divisor,
-                    std::vector<std::uint16_t>& sums) {
+                    std::uint8_t* out, int width, const std::array<int, 9>& k, int divisor) {
     const int bytes = width * 3;
-    const std::uint8_t* rows[3] = {above, at, below};
-    std::uint16_t* s = sums.data();
-    std::fill(s, s + bytes, std::uint16_t(0));
-    for (int r = 0; r < 3; ++r) {
-        const std::uint8_t* row = rows[r];
-        const auto kl = std::uint16_t(k[std::size_t(r * 3)]);
-        const auto kc = std::uint16_t(k[std::size_t(r * 3 + 1)]);
-        const auto kr = std::uint16_t(k[std::size_t(r * 3 + 2)]);
-        for (int i = 3; i < bytes - 3; ++i) {
-            s[i] = std::uint16_t(s[i] + kl * row[i - 3] + kc * row[i] + kr * row[i + 3]);
-        }
-        for (int c = 0; c < 3; ++c) {
-            const int first = c;
-            const int last = bytes - 3 + c;
-            const int right0 = width > 1 ? first + 3 : first;
-            const int left1 = width > 1 ? last - 3 : last;
-            s[first] =
-                std::uint16_t(s[first] + kl * row[first] + kc * row[first] + kr * row[right0]);
-            if (last != first)
-                s[last] =
-                    std::uint16_t(s[last] + kl * row[left1] + kc * row[last] + kr * row[last]);
-        }
-    }
+    std::array<std::uint16_t, 9> w{};
+    for (std::size_t i = 0; i < 9; ++i) w[i] = std::uint16_t(k[i]);
     const auto m = std::uint32_t(65536 / divisor + 1);
-    for (int i = 0; i < bytes; ++i) {
-        const auto q = std::uint16_t((std::uint32_t(s[i]) * m) >> 16);
-        out[i] = std::uint8_t(q > 255 ? 255 : q);
+    const auto divide = [m](std::uint32_t sum) {
+        const auto q = std::uint16_t((sum * m) >> 16);
+        return std::uint8_t(q > 255 ? 255 : q);
+    };
+    // Interior bytes in one pass: nine taps, the division, the store.
+    for (int i = 3; i < bytes - 3; ++i) {
+        const std::uint16_t sum =
+            std::uint16_t(w[0] * above[i - 3] + w[1] * above[i] + w[2] * above[i + 3] +
+                          w[3] * at[i - 3] + w[4] * at[i] + w[5] * at[i + 3] + w[6] * below[i - 3] +
+                          w[7] * below[i] + w[8] * below[i + 3]);
+        out[i] = divide(sum);
+    }
+    // The edge pixels see themselves where the neighbour is missing.
+    const std::uint8_t* rows[3] = {above, at, below};
+    for (int c = 0; c < 3; ++c) {
+        const int first = c;
+        const int last = bytes - 3 + c;
+        const int right0 = width > 1 ? first + 3 : first;
+        const int left1 = width > 1 ? last - 3 : last;
+        std::uint32_t sumFirst = 0;
+        std::uint32_t sumLast = 0;
+        for (std::size_t r = 0; r < 3; ++r) {
+            const std::uint8_t* row = rows[r];
+            sumFirst +=
+                w[r * 3] * row[first] + w[r * 3 + 1] * row[first] + w[r * 3 + 2] * row[right0];
+            sumLast += w[r * 3] * row[left1] + w[r * 3 + 1] * row[last] + w[r * 3 + 2] * row[last];
+        }
+        out[first] = divide(sumFirst);
+        out[last] = divide(sumLast);
     }
 }
 
@@ -118,13 +122,12 @@ QImage Filter3x3(const QImage& image, const Kernel3x3& kernel) {
     const int width = source.width();
     const int height = source.height();
     if (SmallKernel::Fits(kernel)) {
-        std::vector<std::uint16_t> sums(std::size_t(width) * 3);
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* above = source.constScanLine(std::max(y - 1, 0));
             const std::uint8_t* at = source.constScanLine(y);
             const std::uint8_t* below = source.constScanLine(std::min(y + 1, height - 1));
             FilterRowSmall(above, at, below, result.scanLine(y), width, kernel.weights,
-                           kernel.divisor, sums);
+                           kernel.divisor);
         }
         return result;
     }

@@ -425,8 +425,8 @@ void TfrmImg::SpeedButton3Click() {
         image = VIkDisp1->Layers().Base();
     }
     if (image.isNull()) return;
-    const double r = projector::FullScreenRatio(m_scanWidth, m_scanHeight,
-                                                m_squeeze.on && IsWideT30(m_board));
+    const double r =
+        projector::FullScreenRatio(m_scanWidth, m_scanHeight, m_squeeze.on && IsWideT30(m_board));
     m_fullScreen->ShowFullScreen(image, r);
 }
 

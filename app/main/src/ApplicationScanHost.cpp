@@ -1,17 +1,17 @@
 #include "main/ApplicationScanHost.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QProgressBar>
+#include <algorithm>
 
 #include "device/AppEvent.h"
 #include "imagewin/TfrmImg.h"
 #include "imaging/Rgb24.h"
-#include "main/WindowInterfaces.h"
-#include "projector/Dmposition.h"
 #include "main/TFormMain.h"
 #include "main/TfrmMsg.h"
+#include "main/WindowInterfaces.h"
 #include "platform/Dialogs.h"
+#include "projector/Dmposition.h"
 #include "settings/AppConfig.h"
 #include "settings/ConfigText.h"
 

@@ -81,9 +81,8 @@ void ApplicationWindows::SetSheetSource(std::unique_ptr<SheetSource> source) {
     m_scanHost.reset();
     m_sheetSource = std::move(source);
     if (!m_sheetSource) return;
-    m_scanHost = std::make_unique<ApplicationScanHost>(*m_main, *m_image, *m_imageHost, *m_frmMsg,
-                                                       m_fullScreen.get(), m_dialogs,
-                                                       *m_sheetSource);
+    m_scanHost = std::make_unique<ApplicationScanHost>(
+        *m_main, *m_image, *m_imageHost, *m_frmMsg, m_fullScreen.get(), m_dialogs, *m_sheetSource);
     m_main->SetScanSequence([host = m_scanHost.get()] { host->RunScan(); });
 }
 

@@ -30,8 +30,10 @@ int ImageWindowHost::CaptureMonitor(int index) {
         }
     }
     if (!screen || entry.rect.isEmpty()) return 1;
-    // The whole monitor, from its own origin, at the screen's pixels.
-    const QPixmap grab = screen->grabWindow(0, 0, 0, entry.rect.width(), entry.rect.height());
+    // The whole monitor. With no window named the grab is of the desktop, which spans every
+    // monitor: the monitor's place is given in virtual-desktop pixels.
+    const QPixmap grab = screen->grabWindow(0, entry.rect.left(), entry.rect.top(),
+                                            entry.rect.width(), entry.rect.height());
     if (grab.isNull()) return 1;
     m_window.SetCapturedScreen(grab.toImage());
     return 0;

@@ -229,8 +229,8 @@ bool ProjectorOverlay::ReleaseHandle(Handle handle, QPoint p, double pixelsPerDi
         if (!NearRectangle(FromPoints(outline), layer.width(), layer.height())) return false;
         const bool top = handle == Handle::TopLeft || handle == Handle::TopRight;
         const bool left = handle == Handle::TopLeft || handle == Handle::BottomLeft;
-        const std::size_t corner = handle == Handle::TopLeft    ? 0
-                                   : handle == Handle::TopRight ? 1
+        const std::size_t corner = handle == Handle::TopLeft       ? 0
+                                   : handle == Handle::TopRight    ? 1
                                    : handle == Handle::BottomRight ? 2
                                                                    : 3;
         const int horizontalEdge = top ? std::abs(current[1].x() - current[0].x())

@@ -9,8 +9,8 @@
 namespace deskmate::projector {
 
 TfrmMarker::TfrmMarker(int number, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::Tool | Qt::WindowDoesNotAcceptFocus) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
+                          Qt::WindowDoesNotAcceptFocus) {
     setObjectName(QStringLiteral("frmMarker%1").arg(number));
     // Shown without taking the focus from the panel or the user's application.
     setAttribute(Qt::WA_ShowWithoutActivating);

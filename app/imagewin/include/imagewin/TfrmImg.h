@@ -105,6 +105,8 @@ class TfrmImg : public QWidget {
     LayeredDisplay* Display() const { return VIkDisp1; }
     LayeredDisplay* FlatDisplay() const { return VIkDisp2; }
     Squeeze SqueezeState() const { return m_squeeze; }
+    double ScanWidth() const { return m_scanWidth; }
+    double ScanHeight() const { return m_scanHeight; }
     Size DefaultDisplay() const { return m_defaultDisplay; }
     double Ratio() const { return m_r; }
     bool Projection() const { return m_projection; }

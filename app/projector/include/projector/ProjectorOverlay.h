@@ -43,11 +43,11 @@ bool NearRectangle(const MarkerCorners& corners, int width, int height);
 
 // What the layer is built against.
 struct OverlaySheet {
-    int bodyHeight = 0;        // the body at full size
-    QSize displayControl;      // the display control's size (the default position is 10 % of it)
-    QRect bounds;              // the base image
-    int headerHeight = 0;      // with bands
-    int footerHeight = 0;      // with bands
+    int bodyHeight = 0;    // the body at full size
+    QSize displayControl;  // the display control's size (the default position is 10 % of it)
+    QRect bounds;          // the base image
+    int headerHeight = 0;  // with bands
+    int footerHeight = 0;  // with bands
 };
 
 // The filter sets of the ini file: `large` for captures of at least 1024 x 768.

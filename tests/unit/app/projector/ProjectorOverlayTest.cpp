@@ -106,12 +106,13 @@ TEST_P(HandleEdits, EachHandleMovesItsCornerOrEdgeWithinTheRules) {
         const int left = std::min(q.x[0], q.x[3]);
         const int top = std::min(q.y[0], q.y[1]);
         EXPECT_EQ(overlay.Position(), QPoint(left, top));
-        EXPECT_EQ(overlay.Layer().width(),
-                  std::max({q.x[0], q.x[1], q.x[2], q.x[3]}) - std::min({q.x[0], q.x[1], q.x[2], q.x[3]}));
+        EXPECT_EQ(overlay.Layer().width(), std::max({q.x[0], q.x[1], q.x[2], q.x[3]}) -
+                                               std::min({q.x[0], q.x[1], q.x[2], q.x[3]}));
         // The edge handles sit in the middle of their edges again.
         const QPoint tl = overlay.HandleAt(Handle::TopLeft);
         const QPoint tr = overlay.HandleAt(Handle::TopRight);
-        EXPECT_EQ(overlay.HandleAt(Handle::Top), QPoint((tl.x() + tr.x()) / 2, (tl.y() + tr.y()) / 2));
+        EXPECT_EQ(overlay.HandleAt(Handle::Top),
+                  QPoint((tl.x() + tr.x()) / 2, (tl.y() + tr.y()) / 2));
     }
 }
 
@@ -128,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HandleCase{"TopLeftCorner", Handle::TopLeft, {250, 180}, With(kFound, 0, {250, 180})},
         HandleCase{"TopRightCorner", Handle::TopRight, {1050, 120}, With(kFound, 1, {1050, 120})},
-        HandleCase{"BottomRightCorner", Handle::BottomRight, {960, 800}, With(kFound, 2, {960, 800})},
+        HandleCase{
+            "BottomRightCorner", Handle::BottomRight, {960, 800}, With(kFound, 2, {960, 800})},
         HandleCase{"BottomLeftCorner", Handle::BottomLeft, {150, 700}, With(kFound, 3, {150, 700})},
         // 20 % of the 800-wide top edge is 160: a corner moved 161 across is refused.
         HandleCase{"TopLeftCornerTooFar", Handle::TopLeft, {361, 150}, kFound},

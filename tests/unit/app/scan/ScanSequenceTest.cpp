@@ -102,9 +102,9 @@ Log Then(Log head, const Log& tail) {
 TEST(ScanSequence, APlainScanShowsTheSheetAndGivesEverythingBack) {
     RecordingHost host;
     ScanSequence(host, false).Run();
-    EXPECT_EQ(host.log, Then(kStart, {"release", "init", "acquire", "reopen", "prepare",
-                                      "setup plain", "show sheet", "buttons on", "progress max",
-                                      "poll"}));
+    EXPECT_EQ(host.log,
+              Then(kStart, {"release", "init", "acquire", "reopen", "prepare", "setup plain",
+                            "show sheet", "buttons on", "progress max", "poll"}));
 }
 
 TEST(ScanSequence, AT30AsksToComposeCleansTheSheetAndRestartsItsKeeper) {
@@ -123,10 +123,10 @@ TEST(ScanSequence, ComposingCapturesTheProjectorFirstAndSearchesTheMarkersAfter)
     ScanSequence sequence(host, true);
     sequence.Run();
     EXPECT_TRUE(sequence.ProjectionRequested());
-    EXPECT_EQ(host.log, Then(kStart, {"ask compose", "projection", "capture", "release", "init",
-                                      "acquire", "reopen", "prepare cleaned", "setup projection",
-                                      "find markers", "show sheet", "buttons on", "progress max",
-                                      "keeper", "poll"}));
+    EXPECT_EQ(host.log,
+              Then(kStart, {"ask compose", "projection", "capture", "release", "init", "acquire",
+                            "reopen", "prepare cleaned", "setup projection", "find markers",
+                            "show sheet", "buttons on", "progress max", "keeper", "poll"}));
 }
 
 TEST(ScanSequence, AFailedCaptureEndsBeforeTheLinkIsLetGo) {
@@ -210,10 +210,9 @@ TEST(ScanSequence, ALinkThatWillNotReopenAfterTheSheetClosesTheApplicationLast) 
     RecordingHost host;
     host.reopenResults = {false};
     ScanSequence(host, false).Run();
-    EXPECT_EQ(host.log,
-              Then(kStart, {"release", "init", "acquire", "reopen", "prepare", "setup plain",
-                            "show sheet", "buttons on", "progress max", "MsgUsbOpenErr",
-                            "close app"}));
+    EXPECT_EQ(host.log, Then(kStart, {"release", "init", "acquire", "reopen", "prepare",
+                                      "setup plain", "show sheet", "buttons on", "progress max",
+                                      "MsgUsbOpenErr", "close app"}));
 }
 
 }  // namespace
