@@ -101,6 +101,40 @@ ShrinkTaps TapsFor(int from, int to) {
     return taps;
 }
 
+// One target row from the vertically mixed row: `Taps` weights a pixel, unused ones 0 (the row
+// is padded so the last pixel's spare taps read zeros). A fixed count lets the compiler unroll.
+template <int Taps>
+void MixColumns(const std::uint16_t* m, const ShrinkTaps& columns, std::uint8_t* out, int width) {
+    for (int x = 0; x < width; ++x) {
+        const std::uint16_t* cw = &columns.weights[std::size_t(x) * kMaxTaps];
+        const std::uint16_t* p = m + std::ptrdiff_t(columns.first[std::size_t(x)]) * 3;
+        std::uint32_t r = 1u << 15, g = 1u << 15, b = 1u << 15;
+        for (int t = 0; t < Taps; ++t) {
+            r += std::uint32_t(p[3 * t]) * cw[t];
+            g += std::uint32_t(p[3 * t + 1]) * cw[t];
+            b += std::uint32_t(p[3 * t + 2]) * cw[t];
+        }
+        out[3 * x] = std::uint8_t(r >> 16);
+        out[3 * x + 1] = std::uint8_t(g >> 16);
+        out[3 * x + 2] = std::uint8_t(b >> 16);
+    }
+}
+
+void MixRow(const std::uint16_t* m, const ShrinkTaps& columns, int widest, std::uint8_t* out,
+            int width) {
+    switch (widest) {
+        case 1:
+        case 2:
+            return MixColumns<2>(m, columns, out, width);
+        case 3:
+            return MixColumns<3>(m, columns, out, width);
+        case 4:
+            return MixColumns<4>(m, columns, out, width);
+        default:
+            return MixColumns<kMaxTaps>(m, columns, out, width);
+    }
+}
+
 // The canvas brought down to the quadrilateral's size by area averaging: columns of rows first
 // (whole rows at once, which the compiler vectorises), then along each row.
 QImage ShrinkCanvas(const QImage& canvas, QSize to) {
@@ -109,7 +143,8 @@ QImage ShrinkCanvas(const QImage& canvas, QSize to) {
     QImage result(to, QImage::Format_RGB888);
     if (result.isNull()) return {};
     const int rowBytes = canvas.width() * 3;
-    std::vector<std::uint16_t> mixed(static_cast<std::size_t>(rowBytes));
+    std::vector<std::uint16_t> mixed(static_cast<std::size_t>(rowBytes + kMaxTaps * 3), 0);
+    const int widest = *std::max_element(columns.count.begin(), columns.count.end());
     for (int y = 0; y < to.height(); ++y) {
         std::uint16_t* m = mixed.data();
         const int first = rows.first[std::size_t(y)];
@@ -124,20 +159,7 @@ QImage ShrinkCanvas(const QImage& canvas, QSize to) {
             const std::uint16_t weight = w[t];
             for (int i = 0; i < rowBytes; ++i) m[i] = std::uint16_t(m[i] + in[i] * weight);
         }
-        std::uint8_t* out = result.scanLine(y);
-        for (int x = 0; x < to.width(); ++x) {
-            const std::uint16_t* cw = &columns.weights[std::size_t(x) * kMaxTaps];
-            const std::uint16_t* p = m + std::ptrdiff_t(columns.first[std::size_t(x)]) * 3;
-            std::uint32_t r = 1u << 15, g = 1u << 15, b = 1u << 15;
-            for (int t = 0; t < columns.count[std::size_t(x)]; ++t, p += 3) {
-                r += std::uint32_t(p[0]) * cw[t];
-                g += std::uint32_t(p[1]) * cw[t];
-                b += std::uint32_t(p[2]) * cw[t];
-            }
-            out[3 * x] = std::uint8_t(r >> 16);
-            out[3 * x + 1] = std::uint8_t(g >> 16);
-            out[3 * x + 2] = std::uint8_t(b >> 16);
-        }
+        MixRow(m, columns, widest, result.scanLine(y), to.width());
     }
     return result;
 }

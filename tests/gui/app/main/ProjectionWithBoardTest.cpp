@@ -129,8 +129,8 @@ TEST_F(ProjectionWithBoard, MarkersStandInTheCornersOfTheChosenMonitor) {
     for (int i = 0; i < 4; ++i) {
         const projector::TfrmMarker* marker = manager.Marker(i);
         EXPECT_TRUE(marker->isVisible());
-        EXPECT_EQ(marker->geometry(), QRect(expected.positions[std::size_t(i)],
-                                            QSize(expected.side, expected.side)));
+        EXPECT_EQ(marker->geometry(),
+                  QRect(expected.positions[std::size_t(i)], QSize(expected.side, expected.side)));
         EXPECT_EQ(marker->screen()->name(), QStringLiteral("PROJECTOR"));
         EXPECT_TRUE(marker->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     }
@@ -139,7 +139,8 @@ TEST_F(ProjectionWithBoard, MarkersStandInTheCornersOfTheChosenMonitor) {
     // A third monitor chosen while only two are attached: the first stands in.
     Main().ApplyCaptureChoice(2, 1);
     EXPECT_EQ(Main().MonitorIndex(), 0);
-    EXPECT_EQ(manager.Marker(0)->geometry().topLeft(), projector::PlaceMarkers(QRect(0, 0, 1920, 1080)).positions[0]);
+    EXPECT_EQ(manager.Marker(0)->geometry().topLeft(),
+              projector::PlaceMarkers(QRect(0, 0, 1920, 1080)).positions[0]);
 }
 
 TEST_F(ProjectionWithBoard, TheProjectedPictureIsRecoveredBehindTheInk) {
@@ -149,8 +150,8 @@ TEST_F(ProjectionWithBoard, TheProjectedPictureIsRecoveredBehindTheInk) {
     Project(picture);
     const QSize sheetSize = board->Sheet().size();
     // A projector a little off square: the markers' quadrilateral is squared by the search.
-    const QPolygonF onSheet({QPointF(150, 200), QPointF(1350, 203), QPointF(1348, 903),
-                             QPointF(152, 900)});
+    const QPolygonF onSheet(
+        {QPointF(150, 200), QPointF(1350, 203), QPointF(1348, 903), QPointF(152, 900)});
     ASSERT_LT(onSheet.boundingRect().right(), sheetSize.width());
     ASSERT_LT(onSheet.boundingRect().bottom(), sheetSize.height());
     PutSheet(onSheet, picture, true);
@@ -180,8 +181,8 @@ TEST_F(ProjectionWithBoard, TheProjectedPictureIsRecoveredBehindTheInk) {
     // The sheet as scanned (body in place between the bands): white where the board saw no ink.
     const QImage body = Image().Display()->Layers().Base().convertToFormat(QImage::Format_RGB888);
     QTransform toSheet;
-    ASSERT_TRUE(QTransform::quadToQuad(QPolygonF(QRectF(QPointF(0, 0), QSizeF(picture.size()))).mid(0, 4),
-                                       onSheet, toSheet));
+    ASSERT_TRUE(QTransform::quadToQuad(
+        QPolygonF(QRectF(QPointF(0, 0), QSizeF(picture.size()))).mid(0, 4), onSheet, toSheet));
     const QTransform toScreen = toSheet.inverted();
     int compared = 0, far = 0;
     long long total = 0;
@@ -191,9 +192,9 @@ TEST_F(ProjectionWithBoard, TheProjectedPictureIsRecoveredBehindTheInk) {
             const QPointF onScreen = toScreen.map(QPointF(x + 0.5, y + 0.5));
             const QRgb want = picture.pixel(int(onScreen.x()), int(onScreen.y()));
             const QRgb got = flat.pixel(x, y + header);
-            const int error = std::max({std::abs(qRed(got) - qRed(want)),
-                                        std::abs(qGreen(got) - qGreen(want)),
-                                        std::abs(qBlue(got) - qBlue(want))});
+            const int error =
+                std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                          std::abs(qBlue(got) - qBlue(want))});
             total += error;
             ++compared;
             if (error > 6) ++far;
@@ -219,9 +220,9 @@ TEST_F(ProjectionWithBoard, ASheetWithoutMarkersPutsTheLayerAtItsDefaultPlace) {
     Main().ApplyCaptureChoice(1, 1);
     const QImage picture = ProjectedPicture();
     Project(picture);
-    PutSheet(QPolygonF({QPointF(150, 200), QPointF(1350, 200), QPointF(1350, 900),
-                        QPointF(150, 900)}),
-             picture, false);
+    PutSheet(
+        QPolygonF({QPointF(150, 200), QPointF(1350, 200), QPointF(1350, 900), QPointF(150, 900)}),
+        picture, false);
     ScanComposed();
     ASSERT_TRUE(Texts().empty());
     const imagewin::LayerStack& layers = Image().Display()->Layers();
@@ -259,9 +260,9 @@ TEST_F(ProjectionWithBoard, HandlesAppearOnPressAndDraggingTheLayerMovesIt) {
     Main().ApplyCaptureChoice(1, 1);
     const QImage picture = ProjectedPicture();
     Project(picture);
-    PutSheet(QPolygonF({QPointF(150, 200), QPointF(1350, 200), QPointF(1350, 900),
-                        QPointF(150, 900)}),
-             picture, true);
+    PutSheet(
+        QPolygonF({QPointF(150, 200), QPointF(1350, 200), QPointF(1350, 900), QPointF(150, 900)}),
+        picture, true);
     ScanComposed();
     imagewin::LayeredDisplay* display = Image().Display();
     const imagewin::LayerStack& layers = display->Layers();
@@ -277,7 +278,8 @@ TEST_F(ProjectionWithBoard, HandlesAppearOnPressAndDraggingTheLayerMovesIt) {
     EXPECT_GT(moved.x(), before.x());
     EXPECT_GT(moved.y(), before.y());
     EXPECT_EQ(layers.At(imagewin::kProjectorLayer).position, moved);
-    EXPECT_EQ(layers.At(imagewin::kFirstHandleLayer).position, Image().Overlay().HandleAt(projector::Handle::TopLeft));
+    EXPECT_EQ(layers.At(imagewin::kFirstHandleLayer).position,
+              Image().Overlay().HandleAt(projector::Handle::TopLeft));
 
     // The right edge's handle dragged outwards by a tenth: the layer grows by about that.
     const int width = Image().Overlay().Layer().width();
@@ -304,9 +306,9 @@ TEST_F(ProjectionWithBoard, FullScreenShowsTheFlattenedSheetCentredAndAClickClos
     Main().ApplyCaptureChoice(1, 1);
     const QImage picture = ProjectedPicture();
     Project(picture);
-    PutSheet(QPolygonF({QPointF(150, 200), QPointF(1350, 200), QPointF(1350, 900),
-                        QPointF(150, 900)}),
-             picture, true);
+    PutSheet(
+        QPolygonF({QPointF(150, 200), QPointF(1350, 200), QPointF(1350, 900), QPointF(150, 900)}),
+        picture, true);
     ScanComposed();
     ASSERT_TRUE(Image().SpeedButton3->isEnabled());
     Image().SpeedButton3->click();
@@ -370,8 +372,8 @@ TEST_P(ProjectionShots, SavesTheWindows) {
     EXPECT_TRUE(Windows().Markers().Manager().Marker(2)->grab().scaled(270, 270).save(
         at + QStringLiteral("marker-window-%1.png").arg(language)));
 
-    const QPolygonF onSheet({QPointF(150, 200), QPointF(1350, 203), QPointF(1348, 903),
-                             QPointF(152, 900)});
+    const QPolygonF onSheet(
+        {QPointF(150, 200), QPointF(1350, 203), QPointF(1348, 903), QPointF(152, 900)});
     PutSheet(onSheet, picture, true);
     ScanComposed();
     imagewin::LayeredDisplay* display = Image().Display();
@@ -381,10 +383,12 @@ TEST_P(ProjectionShots, SavesTheWindows) {
     QTest::mousePress(display, Qt::LeftButton, {}, display->ToWidget(corner));
     QTest::mouseMove(display, display->ToWidget(corner + QPoint(60, 40)));
     platform::PumpEvents();
-    EXPECT_TRUE(Image().grab().save(at + QStringLiteral("image-window-projector-%1.png").arg(language)));
+    EXPECT_TRUE(
+        Image().grab().save(at + QStringLiteral("image-window-projector-%1.png").arg(language)));
     QTest::mouseRelease(display, Qt::LeftButton, {}, display->ToWidget(corner + QPoint(60, 40)));
     platform::PumpEvents();
-    EXPECT_TRUE(Image().grab().save(at + QStringLiteral("image-window-reshaped-%1.png").arg(language)));
+    EXPECT_TRUE(
+        Image().grab().save(at + QStringLiteral("image-window-reshaped-%1.png").arg(language)));
 
     Image().SpeedButton3->click();
     ASSERT_TRUE(WaitFor([&] { return Windows().FullScreen().isVisible(); }));
