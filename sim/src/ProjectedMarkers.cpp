@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
+#include <algorithm>
 
 namespace deskmate::sim {
 
@@ -51,15 +52,54 @@ ProjectorMarkerLayout ProjectorMarkerLayout::ForScreen(QSize screen) {
     return layout;
 }
 
+namespace {
+
+bool ScreenToSheet(const ProjectedScreen& projection, QTransform& toSheet) {
+    const QRectF screen(QPointF(0, 0), QSizeF(projection.screen));
+    return projection.onSheet.size() == 4 && !screen.isEmpty() &&
+           QTransform::quadToQuad(QPolygonF(screen).mid(0, 4), projection.onSheet, toSheet);
+}
+
+}  // namespace
+
+bool PaintProjectedPicture(QImage& sheet, const ProjectedScreen& projection, const QImage& picture,
+                           double strength) {
+    QTransform toSheet;
+    if (picture.isNull() || sheet.isNull() || !ScreenToSheet(projection, toSheet)) return false;
+    // The light as it lands: the picture through the projector's transform on a white sheet.
+    QImage light(sheet.size(), QImage::Format_RGB32);
+    light.fill(Qt::white);
+    {
+        QPainter painter(&light);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setTransform(toSheet);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(projection.screen)), picture);
+    }
+    // The scanner's own lamp outshines the projector: only a wash of the picture shows, and only
+    // where the surface is light; ink absorbs both.
+    const QImage::Format format = sheet.format();
+    QImage out = sheet.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const auto* lit = reinterpret_cast<const QRgb*>(light.constScanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb p = row[x];
+            if (qRed(p) < 200 || qGreen(p) < 200 || qBlue(p) < 200) continue;
+            const auto wash = [strength](int surface, int projected) {
+                return std::clamp(surface - static_cast<int>((255 - projected) * strength), 0, 255);
+            };
+            row[x] = qRgb(wash(qRed(p), qRed(lit[x])), wash(qGreen(p), qGreen(lit[x])),
+                          wash(qBlue(p), qBlue(lit[x])));
+        }
+    }
+    sheet = out.convertToFormat(format);
+    return true;
+}
+
 bool PaintProjectedMarkers(QImage& sheet, const ProjectedScreen& projection, int markerColour) {
     MarkerInk ink;
-    if (!InkFor(markerColour, ink) || projection.onSheet.size() != 4 || sheet.isNull()) {
-        return false;
-    }
-    const QRectF screen(QPointF(0, 0), QSizeF(projection.screen));
     QTransform toSheet;
-    if (screen.isEmpty() ||
-        !QTransform::quadToQuad(QPolygonF(screen).mid(0, 4), projection.onSheet, toSheet)) {
+    if (!InkFor(markerColour, ink) || sheet.isNull() || !ScreenToSheet(projection, toSheet)) {
         return false;
     }
     const ProjectorMarkerLayout layout = ProjectorMarkerLayout::ForScreen(projection.screen);

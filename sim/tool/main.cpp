@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <QString>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "sim/BoardSimulator.h"
+#include "sim/ProjectedMarkers.h"
 #include "sim/SheetImage.h"
 
 namespace {
@@ -25,6 +27,10 @@ void Usage(std::FILE* out) {
         "  --model NAME        V-8, R-30L, R-30T (default), R-30U, R-35, T-30L, T-30T\n"
         "  --socket PATH       socket to listen on (default $XDG_RUNTIME_DIR/deskmate-board.sock)\n"
         "  --sheet PNG         the sheet the board scans (default: a generated drawing)\n"
+        "  --project PNG       T-30: a projector shows this picture on the sheet (centred, 3/4 of\n"
+        "                      its width) with the four corner markers\n"
+        "  --markers INDEX     marker colour of --project: 0 white (default), 1 red, 2 green,\n"
+        "                      3 blue, 4 black\n"
         "  --model-code CODE   model code in the device information (0x57: wide board)\n"
         "  --rotated           V-8: send the sheet line by line (rotated layout)\n"
         "  --update-mode       start in firmware-update mode\n"
@@ -51,6 +57,8 @@ int main(int argc, char** argv) {
     std::string modelName = "R-30T";
     std::string socketPath;
     std::string sheetPath;
+    std::string projectPath;
+    long markerColour = 0;
     long modelCode = -1;
     bool rotated = false;
     bool updateMode = false;
@@ -85,6 +93,14 @@ int main(int argc, char** argv) {
             socketPath = value();
         } else if (arg == "--sheet") {
             sheetPath = value();
+        } else if (arg == "--project") {
+            projectPath = value();
+        } else if (arg == "--markers") {
+            const char* text = value();
+            if (!ParseNumber(text, 4, &markerColour)) {
+                std::fprintf(stderr, "boardsim: --markers: not 0 to 4: %s\n", text);
+                return 2;
+            }
         } else if (arg == "--model-code") {
             const char* text = value();
             if (!ParseNumber(text, 255, &modelCode)) {
@@ -144,6 +160,25 @@ int main(int argc, char** argv) {
                          error.toStdString().c_str());
             return 1;
         }
+        for (int page = 1; page <= model->pages; ++page) board.SetSheet(sheet, page);
+    }
+    if (!projectPath.empty()) {
+        const QImage picture(QString::fromStdString(projectPath));
+        if (picture.isNull()) {
+            std::fprintf(stderr, "boardsim: cannot read the projected picture %s\n",
+                         projectPath.c_str());
+            return 1;
+        }
+        // The projector's screen lands centred on the sheet, three quarters of its width.
+        QImage sheet = board.Sheet();
+        const double width = sheet.width() * 0.75;
+        const double height =
+            std::min(width * picture.height() / picture.width(), sheet.height() * 0.9);
+        const QRectF onSheet((sheet.width() - width) / 2, (sheet.height() - height) / 2, width,
+                             height);
+        const ProjectedScreen projection{picture.size(), QPolygonF(onSheet).mid(0, 4)};
+        PaintProjectedPicture(sheet, projection, picture, 0.1);
+        PaintProjectedMarkers(sheet, projection, static_cast<int>(markerColour));
         for (int page = 1; page <= model->pages; ++page) board.SetSheet(sheet, page);
     }
     if (updateMode) board.SetUpdateMode(true);

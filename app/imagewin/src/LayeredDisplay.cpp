@@ -20,6 +20,16 @@ QPoint LayeredDisplay::ToImage(QPoint point) const {
     return {point.x() * m_composite.width() / width(), point.y() * m_composite.height() / height()};
 }
 
+QPoint LayeredDisplay::ToWidget(QPoint point) const {
+    if (m_composite.isNull() || m_composite.width() <= 0 || m_composite.height() <= 0) return point;
+    return {point.x() * width() / m_composite.width(), point.y() * height() / m_composite.height()};
+}
+
+void LayeredDisplay::SetOutline(const QPolygon& outline) {
+    m_outline = outline;
+    update();
+}
+
 void LayeredDisplay::resizeEvent(QResizeEvent* event) {
     m_scaled = QPixmap();
     QWidget::resizeEvent(event);
@@ -41,11 +51,18 @@ void LayeredDisplay::paintEvent(QPaintEvent*) {
         m_scaled.setDevicePixelRatio(ratio);
     }
     painter.drawPixmap(0, 0, m_scaled);
+    if (!m_outline.isEmpty()) {
+        QPolygon onScreen;
+        for (const QPoint& p : m_outline) onScreen << ToWidget(p);
+        painter.setPen(QPen(Qt::red, 1, Qt::SolidLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolygon(onScreen);
+    }
 }
 
 void LayeredDisplay::mousePressEvent(QMouseEvent* event) {
     const QPoint at = ToImage(event->position().toPoint());
-    emit LayerPressed(m_layers.LayerAt(at), at);
+    emit LayerPressed(m_layers.LayerAt(at), at, event->button());
 }
 
 void LayeredDisplay::mouseMoveEvent(QMouseEvent* event) {
@@ -53,7 +70,7 @@ void LayeredDisplay::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void LayeredDisplay::mouseReleaseEvent(QMouseEvent* event) {
-    emit MouseReleased(ToImage(event->position().toPoint()));
+    emit MouseReleased(ToImage(event->position().toPoint()), event->button());
 }
 
 }  // namespace deskmate::imagewin

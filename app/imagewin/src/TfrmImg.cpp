@@ -19,6 +19,8 @@
 #include "imaging/Compose.h"
 #include "imaging/Resample.h"
 #include "platform/Dialogs.h"
+#include "projector/FullScreenLayout.h"
+#include "projector/TfrmFull.h"
 #include "settings/AppConfig.h"
 #include "settings/ConfigText.h"
 
@@ -28,9 +30,6 @@ using settings::Config;
 using settings::Text;
 
 namespace {
-
-// Fixed text of the control whose work is built elsewhere.
-const char* const kFullScreenLater = "The full-screen display arrives with a later version.";
 
 // The frame the window keeps around its client area in the fitting rule: client = window less it.
 constexpr int kFrameWidth = 10;
@@ -64,6 +63,39 @@ QImage SqueezeBand(const QImage& band) {
     return imaging::ResampleSmooth(middle, band.size());
 }
 
+// The sizing cursor shown while a handle (layers 2 to 9) is dragged.
+Qt::CursorShape HandleCursor(int layer) {
+    switch (layer) {
+        case 2:
+        case 6:
+            return Qt::SizeFDiagCursor;
+        case 3:
+        case 7:
+            return Qt::SizeVerCursor;
+        case 4:
+        case 8:
+            return Qt::SizeBDiagCursor;
+        default:
+            return Qt::SizeHorCursor;
+    }
+}
+
+projector::OverlayFilters FiltersFromConfig() {
+    const settings::AppConfig& c = Config();
+    projector::OverlayFilters filters;
+    filters.large.weights = {c.Filter0, c.Filter1, c.Filter2, c.Filter3, c.Filter4,
+                             c.Filter5, c.Filter6, c.Filter7, c.Filter8};
+    filters.large.divisor = c.FilterDiv;
+    filters.small.weights = {c.FilterL0, c.FilterL1, c.FilterL2, c.FilterL3, c.FilterL4,
+                             c.FilterL5, c.FilterL6, c.FilterL7, c.FilterL8};
+    filters.small.divisor = c.FilterLDiv;
+    return filters;
+}
+
+QPolygon Closed(const std::array<QPoint, 4>& corners) {
+    return QPolygon({corners[0], corners[1], corners[2], corners[3], corners[0]});
+}
+
 }  // namespace
 
 TfrmImg::TfrmImg(platform::Dialogs& dialogs, QWidget* parent)
@@ -77,6 +109,9 @@ TfrmImg::TfrmImg(platform::Dialogs& dialogs, QWidget* parent)
     m_fitAfterDrag.setSingleShot(true);
     m_fitAfterDrag.setInterval(kDragSettleMs);
     connect(&m_fitAfterDrag, &QTimer::timeout, this, &TfrmImg::FitToWindowNow);
+    connect(VIkDisp1, &LayeredDisplay::LayerPressed, this, &TfrmImg::ProjectorPressed);
+    connect(VIkDisp1, &LayeredDisplay::MouseMoved, this, &TfrmImg::ProjectorMoved);
+    connect(VIkDisp1, &LayeredDisplay::MouseReleased, this, &TfrmImg::ProjectorReleased);
 }
 
 TfrmImg::~TfrmImg() = default;
@@ -113,10 +148,11 @@ void TfrmImg::CreateControls() {
     });
     SpeedButton2 =
         MakeToolButton("SpeedButton2", this, QStyle::SP_BrowserReload, Text(c.HintAspect), 36);
-    SpeedButton3 = MakeToolButton(
-        "SpeedButton3", this, QStyle::SP_TitleBarMaxButton,
-        Text(c.HintActualSize) + QStringLiteral(" — ") + QString::fromLatin1(kFullScreenLater), 68);
-    SpeedButton3->setEnabled(false);
+    SpeedButton3 = MakeToolButton("SpeedButton3", this, QStyle::SP_TitleBarMaxButton,
+                                  Text(c.HintActualSize), 68);
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] {
+        if (m_menuOn) SpeedButton3Click();
+    });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] {
         if (m_menuOn && m_squeeze.available) AspectChange();
     });
@@ -154,8 +190,16 @@ void TfrmImg::FreeScanImages() {
     VIkDisp1->Layers().Clear();
     VIkDisp1->Refresh();
     VIkDisp2->Layers().Clear();
+    CancelDrag();
+    m_overlay = projector::ProjectorOverlay();
+    m_handlesShown = false;
     m_headerUnsqueezed = QImage();
     m_footerUnsqueezed = QImage();
+}
+
+void TfrmImg::SetProjection(bool on) {
+    m_projection = on;
+    if (!on) CancelDrag();
 }
 
 void TfrmImg::SetupMode(bool projection, QPoint mainPanelTopLeft) {
@@ -171,8 +215,7 @@ void TfrmImg::SetupMode(bool projection, QPoint mainPanelTopLeft) {
     CheckBox1->hide();
     m_portrait = false;
     m_projection = projection;
-    // The projector layer's handles are dragged in projection mode only; until the projector
-    // capture exists the mode shows its buttons and nothing more.
+    if (!projection) CancelDrag();
     const bool buttons = projection || m_board.t30;
     SpeedButton2->setVisible(buttons);
     SpeedButton3->setVisible(buttons);
@@ -261,8 +304,138 @@ void TfrmImg::ComposeAndDisplay(const ReceivedSheet& sheet) {
     }
     m_headerUnsqueezed = QImage();
     m_footerUnsqueezed = QImage();
+    m_bands = sheet.bands;
+    if (sheet.projection && !m_captured.isNull()) {
+        // The layer is built from a copy of the capture and filtered as it is placed.
+        m_overlay.SetCapture(m_captured);
+        m_overlay.SetFilters(FiltersFromConfig());
+        projector::OverlaySheet geometry = OverlayGeometry();
+        geometry.bodyHeight = body.image.height();
+        m_detection =
+            m_overlay.Build(m_detection, geometry, projector::HandleSide(sheet.resolution));
+        const QImage glyph = projector::HandleGlyph(projector::HandleSide(sheet.resolution));
+        for (int index = kFirstHandleLayer; index <= kLastHandleLayer; ++index) {
+            Layer& handle = layers.At(index);
+            handle.image = glyph;
+            handle.whiteTransparent = true;
+        }
+        m_handlesShown = false;
+        SyncProjectorLayers();
+    }
     VIkDisp1->Refresh();
     QApplication::processEvents();
+}
+
+projector::OverlaySheet TfrmImg::OverlayGeometry() const {
+    const LayerStack& layers = VIkDisp1->Layers();
+    projector::OverlaySheet geometry;
+    geometry.bodyHeight = layers.At(kBodyLayer).image.height();
+    geometry.displayControl = VIkDisp1->size();
+    geometry.bounds = QRect(QPoint(0, 0), layers.Base().size());
+    if (m_bands) {
+        geometry.headerHeight = layers.At(kHeaderLayer).image.height();
+        geometry.footerHeight = layers.At(kFooterLayer).image.height();
+    }
+    return geometry;
+}
+
+void TfrmImg::SyncProjectorLayers() {
+    LayerStack& layers = VIkDisp1->Layers();
+    Layer& projectorLayer = layers.At(kProjectorLayer);
+    projectorLayer.image = m_overlay.Layer();
+    projectorLayer.position = m_overlay.Position();
+    projectorLayer.shown = !projectorLayer.image.isNull();
+    for (int i = 0; i < projector::kHandleCount; ++i) {
+        Layer& handle = layers.At(kFirstHandleLayer + i);
+        handle.position = m_overlay.Handles()[std::size_t(i)];
+        handle.shown = m_handlesShown && projectorLayer.shown;
+    }
+}
+
+void TfrmImg::ShowHandles(bool shown) {
+    m_handlesShown = shown;
+    SyncProjectorLayers();
+    VIkDisp1->Refresh();
+}
+
+void TfrmImg::CancelDrag() {
+    const bool dragging = m_pressedHandle >= 0 || m_draggingLayer;
+    m_pressedHandle = -1;
+    m_draggingLayer = false;
+    VIkDisp1->unsetCursor();
+    VIkDisp1->SetOutline({});
+    if (dragging) VIkDisp1->Refresh();
+}
+
+void TfrmImg::ProjectorPressed(int layer, QPoint point, Qt::MouseButton button) {
+    if (!m_projection || m_overlay.Layer().isNull()) return;
+    if (m_overlay.LayerRect().contains(point)) {
+        if (button == Qt::RightButton) {
+            ShowHandles(false);
+            return;
+        }
+        m_draggingLayer = true;
+        m_grabOffset = m_overlay.Position() - point;
+        if (!m_handlesShown) ShowHandles(true);
+    }
+    if (layer >= kFirstHandleLayer && layer <= kLastHandleLayer && button != Qt::RightButton) {
+        m_pressedHandle = layer;
+        VIkDisp1->setCursor(HandleCursor(layer));
+        const auto handle = static_cast<projector::Handle>(layer - kFirstHandleLayer);
+        VIkDisp1->SetOutline(Closed(m_overlay.Outline(handle, point)));
+    }
+}
+
+void TfrmImg::ProjectorMoved(QPoint point) {
+    if (m_pressedHandle < 0 && !m_draggingLayer) return;
+    if (point.x() <= 0 || point.y() <= 0 || point.x() >= VIkDisp1->Layers().Base().width() ||
+        point.y() >= VIkDisp1->Layers().Base().height()) {
+        // The pointer left the sheet: the drag is over without a change.
+        CancelDrag();
+        return;
+    }
+    if (m_pressedHandle >= 0) {
+        const auto handle = static_cast<projector::Handle>(m_pressedHandle - kFirstHandleLayer);
+        VIkDisp1->SetOutline(Closed(m_overlay.Outline(handle, point)));
+        return;
+    }
+    m_overlay.MoveLayer(point + m_grabOffset, OverlayGeometry());
+    SyncProjectorLayers();
+    VIkDisp1->Refresh();
+}
+
+void TfrmImg::ProjectorReleased(QPoint point, Qt::MouseButton button) {
+    const int pressed = m_pressedHandle;
+    m_draggingLayer = false;
+    m_pressedHandle = -1;
+    VIkDisp1->unsetCursor();
+    VIkDisp1->SetOutline({});
+    if (pressed < 0 || button == Qt::RightButton) return;
+    const double perDisplayPixel =
+        VIkDisp1->width() > 0 ? double(VIkDisp1->Layers().Base().width()) / VIkDisp1->width() : 1.0;
+    ProgressBar2->setValue(ProgressBar2->minimum());
+    const auto handle = static_cast<projector::Handle>(pressed - kFirstHandleLayer);
+    if (m_overlay.ReleaseHandle(handle, point, perDisplayPixel, OverlayGeometry())) {
+        m_detection = m_overlay.Corners();
+        SyncProjectorLayers();
+        VIkDisp1->Refresh();
+    }
+    ProgressBar2->setValue(ProgressBar2->maximum());
+}
+
+void TfrmImg::SpeedButton3Click() {
+    if (!m_fullScreen) return;
+    const bool flattened = m_projection || m_bands;
+    QImage image;
+    if (flattened && Flatten() == FlattenResult::Flattened) {
+        image = VIkDisp2->Layers().Base();
+    } else {
+        image = VIkDisp1->Layers().Base();
+    }
+    if (image.isNull()) return;
+    const double r =
+        projector::FullScreenRatio(m_scanWidth, m_scanHeight, m_squeeze.on && IsWideT30(m_board));
+    m_fullScreen->ShowFullScreen(image, r);
 }
 
 void TfrmImg::Redisplay() {
@@ -345,8 +518,8 @@ void TfrmImg::EnableMenu(bool on) {
     m_menuOn = on;
     for (QAction* action : {OverWrite1, Save1, Print1}) action->setEnabled(on);
     SpeedButton1->setEnabled(on);
-    // The full-screen button stays off until its work is built.
     SpeedButton2->setEnabled(on && m_squeeze.available);
+    SpeedButton3->setEnabled(on);
 }
 
 void TfrmImg::Progress(int percent) {
@@ -398,6 +571,7 @@ void TfrmImg::closeEvent(QCloseEvent* event) {
     }
     m_skipSaveQuestion = false;
     FreeScanImages();
+    m_captured = QImage();
     event->accept();
 }
 

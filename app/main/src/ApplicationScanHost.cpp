@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QProgressBar>
+#include <algorithm>
 
 #include "device/AppEvent.h"
 #include "imagewin/TfrmImg.h"
+#include "imaging/Rgb24.h"
 #include "main/TFormMain.h"
 #include "main/TfrmMsg.h"
+#include "main/WindowInterfaces.h"
 #include "platform/Dialogs.h"
+#include "projector/Dmposition.h"
 #include "settings/AppConfig.h"
 #include "settings/ConfigText.h"
 
@@ -27,11 +31,13 @@ constexpr std::chrono::milliseconds kReconnectWait{100 * 10};
 
 }  // namespace
 
-ApplicationScanHost::ApplicationScanHost(TFormMain& main, imagewin::TfrmImg& image, TfrmMsg& frmMsg,
+ApplicationScanHost::ApplicationScanHost(TFormMain& main, imagewin::TfrmImg& image,
+                                         ImageWindow& imageHost, TfrmMsg& frmMsg,
                                          QWidget* fullScreen, platform::Dialogs& dialogs,
                                          SheetSource& source)
     : m_main(main),
       m_image(image),
+      m_imageHost(imageHost),
       m_frmMsg(frmMsg),
       m_fullScreen(fullScreen),
       m_dialogs(dialogs),
@@ -87,6 +93,31 @@ scan::ComposeAnswer ApplicationScanHost::AskCompose() {
     return result == QDialog::Accepted ? scan::ComposeAnswer::Yes : scan::ComposeAnswer::No;
 }
 
+void ApplicationScanHost::SetProjectionMode(bool on) {
+    m_image.SetProjection(on);
+}
+
+bool ApplicationScanHost::CaptureProjector() {
+    // The markers must not be in the picture of the projector's screen.
+    if (m_main.MarkersShown()) m_main.MarkerToggle();
+    const QPoint panelAt = m_main.pos();
+    m_main.hide();
+    device::DeviceSession& session = m_main.Session();
+    session.Waiter().Pump();
+    // The desktop needs a moment to repaint what the panel and the markers covered.
+    session.Waiter().Pumping(std::chrono::milliseconds(std::max(0, Config().CaptureWait)));
+    if (m_imageHost.CaptureMonitor(m_main.MonitorIndex()) != 0) return false;
+    // Markers on again for the scan.
+    m_main.MarkerToggle();
+    m_main.move(panelAt);
+    m_main.show();
+    return true;
+}
+
+void ApplicationScanHost::ShowPanelAfterFailedCapture() {
+    if (m_main.MonitorIndex() == 0) m_main.show();
+}
+
 void ApplicationScanHost::ReleaseLink() {
     m_main.Session().CloseLink();
 }
@@ -122,6 +153,7 @@ void ApplicationScanHost::Show(scan::ScanMessage message) {
     const settings::AppConfig& c = Config();
     const std::string& text = message == scan::ScanMessage::InitScanErr   ? c.MsgInitScanErr
                               : message == scan::ScanMessage::ExecScanErr ? c.MsgExecScanErr
+                              : message == scan::ScanMessage::CaptureErr  ? c.MsgCaptureErr
                                                                           : c.MsgUsbOpenErr;
     m_dialogs.Message(Text(text), Text(c.MsgConfirmation), platform::Icon::None, &m_main);
 }
@@ -149,7 +181,7 @@ void ApplicationScanHost::PrepareDisplay(bool cleanUp) {
     m_main.RestoreTray();
 }
 
-void ApplicationScanHost::ShowSheet() {
+void ApplicationScanHost::SetupWindow(bool projection) {
     const device::SessionRecord& record = m_main.Session().View();
     imagewin::BoardFacts board;
     board.t30 = record.isT30;
@@ -160,8 +192,25 @@ void ApplicationScanHost::ShowSheet() {
     // The V-8's installation setting 1 is the portrait stand.
     m_image.SetBoard(board, record.installation == 1);
     m_image.SetScanSize(m_sheet.scanWidth, m_sheet.scanHeight);
-    m_image.SetupMode(false, m_main.pos());
+    m_image.SetupMode(projection, m_main.pos());
     m_image.SizeWindow();
+}
+
+int ApplicationScanHost::FindMarkers() {
+    const QImage body = imaging::ToRgb24(m_sheet.body);
+    projector::MarkerSearchBoard board;
+    board.modelCode = m_main.Session().View().modelCode;
+    // At high resolution the body was halved for the search; the corners come back doubled.
+    board.highResolution = m_sheet.resolution == 1;
+    const projector::RgbImageView view{body.constBits(), body.width(), body.height(),
+                                       body.bytesPerLine(), projector::ChannelOrder::Rgb};
+    projector::Dmposition search;
+    const int result = search.FindMarkers(view, m_main.MarkerColourIndex(), board);
+    m_image.SetMarkerDetection(search.Corners());
+    return result;
+}
+
+void ApplicationScanHost::ShowSheet() {
     if (m_image.isMinimized()) m_image.showNormal();
     m_image.raise();
     m_image.activateWindow();

@@ -33,11 +33,13 @@ ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform:
     m_r30Window = std::make_unique<ControlPanelWindow>(*m_r30Panel);
     m_r35Window = std::make_unique<ControlPanelWindow>(*m_r35Panel);
     m_modelSelect = std::make_unique<TFormModelSelect>(m_main->Session(), *m_settings);
-    m_fullScreen = std::make_unique<PlaceholderWindow>(QStringLiteral("FormFullDisp"));
-    m_markers = std::make_unique<PlaceholderMarkerManager>();
+    m_fullScreen = std::make_unique<projector::TfrmFull>();
+    m_markerManager = std::make_unique<projector::TfrmMakerManager>();
+    m_markers = std::make_unique<MarkerWindows>(*m_markerManager);
     m_frmMsg = std::make_unique<TfrmMsg>();
     m_image = std::make_unique<imagewin::TfrmImg>(dialogs);
     m_imageHost = std::make_unique<ImageWindowHost>(*m_image);
+    m_image->SetFullScreenWindow(m_fullScreen.get());
     m_pdfProgress = std::make_unique<imagewin::TFormProgress>();
     m_designer = std::make_unique<PlaceholderDesigner>();
     m_textDialog = std::make_unique<PlaceholderWindow>(QStringLiteral("StringDialog"));
@@ -68,6 +70,7 @@ std::unique_ptr<SheetSource> ApplicationWindows::MakeTwainSheetSource() {
         settings.t30 = record.isT30;
         settings.headerFooter = image->HeaderFooter();
         settings.resolution = image->Resolution();
+        settings.projection = image->Projection();
         // The capture-bands reply: header height first, footer height third.
         settings.headerHeight = record.captureBands[0];
         settings.footerHeight = record.captureBands[2];
@@ -81,7 +84,7 @@ void ApplicationWindows::SetSheetSource(std::unique_ptr<SheetSource> source) {
     m_sheetSource = std::move(source);
     if (!m_sheetSource) return;
     m_scanHost = std::make_unique<ApplicationScanHost>(
-        *m_main, *m_image, *m_frmMsg, m_fullScreen.get(), m_dialogs, *m_sheetSource);
+        *m_main, *m_image, *m_imageHost, *m_frmMsg, m_fullScreen.get(), m_dialogs, *m_sheetSource);
     m_main->SetScanSequence([host = m_scanHost.get()] { host->RunScan(); });
 }
 
@@ -119,6 +122,10 @@ void ApplicationWindows::WireSession() {
     session.SetTrayIconShow([main] { return main->ShowTrayIcon(); });
 
     const device::LinkSignals& link = session.Link();
+    // The full-screen window is up: the panel goes back on top of it.
+    QObject::connect(m_fullScreen.get(), &projector::TfrmFull::Shown, main,
+                     [main] { main->SetTopmost(true); });
+
     QObject::connect(&link, &device::LinkSignals::Started, settings,
                      [settings] { settings->SetPageVisible(settings->TabSetting, false); });
     QObject::connect(&link, &device::LinkSignals::Started, main, &TFormMain::WatchForBoard);

@@ -26,6 +26,7 @@
 #include "main/TfrmMsg.h"
 #include "platform/Dialogs.h"
 #include "platform/EventLoopWaiter.h"
+#include "projector/MarkerPlacement.h"
 #include "protocol/Codes.h"
 #include "settings/AppConfig.h"
 #include "settings/CapturePage.h"
@@ -433,8 +434,26 @@ void TFormMain::MarkerToggle() {
         m_markersOff = true;
         colour = m_markerColour;
     }
-    if (m_windows.markers) m_windows.markers->ShowMarkers(m_markersShown, colour);
+    SendMarkers(m_markersShown, colour);
     SetTopmost(true);
+}
+
+QRect TFormMain::ProjectorMonitor() {
+    if (!m_windows.image) return {};
+    std::vector<MonitorEntry> monitors = m_windows.image->Monitors();
+    if (monitors.empty()) monitors = m_windows.image->RefreshMonitors();
+    const int count = static_cast<int>(monitors.size());
+    const int index = projector::ValidProjectorMonitor(m_monitorIndex, count);
+    if (index != m_monitorIndex) {
+        // The monitor chosen is gone: the first one stands in and the capture page says so.
+        m_monitorIndex = index;
+        if (m_windows.settings) m_windows.settings->Capture().ShowChoices();
+    }
+    return count > 0 ? monitors[std::size_t(index)].rect : QRect();
+}
+
+void TFormMain::SendMarkers(bool show, const QColor& colour) {
+    if (m_windows.markers) m_windows.markers->ShowMarkers(show, colour, ProjectorMonitor());
 }
 
 std::vector<QString> TFormMain::RefreshMonitorNames() {
@@ -586,7 +605,7 @@ void TFormMain::SpBtCloseClick() {
         if (designer->Widget()->isVisible() && !designer->CloseQuery()) return;
         designer->Widget()->close();
     }
-    if (m_windows.markers) m_windows.markers->ShowMarkers(false, m_markerColour);
+    SendMarkers(false, m_markerColour);
     m_markersShown = false;
     m_markersOff = true;
     hide();

@@ -21,6 +21,7 @@ void ScanSequence::Run() {
     m_host.EnableButtons(false);
     m_host.ProgressToMinimum();
     m_projectionRequested = false;
+    m_host.SetProjectionMode(false);
 
     if (m_host.ImageWindowVisible() && m_host.ImageUnsaved() && !m_host.ConfirmDiscardImage()) {
         m_host.EnableButtons(true);
@@ -35,6 +36,16 @@ void ScanSequence::Run() {
             return;
         }
         m_projectionRequested = answer == ComposeAnswer::Yes;
+        if (m_projectionRequested) {
+            m_host.SetProjectionMode(true);
+            if (!m_host.CaptureProjector()) {
+                m_host.Show(ScanMessage::CaptureErr);
+                m_host.ShowPanelAfterFailedCapture();
+                m_host.EnableButtons(true);
+                RestartScreenKeeper();
+                return;
+            }
+        }
     }
 
     m_host.ReleaseLink();
@@ -67,6 +78,14 @@ void ScanSequence::Run() {
 
     const bool reopened = m_host.ReopenLink();
     m_host.PrepareDisplay(m_t30);
+    m_host.SetupWindow(m_projectionRequested);
+    if (m_projectionRequested && m_host.FindMarkers() != 0) {
+        // The search could not run at all: the sheet stays as prepared, not composed.
+        m_host.ProgressToMaximum();
+        m_host.EnableButtons(true);
+        RestartScreenKeeper();
+        return;
+    }
     m_host.ShowSheet();
 
     m_host.EnableButtons(true);

@@ -36,4 +36,12 @@ struct ProjectedScreen {
 // quadrilateral).
 bool PaintProjectedMarkers(QImage& sheet, const ProjectedScreen& projection, int markerColour);
 
+// Paints `picture` (what the projector shows, any size: stretched to the screen) into `sheet`
+// through the projection as the board's scanner sees projected light on the white surface: a
+// faint wash whose darkness is `strength` (0 nothing ... 1 the picture itself) of the picture's.
+// Pen ink on the sheet stays on top: only the sheet's white and near-white take the light.
+// False when nothing was painted (null picture or a degenerate quadrilateral).
+bool PaintProjectedPicture(QImage& sheet, const ProjectedScreen& projection, const QImage& picture,
+                           double strength);
+
 }  // namespace deskmate::sim

@@ -5,6 +5,7 @@
 // moved over or released, in base-image pixels.
 
 #include <QPixmap>
+#include <QPolygon>
 #include <QWidget>
 
 #include "imagewin/LayerStack.h"
@@ -22,14 +23,18 @@ class LayeredDisplay : public QWidget {
     void Refresh();
     // What is drawn before stretching: base plus shown layers.
     const QImage& Composite() const { return m_composite; }
-    // Maps a point of the control to base-image pixels.
+    // Maps a point of the control to base-image pixels, and back.
     QPoint ToImage(QPoint widgetPoint) const;
+    QPoint ToWidget(QPoint imagePoint) const;
+    // A closed outline (base-image pixels) drawn in red, 1 pixel, over the sheet; empty: none.
+    void SetOutline(const QPolygon& outline);
+    const QPolygon& Outline() const { return m_outline; }
 
   signals:
     // layer is -1 where no shown layer lies under the point.
-    void LayerPressed(int layer, QPoint imagePoint);
+    void LayerPressed(int layer, QPoint imagePoint, Qt::MouseButton button);
     void MouseMoved(QPoint imagePoint);
-    void MouseReleased(QPoint imagePoint);
+    void MouseReleased(QPoint imagePoint, Qt::MouseButton button);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,6 +47,7 @@ class LayeredDisplay : public QWidget {
     LayerStack m_layers;
     QImage m_composite;
     QPixmap m_scaled;  // the composite at the control's size in device pixels
+    QPolygon m_outline;
 };
 
 }  // namespace deskmate::imagewin

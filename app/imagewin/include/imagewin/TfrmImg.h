@@ -3,8 +3,9 @@
 // layers on the display control VIkDisp1, with the hidden VIkDisp2 holding the flattened image
 // while it leaves the window. Created once and hidden; the scan shows it after each sheet.
 //
-// Saving and printing are done by SaveCommands; the full-screen display is built elsewhere: its
-// button is here, disabled, with a tooltip saying so.
+// Saving and printing are done by SaveCommands. In projection mode the projector layer (the
+// captured projector screen warped onto the sheet) lies under the body, with eight handles that
+// move and reshape it.
 
 #include <QImage>
 #include <QPoint>
@@ -16,6 +17,8 @@
 #include "imagewin/LayerStack.h"
 #include "imagewin/ReceivedSheet.h"
 #include "imagewin/WindowFitting.h"
+#include "projector/MarkerQuad.h"
+#include "projector/ProjectorOverlay.h"
 
 class QAction;
 class QCheckBox;
@@ -25,6 +28,10 @@ class QToolButton;
 
 namespace deskmate::platform {
 class Dialogs;
+}
+
+namespace deskmate::projector {
+class TfrmFull;
 }
 
 namespace deskmate::imagewin {
@@ -53,6 +60,8 @@ class TfrmImg : public QWidget {
     }
     // Releases every image of the scan shown (base, flattened, layers, bands).
     void FreeScanImages();
+    // Projection mode: set by the projector capture before the scan, cleared as a scan starts.
+    void SetProjection(bool on);
     // Monitor origin from the main panel's position, buttons for the mode, stretch, shown.
     void SetupMode(bool projection, QPoint mainPanelTopLeft);
     // Squeeze flags, default display size and the window placed on the screen.
@@ -72,6 +81,21 @@ class TfrmImg : public QWidget {
     // Progress of a long image operation, 0 to 100.
     void Progress(int percent);
 
+    // --- projection
+    // The full-screen window SpeedButton3 shows the sheet in.
+    void SetFullScreenWindow(projector::TfrmFull* window) { m_fullScreen = window; }
+    // SpeedButton3: the flattened sheet (or the base image) on the full-screen window.
+    void SpeedButton3Click();
+    // The projector monitor as grabbed before the scan; replaced at each capture.
+    void SetCapturedScreen(const QImage& capture) { m_captured = capture; }
+    const QImage& CapturedScreen() const { return m_captured; }
+    // The marker search's result for the next composition (sheet pixels, all zero: not found);
+    // the composition stores the corners it used back here.
+    void SetMarkerDetection(const projector::MarkerCorners& corners) { m_detection = corners; }
+    const projector::MarkerCorners& MarkerDetection() const { return m_detection; }
+    const projector::ProjectorOverlay& Overlay() const { return m_overlay; }
+    bool HandlesShown() const { return m_handlesShown; }
+
     bool HasUnsavedImage() const;
     void SkipSaveQuestion() { m_skipSaveQuestion = true; }
     // The documents folder, where the save dialog opens until a save remembers another folder.
@@ -89,6 +113,8 @@ class TfrmImg : public QWidget {
     LayeredDisplay* Display() const { return VIkDisp1; }
     LayeredDisplay* FlatDisplay() const { return VIkDisp2; }
     Squeeze SqueezeState() const { return m_squeeze; }
+    double ScanWidth() const { return m_scanWidth; }
+    double ScanHeight() const { return m_scanHeight; }
     Size DefaultDisplay() const { return m_defaultDisplay; }
     double Ratio() const { return m_r; }
     bool Projection() const { return m_projection; }
@@ -119,6 +145,15 @@ class TfrmImg : public QWidget {
 
   private:
     void CreateControls();
+    // The base image's geometry as the projector layer's rules see it.
+    projector::OverlaySheet OverlayGeometry() const;
+    // Layers 0 and 2 to 9 from the overlay.
+    void SyncProjectorLayers();
+    void ShowHandles(bool shown);
+    void ProjectorPressed(int layer, QPoint point, Qt::MouseButton button);
+    void ProjectorMoved(QPoint point);
+    void ProjectorReleased(QPoint point, Qt::MouseButton button);
+    void CancelDrag();
     void PlaceDisplay(Size display);
     // Sets the window's size without it counting as the user's.
     void ResizeProgrammatically(QSize size);
@@ -149,6 +184,16 @@ class TfrmImg : public QWidget {
     bool m_programmatic = false;
     QImage m_headerUnsqueezed;
     QImage m_footerUnsqueezed;
+    bool m_bands = false;
+
+    projector::TfrmFull* m_fullScreen = nullptr;
+    QImage m_captured;
+    projector::MarkerCorners m_detection;
+    projector::ProjectorOverlay m_overlay;
+    bool m_handlesShown = false;
+    int m_pressedHandle = -1;  // layer 2 to 9 while a handle is dragged
+    bool m_draggingLayer = false;
+    QPoint m_grabOffset;
     // The end of a user's drag: Qt reports every step of it, the fit runs once it settles.
     QTimer m_fitAfterDrag;
     QSize m_sizeBeforeDrag;

@@ -18,13 +18,15 @@ class TfrmImg;
 
 namespace deskmate::main {
 
+class ImageWindow;
 class TFormMain;
 class TfrmMsg;
 
 class ApplicationScanHost final : public scan::ScanHost {
   public:
-    ApplicationScanHost(TFormMain& main, imagewin::TfrmImg& image, TfrmMsg& frmMsg,
-                        QWidget* fullScreen, platform::Dialogs& dialogs, SheetSource& source);
+    ApplicationScanHost(TFormMain& main, imagewin::TfrmImg& image, ImageWindow& imageHost,
+                        TfrmMsg& frmMsg, QWidget* fullScreen, platform::Dialogs& dialogs,
+                        SheetSource& source);
 
     // Runs one scan (the scan button's sequence).
     void RunScan();
@@ -39,6 +41,9 @@ class ApplicationScanHost final : public scan::ScanHost {
     bool ImageUnsaved() override;
     bool ConfirmDiscardImage() override;
     scan::ComposeAnswer AskCompose() override;
+    void SetProjectionMode(bool on) override;
+    bool CaptureProjector() override;
+    void ShowPanelAfterFailedCapture() override;
     void ReleaseLink() override;
     bool ReopenLink() override;
     int InitialiseTwain() override;
@@ -51,11 +56,14 @@ class ApplicationScanHost final : public scan::ScanHost {
     bool WaitForConnection() override;
     void PostBoardGone() override;
     void PrepareDisplay(bool cleanUp) override;
+    void SetupWindow(bool projection) override;
+    int FindMarkers() override;
     void ShowSheet() override;
 
   private:
     TFormMain& m_main;
     imagewin::TfrmImg& m_image;
+    ImageWindow& m_imageHost;
     TfrmMsg& m_frmMsg;
     QWidget* m_fullScreen;
     platform::Dialogs& m_dialogs;

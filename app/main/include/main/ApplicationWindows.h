@@ -12,6 +12,7 @@
 #include "imagewin/TfrmImg.h"
 #include "main/ControlPanelWindow.h"
 #include "main/ImageWindowHost.h"
+#include "main/MarkerWindows.h"
 #include "main/PlaceholderWindows.h"
 #include "main/SheetSource.h"
 #include "main/TFormMain.h"
@@ -19,6 +20,8 @@
 #include "main/TfrmMsg.h"
 #include "panels/TFormCtrlR30.h"
 #include "panels/TFormCtrlR35.h"
+#include "projector/TfrmFull.h"
+#include "projector/TfrmMakerManager.h"
 #include "settings/TFormSettings.h"
 
 namespace deskmate::platform {
@@ -51,7 +54,9 @@ class ApplicationWindows {
     // The application's own: TWAIN through our source manager to the board's data source.
     std::unique_ptr<SheetSource> MakeTwainSheetSource();
     PlaceholderDesigner& Designer() { return *m_designer; }
-    PlaceholderMarkerManager& Markers() { return *m_markers; }
+    MarkerWindows& Markers() { return *m_markers; }
+    projector::TfrmFull& FullScreen() { return *m_fullScreen; }
+    ImageWindowHost& ImageHost() { return *m_imageHost; }
     panels::TFormCtrlR30& R30Panel() { return *m_r30Panel; }
     panels::TFormCtrlR35& R35Panel() { return *m_r35Panel; }
     imagewin::TFormProgress& PdfProgress() { return *m_pdfProgress; }
@@ -71,8 +76,9 @@ class ApplicationWindows {
     std::unique_ptr<ControlPanelWindow> m_r30Window;
     std::unique_ptr<ControlPanelWindow> m_r35Window;
     std::unique_ptr<TFormModelSelect> m_modelSelect;
-    std::unique_ptr<PlaceholderWindow> m_fullScreen;
-    std::unique_ptr<PlaceholderMarkerManager> m_markers;
+    std::unique_ptr<projector::TfrmFull> m_fullScreen;
+    std::unique_ptr<projector::TfrmMakerManager> m_markerManager;
+    std::unique_ptr<MarkerWindows> m_markers;
     std::unique_ptr<TfrmMsg> m_frmMsg;
     std::unique_ptr<imagewin::TfrmImg> m_image;
     std::unique_ptr<ImageWindowHost> m_imageHost;

@@ -18,6 +18,7 @@ class ImageWindowHost final : public ImageWindow {
     }
     std::vector<MonitorEntry> RefreshMonitors() override;
     std::vector<MonitorEntry> Monitors() const override { return m_monitors; }
+    int CaptureMonitor(int index) override;
 
   private:
     imagewin::TfrmImg& m_window;

@@ -19,24 +19,7 @@ class PlaceholderDesigner final : public QWidget, public DesignerWindow {
     bool m_allowClose = true;
 };
 
-class PlaceholderMarkerManager final : public QObject, public MarkerManager {
-  public:
-    explicit PlaceholderMarkerManager(QObject* parent = nullptr) : QObject(parent) {}
-    void ShowMarkers(bool show, const QColor& colour) override {
-        m_shown = show;
-        m_colour = colour;
-    }
-    void RaiseMarkers() override {}
-    bool Shown() const { return m_shown; }
-    QColor Colour() const { return m_colour; }
-
-  private:
-    bool m_shown = false;
-    QColor m_colour;
-};
-
-// A plain hidden window for the full-screen window, the PDF progress dialog and the designer's
-// text dialog.
+// A plain hidden window for the PDF progress dialog and the designer's text dialog.
 class PlaceholderWindow final : public QWidget {
   public:
     explicit PlaceholderWindow(const QString& name, QWidget* parent = nullptr);

@@ -151,6 +151,9 @@ class TFormMain : public QWidget, public settings::CaptureHost {
     std::vector<QString> RefreshMonitorNames() override;
     int MonitorIndex() const override { return m_monitorIndex; }
     void ApplyCaptureChoice(int monitorIndex, int markerColourIndex) override;
+    // The projector monitor's rectangle; an index that names no monitor falls back to the first
+    // (and the capture page shows it).
+    QRect ProjectorMonitor();
 
     // Switches the T-30 markers off if they are on.
     void MarkersOff();
@@ -203,6 +206,7 @@ class TFormMain : public QWidget, public settings::CaptureHost {
     void CreateControls();
     void ApplyPanelLayout(const settings::PanelLayout& layout);
     void NotConnectedMessage();
+    void SendMarkers(bool show, const QColor& colour);
     // The panel's mini icon, label and the tray's icon and tooltip follow the connection.
     void ShowConnection(bool connected, const QString& label);
     void NoBoardNotice();

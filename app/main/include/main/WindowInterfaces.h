@@ -32,6 +32,9 @@ class ImageWindow {
     // Rebuilds the monitor table from the screens and returns it.
     virtual std::vector<MonitorEntry> RefreshMonitors() = 0;
     virtual std::vector<MonitorEntry> Monitors() const = 0;
+    // Grabs monitor `index` (0-based, of the monitor table) into the image window's captured
+    // screen: 0, or 1 when the index is not 0 ... 9, not in the table, or the grab failed.
+    virtual int CaptureMonitor(int index) = 0;
 };
 
 class DesignerWindow {
@@ -45,8 +48,8 @@ class DesignerWindow {
 class MarkerManager {
   public:
     virtual ~MarkerManager() = default;
-    // Shows or hides the four marker windows in `colour`.
-    virtual void ShowMarkers(bool show, const QColor& colour) = 0;
+    // Shows or hides the four marker windows in `colour` on `monitor` (virtual-screen pixels).
+    virtual void ShowMarkers(bool show, const QColor& colour, const QRect& monitor) = 0;
     // Puts the four marker windows on top without activating them.
     virtual void RaiseMarkers() = 0;
 };

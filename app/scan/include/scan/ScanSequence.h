@@ -7,7 +7,7 @@
 namespace deskmate::scan {
 
 // Messages the sequence shows (each with the confirmation caption and an OK button).
-enum class ScanMessage { InitScanErr, ExecScanErr, UsbOpenErr };
+enum class ScanMessage { InitScanErr, ExecScanErr, UsbOpenErr, CaptureErr };
 
 // The T-30's compose question: merge the projected image (Yes), the sheet only (No), or closed
 // without an answer.
@@ -30,6 +30,14 @@ class ScanHost {
     // MsgFileNotSave, Yes/No; true on Yes.
     virtual bool ConfirmDiscardImage() = 0;
     virtual ComposeAnswer AskCompose() = 0;
+    // Projection mode for this scan (cleared at the start, set by the compose question's Yes).
+    virtual void SetProjectionMode(bool on) = 0;
+    // The projector capture: markers off, panel hidden, the capture wait, the projector monitor
+    // grabbed, markers back on and the panel back where it was. False when the grab failed (the
+    // markers and the panel are then left as the failure found them).
+    virtual bool CaptureProjector() = 0;
+    // After a failed capture: the panel comes back when the projector monitor is the first one.
+    virtual void ShowPanelAfterFailedCapture() = 0;
     virtual void ReleaseLink() = 0;
     // True when the link is open again.
     virtual bool ReopenLink() = 0;
@@ -50,8 +58,13 @@ class ScanHost {
     // Frees the previous scan's images, moves the new body into the display (cleaning near-white
     // pixels when `cleanUp`), restores the application from the tray.
     virtual void PrepareDisplay(bool cleanUp) = 0;
-    // Sets the window up for a plain scan, sizes it, brings it to the front, composes and
-    // displays the layers.
+    // Sets the image window up for a projection or plain scan and sizes it.
+    virtual void SetupWindow(bool projection) = 0;
+    // The marker search on the displayed body with the marker colour: 0 it ran (found or not),
+    // -1 it could not run.
+    virtual int FindMarkers() = 0;
+    // Brings the image window to the front, composes and displays the layers (with the
+    // projector layer in projection mode).
     virtual void ShowSheet() = 0;
 };
 
@@ -62,8 +75,7 @@ class ScanSequence {
     // Runs the whole scan. Returns when the sheet is shown or the sequence stopped.
     void Run();
 
-    // Set by the compose question's Yes. The projector capture is not built yet, so a Yes goes
-    // on as the sheet-only scan.
+    // Set by the compose question's Yes: the projector was captured before the scan.
     bool ProjectionRequested() const { return m_projectionRequested; }
 
   private:

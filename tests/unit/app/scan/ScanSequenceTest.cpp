@@ -20,6 +20,8 @@ class RecordingHost final : public ScanHost {
     int acquireResult = 0;
     bool pending = false;
     bool connectionBack = true;
+    bool captured = true;
+    int markerSearch = 0;
     std::vector<std::string> log;
 
     void StopTimers() override { log.push_back("stop timers"); }
@@ -38,6 +40,14 @@ class RecordingHost final : public ScanHost {
         log.push_back("ask compose");
         return compose;
     }
+    void SetProjectionMode(bool on) override {
+        if (on) log.push_back("projection");
+    }
+    bool CaptureProjector() override {
+        log.push_back("capture");
+        return captured;
+    }
+    void ShowPanelAfterFailedCapture() override { log.push_back("panel back"); }
     void ReleaseLink() override { log.push_back("release"); }
     bool ReopenLink() override {
         log.push_back("reopen");
@@ -58,6 +68,7 @@ class RecordingHost final : public ScanHost {
     void Show(ScanMessage message) override {
         log.push_back(message == ScanMessage::InitScanErr   ? "MsgInitScanErr"
                       : message == ScanMessage::ExecScanErr ? "MsgExecScanErr"
+                      : message == ScanMessage::CaptureErr  ? "MsgCaptureErr"
                                                             : "MsgUsbOpenErr");
     }
     void CloseApplication() override { log.push_back("close app"); }
@@ -69,6 +80,13 @@ class RecordingHost final : public ScanHost {
     void PostBoardGone() override { log.push_back("board gone"); }
     void PrepareDisplay(bool cleanUp) override {
         log.push_back(cleanUp ? "prepare cleaned" : "prepare");
+    }
+    void SetupWindow(bool projection) override {
+        log.push_back(projection ? "setup projection" : "setup plain");
+    }
+    int FindMarkers() override {
+        log.push_back("find markers");
+        return markerSearch;
     }
     void ShowSheet() override { log.push_back("show sheet"); }
 };
@@ -84,19 +102,50 @@ Log Then(Log head, const Log& tail) {
 TEST(ScanSequence, APlainScanShowsTheSheetAndGivesEverythingBack) {
     RecordingHost host;
     ScanSequence(host, false).Run();
-    EXPECT_EQ(host.log, Then(kStart, {"release", "init", "acquire", "reopen", "prepare",
-                                      "show sheet", "buttons on", "progress max", "poll"}));
+    EXPECT_EQ(host.log,
+              Then(kStart, {"release", "init", "acquire", "reopen", "prepare", "setup plain",
+                            "show sheet", "buttons on", "progress max", "poll"}));
 }
 
 TEST(ScanSequence, AT30AsksToComposeCleansTheSheetAndRestartsItsKeeper) {
+    RecordingHost host;
+    ScanSequence sequence(host, true);
+    sequence.Run();
+    EXPECT_FALSE(sequence.ProjectionRequested());
+    EXPECT_EQ(host.log, Then(kStart, {"ask compose", "release", "init", "acquire", "reopen",
+                                      "prepare cleaned", "setup plain", "show sheet", "buttons on",
+                                      "progress max", "keeper", "poll"}));
+}
+
+TEST(ScanSequence, ComposingCapturesTheProjectorFirstAndSearchesTheMarkersAfter) {
     RecordingHost host;
     host.compose = ComposeAnswer::Yes;
     ScanSequence sequence(host, true);
     sequence.Run();
     EXPECT_TRUE(sequence.ProjectionRequested());
-    EXPECT_EQ(host.log, Then(kStart, {"ask compose", "release", "init", "acquire", "reopen",
-                                      "prepare cleaned", "show sheet", "buttons on", "progress max",
-                                      "keeper", "poll"}));
+    EXPECT_EQ(host.log,
+              Then(kStart, {"ask compose", "projection", "capture", "release", "init", "acquire",
+                            "reopen", "prepare cleaned", "setup projection", "find markers",
+                            "show sheet", "buttons on", "progress max", "keeper", "poll"}));
+}
+
+TEST(ScanSequence, AFailedCaptureEndsBeforeTheLinkIsLetGo) {
+    RecordingHost host;
+    host.compose = ComposeAnswer::Yes;
+    host.captured = false;
+    ScanSequence(host, true).Run();
+    EXPECT_EQ(host.log, Then(kStart, {"ask compose", "projection", "capture", "MsgCaptureErr",
+                                      "panel back", "buttons on", "keeper"}));
+}
+
+TEST(ScanSequence, AMarkerSearchThatCannotRunLeavesTheSheetUncomposed) {
+    RecordingHost host;
+    host.compose = ComposeAnswer::Yes;
+    host.markerSearch = -1;
+    ScanSequence(host, true).Run();
+    EXPECT_EQ(host.log, Then(kStart, {"ask compose", "projection", "capture", "release", "init",
+                                      "acquire", "reopen", "prepare cleaned", "setup projection",
+                                      "find markers", "progress max", "buttons on", "keeper"}));
 }
 
 TEST(ScanSequence, StopsBeforeReleasingTheLinkWhenTheUserDeclines) {
@@ -161,9 +210,9 @@ TEST(ScanSequence, ALinkThatWillNotReopenAfterTheSheetClosesTheApplicationLast) 
     RecordingHost host;
     host.reopenResults = {false};
     ScanSequence(host, false).Run();
-    EXPECT_EQ(host.log,
-              Then(kStart, {"release", "init", "acquire", "reopen", "prepare", "show sheet",
-                            "buttons on", "progress max", "MsgUsbOpenErr", "close app"}));
+    EXPECT_EQ(host.log, Then(kStart, {"release", "init", "acquire", "reopen", "prepare",
+                                      "setup plain", "show sheet", "buttons on", "progress max",
+                                      "MsgUsbOpenErr", "close app"}));
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// The 3 x 3 convolution the projector layer is smoothed with: nine integer weights row by row
+// and a divisor, as the ini file gives them, on the red, green and blue channels. Pixels beyond
+// the image's border repeat its edge. Single thread.
+
+#include <QImage>
+#include <array>
+
+namespace deskmate::imaging {
+
+struct Kernel3x3 {
+    std::array<int, 9> weights{1, 1, 1, 1, 1, 1, 1, 1, 1};
+    int divisor = 9;
+};
+
+// Each channel: the weighted sum of the 3 x 3 neighbourhood divided by the divisor (truncated
+// toward zero), held to 0 ... 255. A divisor of 0 comes from a broken ini value and counts as 1.
+// A null image gives a null image; the result is 24-bit.
+QImage Filter3x3(const QImage& image, const Kernel3x3& kernel);
+
+}  // namespace deskmate::imaging
