@@ -1,5 +1,6 @@
 #include "platform/QtDialogs.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -67,6 +68,12 @@ QString QtDialogs::OpenFileName(const QString& caption, const QString& directory
 QString QtDialogs::SaveFileName(const QString& caption, const QString& fileName,
                                 const QString& filter, QWidget* parent) {
     return QFileDialog::getSaveFileName(parent, caption, fileName, filter);
+}
+
+std::optional<std::uint32_t> QtDialogs::ChooseColor(std::uint32_t initial, QWidget* parent) {
+    QColorDialog dialog(QColor::fromRgb(initial & 0xFFFFFFu), parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.selectedColor().rgb() & 0xFFFFFFu;
 }
 
 }  // namespace deskmate::platform

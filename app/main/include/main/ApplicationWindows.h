@@ -8,8 +8,11 @@
 #include <memory>
 
 #include "device/TransportApi.h"
+#include "hfwindow/TDlgString.h"
+#include "hfwindow/TFormHF.h"
 #include "imagewin/TfrmImg.h"
 #include "main/ControlPanelWindow.h"
+#include "main/DesignerWindowHost.h"
 #include "main/ImageWindowHost.h"
 #include "main/PlaceholderWindows.h"
 #include "main/SheetSource.h"
@@ -49,7 +52,8 @@ class ApplicationWindows {
     void SetSheetSource(std::unique_ptr<SheetSource> source);
     // The application's own: TWAIN through our source manager to the board's data source.
     std::unique_ptr<SheetSource> MakeTwainSheetSource();
-    PlaceholderDesigner& Designer() { return *m_designer; }
+    hfwindow::TFormHF& Designer() { return *m_designer; }
+    hfwindow::TDlgString& TextDialog() { return *m_textDialog; }
     PlaceholderMarkerManager& Markers() { return *m_markers; }
     panels::TFormCtrlR30& R30Panel() { return *m_r30Panel; }
     panels::TFormCtrlR35& R35Panel() { return *m_r35Panel; }
@@ -72,8 +76,9 @@ class ApplicationWindows {
     std::unique_ptr<imagewin::TfrmImg> m_image;
     std::unique_ptr<ImageWindowHost> m_imageHost;
     std::unique_ptr<PlaceholderWindow> m_pdfProgress;
-    std::unique_ptr<PlaceholderDesigner> m_designer;
-    std::unique_ptr<PlaceholderWindow> m_textDialog;
+    std::unique_ptr<hfwindow::TFormHF> m_designer;
+    std::unique_ptr<DesignerWindowHost> m_designerHost;
+    std::unique_ptr<hfwindow::TDlgString> m_textDialog;
     // Declared last: the scan host refers to the windows above.
     std::unique_ptr<SheetSource> m_sheetSource;
     std::unique_ptr<ApplicationScanHost> m_scanHost;

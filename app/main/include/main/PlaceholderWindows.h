@@ -8,17 +8,6 @@
 
 namespace deskmate::main {
 
-class PlaceholderDesigner final : public QWidget, public DesignerWindow {
-  public:
-    explicit PlaceholderDesigner(QWidget* parent = nullptr);
-    QWidget* Widget() override { return this; }
-    bool CloseQuery() override { return m_allowClose; }
-    void SetAllowClose(bool allow) { m_allowClose = allow; }
-
-  private:
-    bool m_allowClose = true;
-};
-
 class PlaceholderMarkerManager final : public QObject, public MarkerManager {
   public:
     explicit PlaceholderMarkerManager(QObject* parent = nullptr) : QObject(parent) {}
@@ -35,8 +24,7 @@ class PlaceholderMarkerManager final : public QObject, public MarkerManager {
     QColor m_colour;
 };
 
-// A plain hidden window for the full-screen window, the PDF progress dialog and the designer's
-// text dialog.
+// A plain hidden window for the full-screen window and the PDF progress dialog.
 class PlaceholderWindow final : public QWidget {
   public:
     explicit PlaceholderWindow(const QString& name, QWidget* parent = nullptr);

@@ -29,7 +29,7 @@ HeaderFooterPage::HeaderFooterPage(device::DeviceSession& session, platform::Dia
     btNewHF->setObjectName(QStringLiteral("btNewHF"));
     btEditHF = new QPushButton(Text(config.ButtonEditHFCaption), this);
     btEditHF->setObjectName(QStringLiteral("btEditHF"));
-    // The designer is a window of its own that this build does not have yet.
+    // The designer is a window of its own, given by SetDesigner.
     for (QPushButton* button : {btNewHF, btEditHF}) {
         button->setEnabled(false);
         button->setToolTip(
@@ -63,6 +63,8 @@ HeaderFooterPage::HeaderFooterPage(device::DeviceSession& session, platform::Dia
     layout->addWidget(GrBxSetHFD);
     layout->addStretch();
 
+    connect(btNewHF, &QPushButton::clicked, this, &HeaderFooterPage::btNewHFClick);
+    connect(btEditHF, &QPushButton::clicked, this, &HeaderFooterPage::btEditHFClick);
     connect(btOpenHFD, &QPushButton::clicked, this, &HeaderFooterPage::btOpenHFDClick);
     connect(btTransHFD, &QPushButton::clicked, this, &HeaderFooterPage::btTransHFDClick);
 }
@@ -80,6 +82,22 @@ void HeaderFooterPage::FollowBoardState(bool ready) {
 
 void HeaderFooterPage::ShowUploadBar(int percent) {
     ProgressBar2->setValue(percent);
+}
+
+void HeaderFooterPage::SetDesigner(std::function<void(bool)> open) {
+    m_openDesigner = std::move(open);
+    for (QPushButton* button : {btNewHF, btEditHF}) {
+        button->setEnabled(static_cast<bool>(m_openDesigner));
+        button->setToolTip(QString());
+    }
+}
+
+void HeaderFooterPage::btNewHFClick() {
+    if (m_openDesigner) m_openDesigner(false);
+}
+
+void HeaderFooterPage::btEditHFClick() {
+    if (m_openDesigner) m_openDesigner(true);
 }
 
 void HeaderFooterPage::btOpenHFDClick() {

@@ -6,6 +6,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <optional>
 
 class QWidget;
 
@@ -34,6 +36,10 @@ class Dialogs {
                                  const QString& filter, QWidget* parent = nullptr) = 0;
     virtual QString SaveFileName(const QString& caption, const QString& fileName,
                                  const QString& filter, QWidget* parent = nullptr) = 0;
+
+    // A colour, 0x00RRGGBB, starting from `initial`; nothing when the user cancelled.
+    virtual std::optional<std::uint32_t> ChooseColor(std::uint32_t initial,
+                                                     QWidget* parent = nullptr) = 0;
 };
 
 }  // namespace deskmate::platform

@@ -14,6 +14,7 @@ class QtDialogs final : public Dialogs {
                          QWidget* parent) override;
     QString SaveFileName(const QString& caption, const QString& fileName, const QString& filter,
                          QWidget* parent) override;
+    std::optional<std::uint32_t> ChooseColor(std::uint32_t initial, QWidget* parent) override;
 };
 
 }  // namespace deskmate::platform

@@ -12,7 +12,7 @@ namespace deskmate::platform {
 
 class ScriptedDialogs final : public Dialogs {
   public:
-    enum class Kind { Message, Question, OpenFile, SaveFile };
+    enum class Kind { Message, Question, OpenFile, SaveFile, Color };
 
     struct Shown {
         Kind kind = Kind::Message;
@@ -25,6 +25,9 @@ class ScriptedDialogs final : public Dialogs {
     void SetDefaultAnswer(Answer answer) { m_defaultAnswer = answer; }
     // File names for the next file dialogs, in order; an empty string when none is left.
     void QueueFileName(QString name) { m_fileNames.push_back(std::move(name)); }
+    // Colours for the next colour dialogs, in order (nothing: cancelled); cancelled when none is
+    // left.
+    void QueueColor(std::optional<std::uint32_t> rgb) { m_colors.push_back(rgb); }
 
     const std::vector<Shown>& Record() const { return m_record; }
     // Texts of the messages and questions shown, in order.
@@ -38,6 +41,7 @@ class ScriptedDialogs final : public Dialogs {
                          QWidget* parent) override;
     QString SaveFileName(const QString& caption, const QString& fileName, const QString& filter,
                          QWidget* parent) override;
+    std::optional<std::uint32_t> ChooseColor(std::uint32_t initial, QWidget* parent) override;
 
   private:
     QString NextFileName();
@@ -45,6 +49,7 @@ class ScriptedDialogs final : public Dialogs {
     std::vector<Shown> m_record;
     std::deque<Answer> m_answers;
     std::deque<QString> m_fileNames;
+    std::deque<std::optional<std::uint32_t>> m_colors;
     Answer m_defaultAnswer = Answer::Yes;
 };
 

@@ -7,6 +7,7 @@
 // tray's exit item stay off until it has ended.
 
 #include <QWidget>
+#include <functional>
 
 class QGroupBox;
 class QLineEdit;
@@ -35,6 +36,11 @@ class HeaderFooterPage : public QWidget {
     // The upload of the block, in percent of its 64-byte pieces.
     void ShowUploadBar(int percent);
 
+    // New and Edit open the designer through `open` (edit existing: false for New, true for
+    // Edit); until it is given they stay off.
+    void SetDesigner(std::function<void(bool editExisting)> open);
+    void btNewHFClick();
+    void btEditHFClick();
     void btOpenHFDClick();
     void btTransHFDClick();
 
@@ -52,6 +58,7 @@ class HeaderFooterPage : public QWidget {
   private:
     device::DeviceSession& m_session;
     platform::Dialogs& m_dialogs;
+    std::function<void(bool)> m_openDesigner;
 };
 
 }  // namespace deskmate::settings
