@@ -176,7 +176,8 @@ QString DecodeCharsetText(const std::string& bytes, std::uint8_t charset) {
     if (const char* name = CodecName(charset)) {
         QStringDecoder decoder(name);
         if (decoder.isValid()) {
-            return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+            return decoder.decode(
+                QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
         }
     }
     return DecodeCp1252(bytes);

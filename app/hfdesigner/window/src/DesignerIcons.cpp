@@ -64,8 +64,8 @@ void Draw(DesignerPicture picture, QPainter& p, bool enabled) {
             Arrow(p, enabled, false);
             break;
         case DesignerPicture::Delete:
-            p.setPen(QPen(enabled ? QColor(0xC0, 0x20, 0x20) : ink, 2.5, Qt::SolidLine,
-                          Qt::RoundCap));
+            p.setPen(
+                QPen(enabled ? QColor(0xC0, 0x20, 0x20) : ink, 2.5, Qt::SolidLine, Qt::RoundCap));
             p.drawLine(QPointF(6, 6), QPointF(18, 18));
             p.drawLine(QPointF(18, 6), QPointF(6, 18));
             break;
@@ -101,7 +101,8 @@ void Draw(DesignerPicture picture, QPainter& p, bool enabled) {
         case DesignerPicture::Line1:
         case DesignerPicture::Line2:
         case DesignerPicture::Line3: {
-            const int thickness = 1 + static_cast<int>(picture) - static_cast<int>(DesignerPicture::Line1);
+            const int thickness =
+                1 + static_cast<int>(picture) - static_cast<int>(DesignerPicture::Line1);
             p.fillRect(QRectF(3, 12 - thickness, 18, thickness * 2), ink);
             break;
         }

@@ -12,7 +12,6 @@ namespace deskmate::hfwindow {
 
 using hfdesigner::TType;
 
-
 namespace {
 
 Qt::CursorShape ToQt(hfedit::Cursor cursor) {
@@ -148,8 +147,8 @@ void ItemView::ResizeBy(QPoint pos) {
     SetSelected(false);
     SetSelected(true);
     // The next step is measured from here.
-    m_down = QPoint(pos.x() + current.left - step.bounds.left,
-                    pos.y() + current.top - step.bounds.top);
+    m_down =
+        QPoint(pos.x() + current.left - step.bounds.left, pos.y() + current.top - step.bounds.top);
 }
 
 void ItemView::ImageMouseUp(QPoint, Qt::MouseButton button) {
@@ -193,9 +192,9 @@ void ItemOverlay::paintEvent(QPaintEvent*) {
     const int s = hfedit::kHandleSize;
     const int mx = (w - s) / 2;
     const int my = (h - s) / 2;
-    for (const QPoint& at : {QPoint(0, 0), QPoint(mx, 0), QPoint(w - s, 0), QPoint(w - s, my),
-                             QPoint(w - s, h - s), QPoint(mx, h - s), QPoint(0, h - s),
-                             QPoint(0, my)}) {
+    for (const QPoint& at :
+         {QPoint(0, 0), QPoint(mx, 0), QPoint(w - s, 0), QPoint(w - s, my), QPoint(w - s, h - s),
+          QPoint(mx, h - s), QPoint(0, h - s), QPoint(0, my)}) {
         painter.fillRect(QRect(at, QSize(s, s)), Qt::blue);
     }
 }

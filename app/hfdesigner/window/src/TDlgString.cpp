@@ -135,7 +135,8 @@ TDlgString::TDlgString(platform::Dialogs& dialogs, const std::filesystem::path& 
 TDlgString::~TDlgString() = default;
 
 QFont TDlgString::WorkingFont() const {
-    return hfedit::BoardFont(m_face, m_size, (m_style & fsBold) != 0, (m_style & fsItalic) != 0);
+    return hfedit::BoardFont(m_fonts->FamilyOf(m_face), m_size, (m_style & fsBold) != 0,
+                             (m_style & fsItalic) != 0);
 }
 
 void TDlgString::ApplyWorkingFont() {
@@ -160,7 +161,7 @@ void TDlgString::ResetForNewText() {
 }
 
 void TDlgString::LoadItem(const hfdesigner::TImageListItem& item) {
-    m_face = QString::fromStdString(item.FontName);
+    m_face = hfedit::DecodeCharsetText(item.FontName, item.FontCharset);
     m_colour = item.FontColor;
     m_style = item.FontStyle & (fsBold | fsItalic);
     m_size = item.FontSize;
@@ -198,7 +199,7 @@ void TDlgString::ToolBtnColorClick() {
 void TDlgString::ComboBoxFontChange() {
     m_face = ComboBoxFont->currentText();
     ComboBoxCharSet->clear();
-    m_charsetTable = hfedit::CharsetsOfFamily(m_face);
+    m_charsetTable = hfedit::CharsetsOfFamily(m_fonts->FamilyOf(m_face));
     for (std::uint8_t charset : m_charsetTable) {
         ComboBoxCharSet->addItem(hfedit::CharsetScriptName(charset));
     }
@@ -210,8 +211,8 @@ void TDlgString::ComboBoxFontChange() {
 
 void TDlgString::ComboBoxCharSetChange() {
     const int index = ComboBoxCharSet->currentIndex();
-    const bool known = std::find(m_charsetTable.begin(), m_charsetTable.end(), m_charset) !=
-                       m_charsetTable.end();
+    const bool known =
+        std::find(m_charsetTable.begin(), m_charsetTable.end(), m_charset) != m_charsetTable.end();
     if (known && index >= 0 && static_cast<std::size_t>(index) < m_charsetTable.size()) {
         m_charset = m_charsetTable[static_cast<std::size_t>(index)];
     }
@@ -275,7 +276,7 @@ void TDlgString::SelectWorkingFontInControls() {
         const std::uint8_t charset = m_charset;
         m_face = ComboBoxFont->currentText();
         ComboBoxCharSet->clear();
-        m_charsetTable = hfedit::CharsetsOfFamily(m_face);
+        m_charsetTable = hfedit::CharsetsOfFamily(m_fonts->FamilyOf(m_face));
         for (std::uint8_t value : m_charsetTable) {
             ComboBoxCharSet->addItem(hfedit::CharsetScriptName(value));
         }

@@ -34,7 +34,6 @@ using hfdesigner::TImageListItem;
 using hfdesigner::TParentType;
 using hfdesigner::TType;
 
-
 namespace {
 
 // An image of this many pixels or more is refused (640 x 480 is the largest the board's strip
@@ -91,28 +90,28 @@ TFormHF::TFormHF(platform::Dialogs& dialogs, QWidget* parent)
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setIconSize(QSize(24, 24));
-    ToolBtnSave =
-        AddTool(ToolBar1, "ToolBtnSave", DesignerPicture::Save, texts, "ShowHintBtnSave", "HintBtnSave");
+    ToolBtnSave = AddTool(ToolBar1, "ToolBtnSave", DesignerPicture::Save, texts, "ShowHintBtnSave",
+                          "HintBtnSave");
     ToolBtnSaveAs = AddTool(ToolBar1, "ToolBtnSaveAs", DesignerPicture::SaveAs, texts,
                             "ShowHintBtnSaveAs", "HintBtnSaveAs");
-    ToolBtnUndo =
-        AddTool(ToolBar1, "ToolBtnUndo", DesignerPicture::Undo, texts, "ShowHintBtnUndo", "HintBtnUndo");
-    ToolBtnRedo =
-        AddTool(ToolBar1, "ToolBtnRedo", DesignerPicture::Redo, texts, "ShowHintBtnRedo", "HintBtnRedo");
+    ToolBtnUndo = AddTool(ToolBar1, "ToolBtnUndo", DesignerPicture::Undo, texts, "ShowHintBtnUndo",
+                          "HintBtnUndo");
+    ToolBtnRedo = AddTool(ToolBar1, "ToolBtnRedo", DesignerPicture::Redo, texts, "ShowHintBtnRedo",
+                          "HintBtnRedo");
     ToolBtnDelete = AddTool(ToolBar1, "ToolBtnDelete", DesignerPicture::Delete, texts,
                             "ShowHintBtnDelete", "HintBtnDelete");
-    ToolBtnText =
-        AddTool(ToolBar1, "ToolBtnText", DesignerPicture::Text, texts, "ShowHintBtnText", "HintBtnText");
+    ToolBtnText = AddTool(ToolBar1, "ToolBtnText", DesignerPicture::Text, texts, "ShowHintBtnText",
+                          "HintBtnText");
     ToolBtnImage = AddTool(ToolBar1, "ToolBtnImage", DesignerPicture::Image, texts,
                            "ShowHintBtnImage", "HintBtnImage");
-    ToolBtnDate =
-        AddTool(ToolBar1, "ToolBtnDate", DesignerPicture::Date, texts, "ShowHintBtnDate", "HintBtnDate");
+    ToolBtnDate = AddTool(ToolBar1, "ToolBtnDate", DesignerPicture::Date, texts, "ShowHintBtnDate",
+                          "HintBtnDate");
     ToolBtnColor = AddTool(ToolBar1, "ToolBtnColor", DesignerPicture::Color, texts,
                            "ShowHintBtnColor", "HintBtnColor");
-    ToolBtnLine =
-        AddTool(ToolBar1, "ToolBtnLine", DesignerPicture::Line1, texts, "ShowHintBtnLine", "HintBtnLine");
-    ToolBtnGrid =
-        AddTool(ToolBar1, "ToolBtnGrid", DesignerPicture::Grid, texts, "ShowHintBtnGrid", "HintBtnGrid");
+    ToolBtnLine = AddTool(ToolBar1, "ToolBtnLine", DesignerPicture::Line1, texts, "ShowHintBtnLine",
+                          "HintBtnLine");
+    ToolBtnGrid = AddTool(ToolBar1, "ToolBtnGrid", DesignerPicture::Grid, texts, "ShowHintBtnGrid",
+                          "HintBtnGrid");
     ToolBtnGrid->setCheckable(true);
 
     PopupMenuDate = new QMenu(this);
@@ -357,8 +356,9 @@ void TFormHF::RunImageTool(TImageListItem* edited) {
     }
     QImage image = reader.read();
     if (image.isNull()) {
-        m_dialogs.Message(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reader.errorString()),
-                          texts.Text("ImgWarningCaption"), platform::Icon::Warning, this);
+        m_dialogs.Message(
+            QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reader.errorString()),
+            texts.Text("ImgWarningCaption"), platform::Icon::Warning, this);
         return;
     }
     if (qint64{image.width()} * image.height() >= kImagePixelLimit) {
@@ -405,9 +405,9 @@ void TFormHF::ApplyTextDialog(TImageListItem* edited) {
     if (text.isEmpty()) return;
     const TParentType area = ActiveArea();
     const int areaDots = hfdesigner::AreaBoardHeight(area);
-    const QImage picture = hfedit::RenderTextPicture(
-        text, m_textDialog->WorkingFont(), hfdesigner::ColorToRgb(m_textDialog->FontColor()),
-        areaDots);
+    const QImage picture =
+        hfedit::RenderTextPicture(text, m_textDialog->WorkingFont(),
+                                  hfdesigner::ColorToRgb(m_textDialog->FontColor()), areaDots);
     TImageListItem* item = edited;
     if (item == nullptr) {
         auto fresh = std::make_unique<TImageListItem>();
@@ -446,7 +446,8 @@ void TFormHF::ToolBtnDateClick() {
     item->Height = bounds.Height();
     item->Stretch = true;
     const QAction* checked = CheckedDate() == 2 ? Date3 : CheckedDate() == 1 ? Date2 : Date1;
-    item->text = EncodeForItem(hfedit::WithoutAccelerator(checked->text()), config.Mode_Font_Charset);
+    item->text =
+        EncodeForItem(hfedit::WithoutAccelerator(checked->text()), config.Mode_Font_Charset);
     item->FontName = EncodeForItem(settings::Text(config.Mode_Font), config.Mode_Font_Charset);
     item->FontSize = config.Mode_Font_Size;
     item->FontCharset = config.Mode_Font_Charset;

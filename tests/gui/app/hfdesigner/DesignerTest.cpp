@@ -2,6 +2,7 @@
 // dialogs: every kind of item, saving and reopening, undo and redo, moving and resizing, the
 // order menu, double-click editing and the close query.
 
+#include <QAction>
 #include <QComboBox>
 #include <QImage>
 #include <QMenu>
@@ -11,7 +12,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QAction>
 #include <filesystem>
 #include <functional>
 
@@ -272,7 +272,7 @@ TEST_F(Designer, TheOrderMenuMovesAnItemButTheDateStaysInFront) {
     dialogs.QueueColor(0xFFEECC);
     form->ToolBtnColor->click();
     ASSERT_EQ(Doc().Count(), 3u);
-    EXPECT_EQ(Item(0).type, TType::tyBackground);  // added last, lies at the back
+    EXPECT_EQ(Item(0).type, TType::tyBackground);   // added last, lies at the back
     EXPECT_EQ(View(2).PopupMenuZorder(), nullptr);  // no order menu on the date
     ASSERT_NE(View(0).PopupMenuZorder(), nullptr);
     EXPECT_EQ(View(0).PopupMenuZorder()->actions().at(0)->text(), QStringLiteral("Bring to front"));
@@ -323,16 +323,18 @@ TEST_F(Designer, DoubleClickEditsATextItemWithItsOwnValues) {
 }
 
 TEST_F(Designer, TextDialogKeepsTextTheCharacterSetCanHold) {
-    AnswerTextDialog([&](TDlgString& dialog) {
-        const int western = dialog.ComboBoxCharSet->findText(QStringLiteral("Western"));
-        ASSERT_GE(western, 0);
-        dialog.ComboBoxCharSet->setCurrentIndex(western);
-        dialog.ComboBoxCharSetChange();
-        dialog.RichEdit1->setPlainText(QStringLiteral("Plan 議事"));
-        EXPECT_TRUE(dialog.RichEdit1->toPlainText().isEmpty());
-        dialog.RichEdit1->setPlainText(QString(600, QLatin1Char('W')));
-        EXPECT_LT(dialog.RichEdit1->toPlainText().size(), 600);
-    }, false);
+    AnswerTextDialog(
+        [&](TDlgString& dialog) {
+            const int western = dialog.ComboBoxCharSet->findText(QStringLiteral("Western"));
+            ASSERT_GE(western, 0);
+            dialog.ComboBoxCharSet->setCurrentIndex(western);
+            dialog.ComboBoxCharSetChange();
+            dialog.RichEdit1->setPlainText(QStringLiteral("Plan 議事"));
+            EXPECT_TRUE(dialog.RichEdit1->toPlainText().isEmpty());
+            dialog.RichEdit1->setPlainText(QString(600, QLatin1Char('W')));
+            EXPECT_LT(dialog.RichEdit1->toPlainText().size(), 600);
+        },
+        false);
     form->ToolBtnText->click();
     // In the footer the size limit is about a third of the header's.
     int headerMax = 0;
@@ -352,8 +354,9 @@ TEST_F(Designer, ClosingAChangedDocumentAsksAndTooLargeImagesAreRefused) {
     AddImage(641, 480);
     EXPECT_EQ(Doc().Count(), 0u);
     ASSERT_EQ(dialogs.Texts().size(), 1u);
-    EXPECT_EQ(dialogs.Texts()[0], QStringLiteral(
-        "The image is too large. Choose an image of at most 307200 pixels (640 x 480)."));
+    EXPECT_EQ(dialogs.Texts()[0],
+              QStringLiteral(
+                  "The image is too large. Choose an image of at most 307200 pixels (640 x 480)."));
 
     form->ToolBtnLine->click();
     dialogs.QueueAnswer(platform::Answer::Cancel);

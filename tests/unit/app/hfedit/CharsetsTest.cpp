@@ -18,7 +18,9 @@ TEST(Charsets, ItemTextRoundTripsThroughItsCodePage) {
     };
     const Case cases[] = {
         {128, QStringLiteral("議事録 ｱ"), "\x8B\x63\x8E\x96\x98\x5E\x20\xB1"},
-        {0, QStringLiteral("Café €5"), "Caf\xE9 \x80" "5"},
+        {0, QStringLiteral("Café €5"),
+         "Caf\xE9 \x80"
+         "5"},
         {0, QStringLiteral("Plain"), "Plain"},
     };
     for (const Case& c : cases) {

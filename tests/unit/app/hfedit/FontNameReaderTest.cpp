@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "FileBytes.h"
+#include "GuiApp.h"
 #include "TempDir.h"
+#include "hfedit/Charsets.h"
 #include "hfedit/FontNameReader.h"
 #include "hfedit/ShippedFonts.h"
 
@@ -17,7 +20,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const std::filesystem::path kFontFolder = std::filesystem::path(DESKMATE_BINARY_DIR) / "bin" / "Font";
+const std::filesystem::path kFontFolder =
+    std::filesystem::path(DESKMATE_BINARY_DIR) / "bin" / "Font";
 
 Bytes ShippedFont(const char* name) {
     return deskmate::testing::ReadByteVector((kFontFolder / name).string());
@@ -106,9 +110,9 @@ TEST(FontNameReader, ShippedFontsGiveTheirFullNamesInThePreferredLanguage) {
 TEST(FontNameReader, TakesTheFirstPreferredRecordElseTheLastOneTaken) {
     const Bytes font = MakeFont({
         {3, 1, kLanguageUsEnglish, 4, u"First"},
-        {3, 1, 2052, 4, u"Chinese"},         // another language: not taken
+        {3, 1, 2052, 4, u"Chinese"},              // another language: not taken
         {3, 1, kLanguageJapanese, 1, u"Family"},  // not the full name
-        {1, 0, kLanguageJapanese, 4, u"Mac"},    // another platform
+        {1, 0, kLanguageJapanese, 4, u"Mac"},     // another platform
         {3, 1, kLanguageJapanese, 4, u"Nihon"},
         {3, 1, kLanguageUsEnglish, 4, u"Second"},
     });
@@ -175,9 +179,9 @@ TEST(FontNameReader, DamagedFilesAreSkippedWithoutReadingPastTheirEnd) {
 TEST(FontFolder, ListsUsableTrueTypeFilesByNameAndSkipsTheRest) {
     deskmate::testing::TempDir dir;
     deskmate::testing::WriteBytes(dir.File("b.TTF"), MakeFont({{3, 1, 1033, 4, u"Bee"}}));
-    deskmate::testing::WriteBytes(dir.File("a.ttc"),
-                                  MakeCollection({MakeFont({{3, 1, 1033, 4, u"A1"}}),
-                                                  MakeFont({{3, 1, 1033, 4, u"A2"}})}));
+    deskmate::testing::WriteBytes(
+        dir.File("a.ttc"),
+        MakeCollection({MakeFont({{3, 1, 1033, 4, u"A1"}}), MakeFont({{3, 1, 1033, 4, u"A2"}})}));
     deskmate::testing::WriteBytes(dir.File("c.ttf"), Bytes{0x00, 0x01});  // damaged
     deskmate::testing::WriteBytes(dir.File("d.otf"), MakeFont({{3, 1, 1033, 4, u"Dee"}}));
     const auto files = ScanFontFolder(dir.Path(), kLanguageUsEnglish);
@@ -186,6 +190,20 @@ TEST(FontFolder, ListsUsableTrueTypeFilesByNameAndSkipsTheRest) {
     EXPECT_EQ(files[0].faces, (std::vector<std::string>{"A1", "A2"}));
     EXPECT_EQ(files[1].fileName, "b.TTF");
     EXPECT_TRUE(ScanFontFolder(dir / "missing", kLanguageUsEnglish).empty());
+}
+
+TEST(FontFolder, FacesListedInJapaneseAreFoundInTheFontDatabase) {
+    test::GuiApp();
+    const ShippedFonts fonts(kFontFolder, kLanguageJapanese);
+    ASSERT_TRUE(fonts.Faces().contains(QStringLiteral("IPAexゴシック")));
+    const QString family = fonts.FamilyOf(QStringLiteral("IPAexゴシック"));
+    EXPECT_TRUE(QFontDatabase::families().contains(family)) << family.toStdString();
+    const auto charsets = CharsetsOfFamily(family);
+    EXPECT_NE(std::find(charsets.begin(), charsets.end(), 128), charsets.end());
+    // The shipped fonts come from Debian packages this machine has installed: listed, but
+    // not registered a second time.
+    EXPECT_TRUE(fonts.Registered().isEmpty());
+    EXPECT_EQ(fonts.Faces().size(), 4);
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ TEST(ItemGeometry, HandlesAreFoundClockwiseFromTheTopLeft) {
     };
     // A 100 x 50 item: middle handles start at 46 across and 21 down.
     const Case cases[] = {
-        {0, 0, 1},   {7, 7, 1},  {46, 0, 2},  {53, 7, 2},  {54, 0, 0},  {92, 0, 3}, {99, 7, 3},
+        {0, 0, 1},   {7, 7, 1},   {46, 0, 2},  {53, 7, 2},  {54, 0, 0},  {92, 0, 3}, {99, 7, 3},
         {92, 21, 4}, {99, 28, 4}, {99, 29, 0}, {92, 42, 5}, {50, 49, 6}, {0, 49, 7}, {0, 21, 8},
-        {7, 28, 8},  {8, 21, 0}, {50, 25, 0}, {100, 0, 0}, {-1, 0, 0},
+        {7, 28, 8},  {8, 21, 0},  {50, 25, 0}, {100, 0, 0}, {-1, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HitHandle(c.x, c.y, 100, 50), c.handle) << c.x << "," << c.y;

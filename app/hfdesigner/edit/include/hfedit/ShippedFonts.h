@@ -18,6 +18,8 @@ inline constexpr std::uintmax_t kMaxFontFileBytes = 64 * 1024 * 1024;
 struct FontFile {
     std::string fileName;
     std::vector<std::string> faces;
+    // The same faces named in the other language (US English / Japanese), where they have one.
+    std::vector<std::string> otherFaces;
 };
 
 // The usable font files ("*.tt?", any case) of `folder`, sorted by name, each with its faces.
@@ -28,7 +30,7 @@ std::vector<FontFile> ScanFontFolder(const std::filesystem::path& folder,
 class ShippedFonts {
   public:
     // Scans `folder` and registers every file whose first face no family the desktop offers
-    // contains.
+    // contains, under either language's name.
     ShippedFonts(const std::filesystem::path& folder, std::uint16_t preferredLanguage);
     ~ShippedFonts();
     ShippedFonts(const ShippedFonts&) = delete;
@@ -36,6 +38,9 @@ class ShippedFonts {
 
     // Every face, in file order.
     const QStringList& Faces() const { return m_faces; }
+    // The family the desktop's font database knows `face` by (it may list a font under its
+    // other language's name); `face` itself when it is not one of ours.
+    QString FamilyOf(const QString& face) const;
     // File names registered by this object.
     const QStringList& Registered() const { return m_registeredFiles; }
 
@@ -44,6 +49,7 @@ class ShippedFonts {
 
   private:
     QStringList m_faces;
+    QStringList m_families;  // beside m_faces
     QStringList m_registeredFiles;
     std::vector<int> m_fontIds;
 };
