@@ -335,8 +335,6 @@ void TFormHF::LineMenuChanged() {
     ToolBtnLine->setIcon(DesignerIcon(pictures[CheckedLine() - 1]));
 }
 
-void TFormHF::DateMenuChanged() {}
-
 void TFormHF::ToolBtnImageClick() {
     RunImageTool(nullptr);
 }

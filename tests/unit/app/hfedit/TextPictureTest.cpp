@@ -36,8 +36,6 @@ TEST(TextPicture, LinesAreStackedAndThePictureFitsTheirGlyphs) {
     ASSERT_FALSE(ink.isNull());
     EXPECT_LT(ink.right(), two.width());
     EXPECT_GE(ink.bottom(), one.height());  // the second line is drawn below the first
-    EXPECT_EQ(QColor(two.pixel(ink.center())).rgb() & 0xFFFFFFu,
-              0xFFFFFFu & two.pixel(ink.center()));
     // Text in the lightest colour the dialog gives stays distinct from white.
     const QImage light = RenderTextPicture(QStringLiteral("X"), BoardFont(kFace, 24, true, false),
                                            qRgb(254, 255, 255), 140);

@@ -35,9 +35,10 @@ class TImageBase;
 class TFormHF : public QWidget, private ItemHost {
     Q_OBJECT
   public:
-    // `textDialog` is the text item dialog, created after the designer and living as long.
     TFormHF(platform::Dialogs& dialogs, QWidget* parent = nullptr);
     ~TFormHF() override;
+    // The text item dialog, created after the designer and living as long; without one the
+    // text tool does nothing.
     void SetTextDialog(TDlgString* dialog) { m_textDialog = dialog; }
 
     // New (false): an empty document. Edit (true): a file chosen in the open dialog; cancelled,
@@ -133,7 +134,6 @@ class TFormHF : public QWidget, private ItemHost {
     void ClearDocument();
     int CheckedLine() const;
     int CheckedDate() const;
-    void DateMenuChanged();
     void LineMenuChanged();
 
     platform::Dialogs& m_dialogs;
