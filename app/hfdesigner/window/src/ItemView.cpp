@@ -101,6 +101,7 @@ void ItemView::ImageMouseDown(QPoint pos, Qt::MouseButton button) {
     }
     m_host.UpdateButtons();
     m_reference = Bounds();
+    m_downBounds = m_reference;
     m_aspect = m_reference.Width() > 0
                    ? static_cast<double>(m_reference.Height()) / m_reference.Width()
                    : 1.0;
@@ -154,7 +155,7 @@ void ItemView::ResizeBy(QPoint pos) {
 void ItemView::ImageMouseUp(QPoint, Qt::MouseButton button) {
     if (button != Qt::LeftButton || m_host.EditMode() == hfedit::EditMode::None) return;
     m_host.SetEditMode(hfedit::EditMode::None);
-    if (Bounds() != m_reference) {
+    if (Bounds() != m_downBounds) {
         m_host.ItemChanged();
         return;
     }

@@ -248,6 +248,15 @@ TEST_F(Designer, ItemsMoveWithinTheirLimitsAndResizeKeepingTheCornerAspect) {
     EXPECT_EQ(Item(1).Width, 120);
     EXPECT_EQ(Item(1).Height, 60);
     EXPECT_TRUE(Doc().Modified());
+    // A drag along the aspect line ends on the pointer's corner exactly, and is still a step to
+    // undo.
+    Drag(1, QPoint(119, 59), QPoint(20, 10), true);
+    EXPECT_EQ(Item(1).Width, 140);
+    EXPECT_EQ(Item(1).Height, 70);
+    form->ToolBtnUndo->click();
+    EXPECT_EQ(Item(1).Width, 120);
+    View(1).ImageMouseDown(QPoint(5, 5), Qt::LeftButton);
+    View(1).ImageMouseUp(QPoint(5, 5), Qt::LeftButton);
     // A side handle shrinks to 20 pixels, no further.
     Drag(1, QPoint(119, 30), QPoint(-100, 0), true);
     EXPECT_EQ(Item(1).Width, 20);

@@ -80,6 +80,9 @@ class ItemView : public QWidget {
     QImage m_shown;  // the picture as painted (white see-through for text)
     QPoint m_down;
     hfedit::Rect m_reference;
+    // The bounds at mouse down: a corner drag moves m_reference along, so the drop is judged
+    // against these.
+    hfedit::Rect m_downBounds;
     double m_aspect = 1.0;
     int m_handle = 0;
 };
