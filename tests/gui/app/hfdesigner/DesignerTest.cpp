@@ -286,6 +286,14 @@ TEST_F(Designer, TheOrderMenuMovesAnItemButTheDateStaysInFront) {
     ASSERT_NE(View(0).PopupMenuZorder(), nullptr);
     EXPECT_EQ(View(0).PopupMenuZorder()->actions().at(0)->text(), QStringLiteral("Bring to front"));
 
+    // A real click on an item's overlay selects it, and it alone.
+    QTest::mouseClick(View(0).Overlay(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(Item(0).Selected);
+    EXPECT_TRUE(form->ToolBtnDelete->isEnabled());
+    QTest::mouseClick(View(1).Overlay(), Qt::LeftButton, {}, QPoint(20, 0));
+    EXPECT_FALSE(Item(0).Selected);
+    EXPECT_TRUE(Item(1).Selected);
+
     View(0).PopupMenuItemsClick(0);
     EXPECT_EQ(Item(1).type, TType::tyBackground);
     EXPECT_EQ(Item(2).type, TType::tyDate);
