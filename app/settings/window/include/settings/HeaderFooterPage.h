@@ -6,24 +6,18 @@
 // GUI thread. While a transfer runs the page emits Busy(true): the window's Close and the
 // tray's exit item stay off until it has ended.
 
-#include <QWidget>
 #include <functional>
+
+#include "settings/TransferPage.h"
 
 class QGroupBox;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
-namespace deskmate::device {
-class DeviceSession;
-}
-namespace deskmate::platform {
-class Dialogs;
-}
-
 namespace deskmate::settings {
 
-class HeaderFooterPage : public QWidget {
+class HeaderFooterPage : public TransferPage {
     Q_OBJECT
   public:
     HeaderFooterPage(device::DeviceSession& session, platform::Dialogs& dialogs,
@@ -33,8 +27,6 @@ class HeaderFooterPage : public QWidget {
     void Clear();
     // The board reported a state that moves its flags: ready (standby) or not.
     void FollowBoardState(bool ready);
-    // The upload of the block, in percent of its 64-byte pieces.
-    void ShowUploadBar(int percent);
 
     // New and Edit open the designer through `open` (edit existing: false for New, true for
     // Edit); until it is given they stay off.
@@ -52,12 +44,7 @@ class HeaderFooterPage : public QWidget {
     QPushButton* btTransHFD = nullptr;
     QProgressBar* ProgressBar2 = nullptr;
 
-  signals:
-    void Busy(bool busy);
-
   private:
-    device::DeviceSession& m_session;
-    platform::Dialogs& m_dialogs;
     std::function<void(bool)> m_openDesigner;
 };
 
