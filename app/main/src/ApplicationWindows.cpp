@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 
+#include "hfedit/ShippedFonts.h"
 #include "imagewin/SaveCommands.h"
 #include "main/ApplicationScanHost.h"
 #include "main/Glyphs.h"
@@ -41,8 +42,12 @@ ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform:
     m_imageHost = std::make_unique<ImageWindowHost>(*m_image);
     m_image->SetFullScreenWindow(m_fullScreen.get());
     m_pdfProgress = std::make_unique<imagewin::TFormProgress>();
-    m_designer = std::make_unique<PlaceholderDesigner>();
-    m_textDialog = std::make_unique<PlaceholderWindow>(QStringLiteral("StringDialog"));
+    m_designer = std::make_unique<hfwindow::TFormHF>(dialogs);
+    m_designerHost = std::make_unique<DesignerWindowHost>(*m_designer);
+    // The text dialog comes after the designer and lives as long (its fonts stay registered).
+    m_textDialog = std::make_unique<hfwindow::TDlgString>(
+        dialogs, hfedit::ShippedFonts::DefaultFolder(), m_designer.get());
+    m_designer->SetTextDialog(m_textDialog.get());
 
     AppWindowSet set;
     set.settings = m_settings.get();
@@ -54,7 +59,7 @@ ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform:
     set.frmMsg = m_frmMsg.get();
     set.image = m_imageHost.get();
     set.pdfProgress = m_pdfProgress.get();
-    set.designer = m_designer.get();
+    set.designer = m_designerHost.get();
     set.textDialog = m_textDialog.get();
     m_main->SetWindows(set);
     WireSaving();
@@ -213,6 +218,15 @@ void ApplicationWindows::WireSession() {
                      settings->headerFooterPage, &settings::HeaderFooterPage::FollowBoardState);
     QObject::connect(&transfers, &device::TransferSignals::HeaderFooterBar,
                      settings->headerFooterPage, &settings::HeaderFooterPage::ShowUploadBar);
+    // New and Edit of the header/footer page open the designer; when it closes with nothing
+    // else on screen, the application goes back to the tray.
+    hfwindow::TFormHF* designer = m_designer.get();
+    settings->headerFooterPage->SetDesigner(
+        [designer](bool editExisting) { designer->OpenDesigner(editExisting); });
+    QObject::connect(designer, &hfwindow::TFormHF::Closed, main, [main] {
+        if (!main->isVisible() && !main->AnyWorkWindowVisible()) main->MinimiseToTray();
+    });
+
     // While a firmware update or header/footer transfer holds the board, the program cannot be
     // ended from the tray.
     QObject::connect(settings, &settings::TFormSettings::TransferRunning, main,

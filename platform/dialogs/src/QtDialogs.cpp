@@ -1,5 +1,6 @@
 #include "platform/QtDialogs.h"
 
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -134,6 +135,12 @@ bool QtDialogs::PrintSetup(PrintRequest& request, QWidget* parent) {
     request.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
     request.copies = printer.copyCount();
     return true;
+}
+
+std::optional<std::uint32_t> QtDialogs::ChooseColor(std::uint32_t initial, QWidget* parent) {
+    QColorDialog dialog(QColor::fromRgb(initial & 0xFFFFFFu), parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.selectedColor().rgb() & 0xFFFFFFu;
 }
 
 }  // namespace deskmate::platform

@@ -55,6 +55,14 @@ bool ScriptedDialogs::PrintSetup(PrintRequest& request, QWidget*) {
     return true;
 }
 
+std::optional<std::uint32_t> ScriptedDialogs::ChooseColor(std::uint32_t initial, QWidget*) {
+    m_record.push_back({Kind::Color, QString::number(initial, 16), QString()});
+    if (m_colors.empty()) return std::nullopt;
+    const auto colour = m_colors.front();
+    m_colors.pop_front();
+    return colour;
+}
+
 QString ScriptedDialogs::NextFileName() {
     if (m_fileNames.empty()) return QString();
     QString name = std::move(m_fileNames.front());

@@ -8,12 +8,14 @@
 #include <memory>
 
 #include "device/TransportApi.h"
+#include "hfwindow/TDlgString.h"
+#include "hfwindow/TFormHF.h"
 #include "imagewin/TFormProgress.h"
 #include "imagewin/TfrmImg.h"
 #include "main/ControlPanelWindow.h"
+#include "main/DesignerWindowHost.h"
 #include "main/ImageWindowHost.h"
 #include "main/MarkerWindows.h"
-#include "main/PlaceholderWindows.h"
 #include "main/SheetSource.h"
 #include "main/TFormMain.h"
 #include "main/TFormModelSelect.h"
@@ -53,7 +55,8 @@ class ApplicationWindows {
     void SetSheetSource(std::unique_ptr<SheetSource> source);
     // The application's own: TWAIN through our source manager to the board's data source.
     std::unique_ptr<SheetSource> MakeTwainSheetSource();
-    PlaceholderDesigner& Designer() { return *m_designer; }
+    hfwindow::TFormHF& Designer() { return *m_designer; }
+    hfwindow::TDlgString& TextDialog() { return *m_textDialog; }
     MarkerWindows& Markers() { return *m_markers; }
     projector::TfrmFull& FullScreen() { return *m_fullScreen; }
     ImageWindowHost& ImageHost() { return *m_imageHost; }
@@ -83,8 +86,9 @@ class ApplicationWindows {
     std::unique_ptr<imagewin::TfrmImg> m_image;
     std::unique_ptr<ImageWindowHost> m_imageHost;
     std::unique_ptr<imagewin::TFormProgress> m_pdfProgress;
-    std::unique_ptr<PlaceholderDesigner> m_designer;
-    std::unique_ptr<PlaceholderWindow> m_textDialog;
+    std::unique_ptr<hfwindow::TFormHF> m_designer;
+    std::unique_ptr<DesignerWindowHost> m_designerHost;
+    std::unique_ptr<hfwindow::TDlgString> m_textDialog;
     // Declared last: the scan host refers to the windows above.
     std::unique_ptr<SheetSource> m_sheetSource;
     std::unique_ptr<ApplicationScanHost> m_scanHost;

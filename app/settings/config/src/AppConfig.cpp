@@ -247,6 +247,7 @@ std::string IndexedKey(const char* name, std::size_t index) {
 struct State {
     AppConfig config;
     std::filesystem::path folder;
+    std::filesystem::path textsFile;
 };
 
 State& TheState() {
@@ -311,7 +312,8 @@ void LoadAppConfig() {
     const std::filesystem::path texts =
         ChooseTextsFile(folder, folder / ".." / "share" / "deskmate" / "lang", MessageLocale());
     State& state = TheState();
-    state.config = ReadAppConfig(folder, texts.empty() ? folder / kAppIniName : texts);
+    state.textsFile = texts.empty() ? folder / kAppIniName : texts;
+    state.config = ReadAppConfig(folder, state.textsFile);
     state.folder = folder;
 }
 
@@ -319,6 +321,7 @@ void LoadAppConfig(const std::filesystem::path& folder) {
     State& state = TheState();
     state.config = ReadAppConfig(folder);
     state.folder = folder;
+    state.textsFile = folder / kAppIniName;
 }
 
 const AppConfig& Config() {
@@ -327,6 +330,10 @@ const AppConfig& Config() {
 
 const std::filesystem::path& ConfigFolder() {
     return TheState().folder;
+}
+
+const std::filesystem::path& ConfigTextsFile() {
+    return TheState().textsFile;
 }
 
 SaveResult SaveTestPlan(const std::array<std::int32_t, 8>& items) {

@@ -28,7 +28,7 @@ HeaderFooterPage::HeaderFooterPage(device::DeviceSession& session, platform::Dia
     btNewHF->setObjectName(QStringLiteral("btNewHF"));
     btEditHF = new QPushButton(Text(config.ButtonEditHFCaption), this);
     btEditHF->setObjectName(QStringLiteral("btEditHF"));
-    // The designer is a window of its own that this build does not have yet.
+    // The designer is a window of its own, given by SetDesigner.
     for (QPushButton* button : {btNewHF, btEditHF}) {
         button->setEnabled(false);
         button->setToolTip(
@@ -57,6 +57,8 @@ HeaderFooterPage::HeaderFooterPage(device::DeviceSession& session, platform::Dia
     layout->addWidget(GrBxSetHFD);
     layout->addStretch();
 
+    connect(btNewHF, &QPushButton::clicked, this, &HeaderFooterPage::btNewHFClick);
+    connect(btEditHF, &QPushButton::clicked, this, &HeaderFooterPage::btEditHFClick);
     connect(btOpenHFD, &QPushButton::clicked, this, &HeaderFooterPage::btOpenHFDClick);
     connect(btTransHFD, &QPushButton::clicked, this, &HeaderFooterPage::btTransHFDClick);
 }
@@ -68,6 +70,22 @@ void HeaderFooterPage::Clear() {
 void HeaderFooterPage::FollowBoardState(bool ready) {
     if (m_session.View().headerFooterTransferRunning) return;
     btTransHFD->setEnabled(ready && HasFile());
+}
+
+void HeaderFooterPage::SetDesigner(std::function<void(bool)> open) {
+    m_openDesigner = std::move(open);
+    for (QPushButton* button : {btNewHF, btEditHF}) {
+        button->setEnabled(static_cast<bool>(m_openDesigner));
+        button->setToolTip(QString());
+    }
+}
+
+void HeaderFooterPage::btNewHFClick() {
+    if (m_openDesigner) m_openDesigner(false);
+}
+
+void HeaderFooterPage::btEditHFClick() {
+    if (m_openDesigner) m_openDesigner(true);
 }
 
 void HeaderFooterPage::btOpenHFDClick() {

@@ -6,7 +6,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -68,6 +70,10 @@ class Dialogs {
 
     // The print dialog; false when the user cancelled. `request` holds the user's choices after.
     virtual bool PrintSetup(PrintRequest& request, QWidget* parent = nullptr) = 0;
+
+    // A colour, 0x00RRGGBB, starting from `initial`; nothing when the user cancelled.
+    virtual std::optional<std::uint32_t> ChooseColor(std::uint32_t initial,
+                                                     QWidget* parent = nullptr) = 0;
 };
 
 }  // namespace deskmate::platform

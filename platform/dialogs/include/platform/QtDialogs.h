@@ -16,6 +16,7 @@ class QtDialogs final : public Dialogs {
                          QWidget* parent) override;
     SaveFileAnswer SaveFile(const SaveFileRequest& request, QWidget* parent) override;
     bool PrintSetup(PrintRequest& request, QWidget* parent) override;
+    std::optional<std::uint32_t> ChooseColor(std::uint32_t initial, QWidget* parent) override;
 };
 
 }  // namespace deskmate::platform

@@ -12,7 +12,7 @@ namespace deskmate::platform {
 
 class ScriptedDialogs final : public Dialogs {
   public:
-    enum class Kind { Message, Question, OpenFile, SaveFile, Print };
+    enum class Kind { Message, Question, OpenFile, SaveFile, Print, Color };
 
     struct Shown {
         Kind kind = Kind::Message;
@@ -33,6 +33,9 @@ class ScriptedDialogs final : public Dialogs {
     // left, the dialog is cancelled.
     void QueuePrintCopies(int copies) { m_printCopies.push_back(copies); }
     const PrintRequest& LastPrintRequest() const { return m_lastPrintRequest; }
+    // Colours for the next colour dialogs, in order (nothing: cancelled); cancelled when none is
+    // left.
+    void QueueColor(std::optional<std::uint32_t> rgb) { m_colors.push_back(rgb); }
 
     const std::vector<Shown>& Record() const { return m_record; }
     // Texts of the messages and questions shown, in order.
@@ -48,6 +51,7 @@ class ScriptedDialogs final : public Dialogs {
                          QWidget* parent) override;
     SaveFileAnswer SaveFile(const SaveFileRequest& request, QWidget* parent) override;
     bool PrintSetup(PrintRequest& request, QWidget* parent) override;
+    std::optional<std::uint32_t> ChooseColor(std::uint32_t initial, QWidget* parent) override;
 
   private:
     QString NextFileName();
@@ -59,6 +63,7 @@ class ScriptedDialogs final : public Dialogs {
     SaveFileRequest m_lastSaveRequest;
     std::deque<int> m_printCopies;
     PrintRequest m_lastPrintRequest;
+    std::deque<std::optional<std::uint32_t>> m_colors;
     Answer m_defaultAnswer = Answer::Yes;
 };
 

@@ -289,11 +289,11 @@ TEST_F(Pages, HeaderFooterRefusedOrUnansweredSaysSo) {
     }
 }
 
-TEST_F(Pages, DesignerButtonsWaitForTheDesignerAndCloseEmptiesBothPages) {
+TEST_F(Pages, DesignerButtonsAreLiveAndCloseEmptiesBothPages) {
     StartWithBoard("R-30T");
     for (QPushButton* button : {HeaderFooter().btNewHF, HeaderFooter().btEditHF}) {
-        EXPECT_FALSE(button->isEnabled());
-        EXPECT_FALSE(button->toolTip().isEmpty());
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_TRUE(button->toolTip().isEmpty());
     }
     ChooseHeaderFooter(300000);
     ChooseFirmware("BOARD.mot", Pattern(10));

@@ -272,8 +272,12 @@ void LoadAppConfig(const std::filesystem::path& folder);
 const AppConfig& Config();
 
 // The folder LoadAppConfig read from (the executable's folder unless another was given); the
-// header/footer designer and its text dialog read their own sections of Vantor_dm.ini there.
+// mode files are read there.
 const std::filesystem::path& ConfigFolder();
+// The Vantor_dm.ini the texts were read from (beside the program, or the shipped file of the
+// locale's language); the header/footer designer and its text dialog read their own sections
+// of it. Empty before LoadAppConfig, or when no file was there.
+const std::filesystem::path& ConfigTextsFile();
 
 inline constexpr const char* kAppIniName = "Vantor_dm.ini";
 inline constexpr const char* kServiceIniName = "Service.ini";

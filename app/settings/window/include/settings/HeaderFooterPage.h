@@ -6,6 +6,8 @@
 // GUI thread. While a transfer runs the page emits Busy(true): the window's Close and the
 // tray's exit item stay off until it has ended.
 
+#include <functional>
+
 #include "settings/TransferPage.h"
 
 class QGroupBox;
@@ -26,6 +28,11 @@ class HeaderFooterPage : public TransferPage {
     // The board reported a state that moves its flags: ready (standby) or not.
     void FollowBoardState(bool ready);
 
+    // New and Edit open the designer through `open` (edit existing: false for New, true for
+    // Edit); until it is given they stay off.
+    void SetDesigner(std::function<void(bool editExisting)> open);
+    void btNewHFClick();
+    void btEditHFClick();
     void btOpenHFDClick();
     void btTransHFDClick();
 
@@ -36,6 +43,9 @@ class HeaderFooterPage : public TransferPage {
     QLineEdit* edHfdName = nullptr;
     QPushButton* btTransHFD = nullptr;
     QProgressBar* ProgressBar2 = nullptr;
+
+  private:
+    std::function<void(bool)> m_openDesigner;
 };
 
 }  // namespace deskmate::settings

@@ -1,0 +1,645 @@
+#include "hfwindow/TFormHF.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+
+#include "hfdesigner/Conversions.h"
+#include "hfdesigner/DateSample.h"
+#include "hfdesigner/HfdFile.h"
+#include "hfedit/Charsets.h"
+#include "hfedit/SectionTexts.h"
+#include "hfedit/TextPicture.h"
+#include "hfwindow/DesignerIcons.h"
+#include "hfwindow/TDlgString.h"
+#include "hfwindow/TImageBase.h"
+#include "platform/Dialogs.h"
+#include "settings/AppConfig.h"
+#include "settings/ConfigText.h"
+
+namespace deskmate::hfwindow {
+
+using hfdesigner::BoardToScreen;
+using hfdesigner::TImageListItem;
+using hfdesigner::TParentType;
+using hfdesigner::TType;
+
+namespace {
+
+// An image of this many pixels or more is refused (640 x 480 is the largest the board's strip
+// sensibly takes).
+constexpr qint64 kImagePixelLimit = 307201;
+
+// Text bytes in `charset`'s code page; a character the code page lacks becomes "?".
+std::string EncodeForItem(const QString& text, std::uint8_t charset) {
+    std::string bytes;
+    if (hfedit::EncodeCharsetText(text, charset, bytes)) return bytes;
+    bytes.clear();
+    for (QChar ch : text) {
+        std::string piece;
+        bytes += hfedit::EncodeCharsetText(QString(ch), charset, piece) ? piece : std::string("?");
+    }
+    return bytes;
+}
+
+QImage Filled(int width, int height, QRgb colour) {
+    QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QToolButton* AddTool(QToolBar* bar, const char* name, DesignerPicture picture,
+                     const hfedit::SectionTexts& texts, const char* showKey, const char* hintKey) {
+    auto* button = new QToolButton(bar);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setIcon(DesignerIcon(picture));
+    button->setAutoRaise(true);
+    if (texts.Switch(showKey)) button->setToolTip(texts.Text(hintKey));
+    bar->addWidget(button);
+    return button;
+}
+
+QAction* AddChoice(QMenu* menu, QActionGroup* group, const char* name, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setCheckable(true);
+    group->addAction(action);
+    return action;
+}
+
+}  // namespace
+
+TFormHF::TFormHF(platform::Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("FormHF"));
+    const hfedit::SectionTexts texts("FormHF");
+    setFont(settings::ConfigFont());
+    setWindowTitle(texts.Text("Caption"));
+    setMouseTracking(true);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setIconSize(QSize(24, 24));
+    ToolBtnSave = AddTool(ToolBar1, "ToolBtnSave", DesignerPicture::Save, texts, "ShowHintBtnSave",
+                          "HintBtnSave");
+    ToolBtnSaveAs = AddTool(ToolBar1, "ToolBtnSaveAs", DesignerPicture::SaveAs, texts,
+                            "ShowHintBtnSaveAs", "HintBtnSaveAs");
+    ToolBtnUndo = AddTool(ToolBar1, "ToolBtnUndo", DesignerPicture::Undo, texts, "ShowHintBtnUndo",
+                          "HintBtnUndo");
+    ToolBtnRedo = AddTool(ToolBar1, "ToolBtnRedo", DesignerPicture::Redo, texts, "ShowHintBtnRedo",
+                          "HintBtnRedo");
+    ToolBtnDelete = AddTool(ToolBar1, "ToolBtnDelete", DesignerPicture::Delete, texts,
+                            "ShowHintBtnDelete", "HintBtnDelete");
+    ToolBtnText = AddTool(ToolBar1, "ToolBtnText", DesignerPicture::Text, texts, "ShowHintBtnText",
+                          "HintBtnText");
+    ToolBtnImage = AddTool(ToolBar1, "ToolBtnImage", DesignerPicture::Image, texts,
+                           "ShowHintBtnImage", "HintBtnImage");
+    ToolBtnDate = AddTool(ToolBar1, "ToolBtnDate", DesignerPicture::Date, texts, "ShowHintBtnDate",
+                          "HintBtnDate");
+    ToolBtnColor = AddTool(ToolBar1, "ToolBtnColor", DesignerPicture::Color, texts,
+                           "ShowHintBtnColor", "HintBtnColor");
+    ToolBtnLine = AddTool(ToolBar1, "ToolBtnLine", DesignerPicture::Line1, texts, "ShowHintBtnLine",
+                          "HintBtnLine");
+    ToolBtnGrid = AddTool(ToolBar1, "ToolBtnGrid", DesignerPicture::Grid, texts, "ShowHintBtnGrid",
+                          "HintBtnGrid");
+    ToolBtnGrid->setCheckable(true);
+
+    PopupMenuDate = new QMenu(this);
+    PopupMenuDate->setObjectName(QStringLiteral("PopupMenuDate"));
+    auto* dates = new QActionGroup(this);
+    Date1 = AddChoice(PopupMenuDate, dates, "Date1", texts.Text("PopupDate1"));
+    Date2 = AddChoice(PopupMenuDate, dates, "Date2", texts.Text("PopupDate2"));
+    Date3 = AddChoice(PopupMenuDate, dates, "Date3", texts.Text("PopupDate3"));
+    Date1->setChecked(true);
+    ToolBtnDate->setMenu(PopupMenuDate);
+    ToolBtnDate->setPopupMode(QToolButton::MenuButtonPopup);
+    PopupMenuLine = new QMenu(this);
+    PopupMenuLine->setObjectName(QStringLiteral("PopupMenuLine"));
+    auto* lines = new QActionGroup(this);
+    Line1 = AddChoice(PopupMenuLine, lines, "Line1", texts.Text("PopupLine1"));
+    Line2 = AddChoice(PopupMenuLine, lines, "Line2", texts.Text("PopupLine2"));
+    Line3 = AddChoice(PopupMenuLine, lines, "Line3", texts.Text("PopupLine3"));
+    Line1->setChecked(true);
+    ToolBtnLine->setMenu(PopupMenuLine);
+    ToolBtnLine->setPopupMode(QToolButton::MenuButtonPopup);
+
+    LabelHeader = new QLabel(texts.Text("TitleHeader"), this);
+    LabelHeader->setObjectName(QStringLiteral("LabelHeader"));
+    LabelFooter = new QLabel(texts.Text("TitleFooter"), this);
+    LabelFooter->setObjectName(QStringLiteral("LabelFooter"));
+    PanelHeader = new QWidget(this);
+    PanelHeader->setObjectName(QStringLiteral("PanelHeader"));
+    PanelFooter = new QWidget(this);
+    PanelFooter->setObjectName(QStringLiteral("PanelFooter"));
+    BaseHeader = new TImageBase(PanelHeader);
+    BaseFooter = new TImageBase(PanelFooter);
+
+    m_openSaveFilter = hfedit::QtFileFilter(texts.Text("OpenSaveFilter"));
+    m_openSaveDefaultExt = texts.Text("OpenSaveDefaultExt");
+    m_openImageFilter = hfedit::QtFileFilter(texts.Text("OpenImageFilter"));
+
+    connect(ToolBtnSave, &QToolButton::clicked, this, &TFormHF::ToolBtnSaveClick);
+    connect(ToolBtnSaveAs, &QToolButton::clicked, this, &TFormHF::ToolBtnSaveAsClick);
+    connect(ToolBtnUndo, &QToolButton::clicked, this, &TFormHF::ToolBtnUndoClick);
+    connect(ToolBtnRedo, &QToolButton::clicked, this, &TFormHF::ToolBtnRedoClick);
+    connect(ToolBtnDelete, &QToolButton::clicked, this, &TFormHF::ToolBtnDeleteClick);
+    connect(ToolBtnText, &QToolButton::clicked, this, &TFormHF::ToolBtnTextClick);
+    connect(ToolBtnImage, &QToolButton::clicked, this, &TFormHF::ToolBtnImageClick);
+    connect(ToolBtnDate, &QToolButton::clicked, this, &TFormHF::ToolBtnDateClick);
+    connect(ToolBtnColor, &QToolButton::clicked, this, &TFormHF::ToolBtnColorClick);
+    connect(ToolBtnLine, &QToolButton::clicked, this, &TFormHF::ToolBtnLineClick);
+    connect(ToolBtnGrid, &QToolButton::toggled, this, &TFormHF::ToolBtnGridClick);
+    connect(lines, &QActionGroup::triggered, this, &TFormHF::LineMenuChanged);
+    for (TImageBase* base : {BaseHeader, BaseFooter}) {
+        connect(base, &TImageBase::Clicked, this, [this, base] {
+            SetActiveArea(base == BaseHeader ? TParentType::ptyHeader : TParentType::ptyFooter);
+            DeselectAll();
+            UpdateButtons();
+        });
+        connect(base, &TImageBase::Hovered, this, [this] {
+            SetEditMode(hfedit::EditMode::None);
+            unsetCursor();
+        });
+    }
+
+    LayOut();
+    SetActiveArea(TParentType::ptyHeader);
+    UpdateButtons();
+    SetModified(false);
+}
+
+TFormHF::~TFormHF() = default;
+
+void TFormHF::LayOut() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int screenWidth = screen != nullptr ? screen->geometry().width() : 1024;
+    m_w = screenWidth * 80 / 100;
+    m_document.SetScreenWidth(m_w);
+    const int headerHeight = hfdesigner::AreaScreenHeight(hfdesigner::kHeaderStripHeight, m_w);
+    const int footerHeight = hfdesigner::AreaScreenHeight(hfdesigner::kFooterStripHeight, m_w);
+    const int toolbarHeight = ToolBar1->sizeHint().height();
+    ToolBar1->setGeometry(0, 0, m_w + 20, toolbarHeight);
+    PanelHeader->setGeometry(10, toolbarHeight + 20, m_w, headerHeight);
+    PanelFooter->setGeometry(10, toolbarHeight + 20 + headerHeight + 20, m_w, footerHeight);
+    BaseHeader->setGeometry(0, 0, m_w, headerHeight);
+    BaseFooter->setGeometry(0, 0, m_w, footerHeight);
+    LabelHeader->adjustSize();
+    LabelFooter->adjustSize();
+    LabelHeader->move(10, toolbarHeight - LabelHeader->height() + 16);
+    LabelFooter->move(10, toolbarHeight + headerHeight - LabelFooter->height() + 36);
+    setFixedSize(m_w + 20, headerHeight + footerHeight + toolbarHeight + 50);
+    if (screen != nullptr) {
+        const QRect available = screen->availableGeometry();
+        move(available.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+QWidget* TFormHF::PanelOf(TParentType area) const {
+    return area == TParentType::ptyFooter ? PanelFooter : PanelHeader;
+}
+
+bool TFormHF::HeaderActive() const {
+    return BaseHeader->Active();
+}
+
+TParentType TFormHF::ActiveArea() const {
+    return HeaderActive() ? TParentType::ptyHeader : TParentType::ptyFooter;
+}
+
+void TFormHF::SetActiveArea(TParentType area) {
+    BaseHeader->SetActive(area == TParentType::ptyHeader);
+    BaseFooter->SetActive(area == TParentType::ptyFooter);
+}
+
+ItemView* TFormHF::View(std::size_t index) const {
+    return index < m_views.size() ? m_views[index] : nullptr;
+}
+
+// --- ItemHost -----------------------------------------------------------------------------
+
+void TFormHF::SetEditMode(hfedit::EditMode mode) {
+    m_editMode = mode;
+}
+
+void TFormHF::DeselectAll() {
+    for (ItemView* view : m_views) view->SetSelected(false);
+    for (const auto& item : m_document.Items()) item->Selected = false;
+}
+
+void TFormHF::ActivateArea(const TImageListItem& item) {
+    SetActiveArea(item.ParentType);
+}
+
+void TFormHF::UpdateButtons() {
+    const auto& items = m_document.Items();
+    const bool anySelected =
+        std::any_of(items.begin(), items.end(), [](const auto& item) { return item->Selected; });
+    ToolBtnSaveAs->setEnabled(!m_document.Path().empty() && !m_document.Empty());
+    ToolBtnDate->setEnabled(m_document.FirstDateIndex() < 0);
+    ToolBtnDelete->setEnabled(anySelected);
+    ToolBtnUndo->setEnabled(m_undo.CanUndo());
+    ToolBtnRedo->setEnabled(m_undo.CanRedo());
+}
+
+QSize TFormHF::AreaSize(const TImageListItem& item) const {
+    return PanelOf(item.ParentType)->size();
+}
+
+void TFormHF::ItemChanged() {
+    m_undo.TakeSnapshot(m_document);
+    SetModified(true);
+    UpdateButtons();
+}
+
+void TFormHF::EditItem(ItemView& view) {
+    TImageListItem& item = view.Item();
+    if (item.type == TType::tyImage) {
+        RunImageTool(&item);
+    } else if (item.type == TType::tyString && m_textDialog != nullptr) {
+        m_textDialog->LoadItem(item);
+        RunTextTool(&item);
+    }
+}
+
+void TFormHF::Reorder(ItemView& view, int tag) {
+    const auto& items = m_document.Items();
+    const auto found = std::find_if(items.begin(), items.end(),
+                                    [&](const auto& item) { return item.get() == &view.Item(); });
+    if (found == items.end()) return;
+    auto item = m_document.Take(static_cast<std::size_t>(found - items.begin()));
+    if (tag == 0) {
+        m_document.Append(std::move(item));
+    } else {
+        m_document.Insert(0, std::move(item));
+    }
+    m_document.KeepDateInFront();
+    m_undo.TakeSnapshot(m_document);
+    SetModified(true);
+    RebuildViews();
+    UpdateButtons();
+}
+
+// --- views ------------------------------------------------------------------------------------
+
+void TFormHF::RebuildViews() {
+    // Views may be asked to go from inside their own event handlers: they leave once the event
+    // is over.
+    for (ItemView* view : m_views) {
+        view->hide();
+        view->deleteLater();
+    }
+    m_views.clear();
+    for (const auto& item : m_document.Items()) {
+        auto* view = new ItemView(*item, *this, PanelOf(item->ParentType));
+        view->show();
+        view->raise();
+        m_views.push_back(view);
+    }
+    BaseHeader->lower();
+    BaseFooter->lower();
+}
+
+void TFormHF::FinishChange(const TImageListItem* item) {
+    m_undo.TakeSnapshot(m_document);
+    m_document.KeepDateInFront();
+    for (const auto& each : m_document.Items()) each->Selected = each.get() == item;
+    if (item != nullptr) SetActiveArea(item->ParentType);
+    RebuildViews();
+    UpdateButtons();
+    SetModified(true);
+}
+
+// --- tools ------------------------------------------------------------------------------------
+
+int TFormHF::CheckedLine() const {
+    return Line3->isChecked() ? 3 : Line2->isChecked() ? 2 : 1;
+}
+
+int TFormHF::CheckedDate() const {
+    return Date3->isChecked() ? 2 : Date2->isChecked() ? 1 : 0;
+}
+
+void TFormHF::LineMenuChanged() {
+    const DesignerPicture pictures[] = {DesignerPicture::Line1, DesignerPicture::Line2,
+                                        DesignerPicture::Line3};
+    ToolBtnLine->setIcon(DesignerIcon(pictures[CheckedLine() - 1]));
+}
+
+void TFormHF::ToolBtnImageClick() {
+    RunImageTool(nullptr);
+}
+
+void TFormHF::RunImageTool(TImageListItem* edited) {
+    const QString path = m_dialogs.OpenFileName(QString(), QString(), m_openImageFilter, this);
+    if (path.isEmpty()) return;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    const hfedit::SectionTexts texts("FormHF");
+    // The size is known before the pixels are decoded: a huge image is refused unread.
+    if (size.isValid() && qint64{size.width()} * size.height() >= kImagePixelLimit) {
+        m_dialogs.Message(texts.Text("ImgWarning"), texts.Text("ImgWarningCaption"),
+                          platform::Icon::Warning, this);
+        return;
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        m_dialogs.Message(
+            QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reader.errorString()),
+            texts.Text("ImgWarningCaption"), platform::Icon::Warning, this);
+        return;
+    }
+    if (qint64{image.width()} * image.height() >= kImagePixelLimit) {
+        m_dialogs.Message(texts.Text("ImgWarning"), texts.Text("ImgWarningCaption"),
+                          platform::Icon::Warning, this);
+        return;
+    }
+    if (image.hasAlphaChannel()) {
+        // Drawn on white, as the board has no transparency.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, image);
+        image = flat;
+    }
+    TImageListItem* item = edited;
+    if (item == nullptr) {
+        auto fresh = std::make_unique<TImageListItem>();
+        fresh->type = TType::tyImage;
+        item = &m_document.Append(std::move(fresh));
+    }
+    item->ParentType = ActiveArea();
+    item->text = path.toStdString();
+    item->SetPicture(image);
+    item->Width = BoardToScreen(image.width(), m_w);
+    item->Height = BoardToScreen(image.height(), m_w);
+    item->Stretch = true;
+    FinishChange(item);
+}
+
+void TFormHF::ToolBtnTextClick() {
+    if (m_textDialog == nullptr) return;
+    m_textDialog->ResetForNewText();
+    RunTextTool(nullptr);
+}
+
+void TFormHF::RunTextTool(TImageListItem* edited) {
+    const int areaDots = hfdesigner::AreaBoardHeight(ActiveArea());
+    if (!m_textDialog->Run(areaDots)) return;
+    ApplyTextDialog(edited);
+}
+
+void TFormHF::ApplyTextDialog(TImageListItem* edited) {
+    const QString text = m_textDialog->Text();
+    if (text.isEmpty()) return;
+    const TParentType area = ActiveArea();
+    const int areaDots = hfdesigner::AreaBoardHeight(area);
+    const QImage picture =
+        hfedit::RenderTextPicture(text, m_textDialog->WorkingFont(),
+                                  hfdesigner::ColorToRgb(m_textDialog->FontColor()), areaDots);
+    TImageListItem* item = edited;
+    if (item == nullptr) {
+        auto fresh = std::make_unique<TImageListItem>();
+        item = &m_document.Append(std::move(fresh));
+    }
+    const std::uint8_t charset = m_textDialog->FontCharset();
+    item->ParentType = area;
+    item->SetPicture(picture);
+    item->Width = BoardToScreen(picture.width(), m_w);
+    item->Height = BoardToScreen(picture.height(), m_w);
+    item->Stretch = true;
+    item->Transparent = true;
+    item->FontName = EncodeForItem(m_textDialog->FaceName(), charset);
+    item->FontColor = m_textDialog->FontColor();
+    item->FontStyle = m_textDialog->FontStyle();
+    item->FontSize = m_textDialog->FontSize();
+    item->FontCharset = charset;
+    item->type = TType::tyString;
+    item->text = EncodeForItem(text, charset);
+    FinishChange(item);
+}
+
+void TFormHF::ToolBtnDateClick() {
+    if (m_document.FirstDateIndex() >= 0) return;
+    const TParentType area = ActiveArea();
+    const QSize areaSize = PanelOf(area)->size();
+    const hfedit::Rect bounds =
+        hfedit::NewDateBounds(area, areaSize.width(), areaSize.height(), m_w);
+    const settings::AppConfig& config = settings::Config();
+    auto item = std::make_unique<TImageListItem>();
+    item->type = TType::tyDate;
+    item->ParentType = area;
+    item->Left = bounds.left;
+    item->Top = bounds.top;
+    item->Width = bounds.Width();
+    item->Height = bounds.Height();
+    item->Stretch = true;
+    const QAction* checked = CheckedDate() == 2 ? Date3 : CheckedDate() == 1 ? Date2 : Date1;
+    item->text =
+        EncodeForItem(hfedit::WithoutAccelerator(checked->text()), config.Mode_Font_Charset);
+    item->FontName = EncodeForItem(settings::Text(config.Mode_Font), config.Mode_Font_Charset);
+    item->FontSize = config.Mode_Font_Size;
+    item->FontCharset = config.Mode_Font_Charset;
+    hfdesigner::DrawDateSample(*item);
+    FinishChange(&m_document.Append(std::move(item)));
+}
+
+void TFormHF::ToolBtnLineClick() {
+    const TParentType area = ActiveArea();
+    const QSize areaSize = PanelOf(area)->size();
+    const hfedit::Rect bounds =
+        hfedit::NewLineBounds(area, areaSize.width(), areaSize.height(), CheckedLine());
+    auto item = std::make_unique<TImageListItem>();
+    item->type = TType::tyLine;
+    item->ParentType = area;
+    item->Left = bounds.left;
+    item->Top = bounds.top;
+    item->Width = bounds.Width();
+    item->Height = bounds.Height();
+    item->Stretch = true;
+    item->SetPicture(Filled(bounds.Width(), bounds.Height(), qRgb(0, 0, 0)));
+    item->Color = 0;
+    FinishChange(&m_document.Append(std::move(item)));
+}
+
+void TFormHF::ToolBtnColorClick() {
+    const auto chosen = m_dialogs.ChooseColor(0xFFFFFF, this);
+    if (!chosen) return;
+    const TParentType area = ActiveArea();
+    const QSize areaSize = PanelOf(area)->size();
+    auto item = std::make_unique<TImageListItem>();
+    item->type = TType::tyBackground;
+    item->ParentType = area;
+    item->Width = areaSize.width();
+    item->Height = areaSize.height();
+    item->Stretch = true;
+    item->SetColor(hfdesigner::RgbToColor(*chosen));
+    // Behind every other item: first in the list, directly above the area's base.
+    FinishChange(&m_document.Insert(0, std::move(item)));
+}
+
+void TFormHF::ToolBtnDeleteClick() {
+    const auto& items = m_document.Items();
+    const auto selected =
+        std::find_if(items.begin(), items.end(), [](const auto& item) { return item->Selected; });
+    if (selected == items.end()) return;
+    m_document.Take(static_cast<std::size_t>(selected - items.begin()));
+    m_undo.TakeSnapshot(m_document);
+    SetModified(true);
+    RebuildViews();
+    UpdateButtons();
+}
+
+void TFormHF::ToolBtnUndoClick() {
+    if (!m_undo.Undo(m_document)) return;
+    DeselectAll();
+    RebuildViews();
+    UpdateButtons();
+    SetModified(true);
+}
+
+void TFormHF::ToolBtnRedoClick() {
+    if (!m_undo.Redo(m_document)) return;
+    DeselectAll();
+    RebuildViews();
+    UpdateButtons();
+    SetModified(true);
+}
+
+void TFormHF::ToolBtnGridClick() {
+    BaseHeader->SetShowGrid(ToolBtnGrid->isChecked());
+    BaseFooter->SetShowGrid(ToolBtnGrid->isChecked());
+}
+
+// --- files --------------------------------------------------------------------------------------
+
+bool TFormHF::WriteTo(const QString& path) {
+    m_document.SetDateFormat(CheckedDate());
+    const hfdesigner::HfdResult result = hfdesigner::WriteHfdFile(m_document, path);
+    if (!result.ok) {
+        m_dialogs.Message(QString::fromStdString(result.error), windowTitle(),
+                          platform::Icon::Error, this);
+        return false;
+    }
+    // Writing set every item's board-dot fields; the undo copies follow without a new step.
+    m_document.SetPath(path.toStdString());
+    SetModified(false);
+    return true;
+}
+
+QString TFormHF::AskSavePath(const QString& start) {
+    QString path = m_dialogs.SaveFileName(QString(), start, m_openSaveFilter, this);
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty() && !m_openSaveDefaultExt.isEmpty()) {
+        path += QLatin1Char('.') + m_openSaveDefaultExt;
+    }
+    return path;
+}
+
+void TFormHF::ToolBtnSaveClick() {
+    const QString current = QString::fromStdString(m_document.Path());
+    if (!current.isEmpty() && QFileInfo::exists(current)) {
+        WriteTo(current);
+    } else if (const QString path = AskSavePath(QString()); !path.isEmpty()) {
+        WriteTo(path);
+    }
+    UpdateButtons();
+}
+
+void TFormHF::ToolBtnSaveAsClick() {
+    if (const QString path = AskSavePath(QString::fromStdString(m_document.Path()));
+        !path.isEmpty()) {
+        WriteTo(path);
+    }
+    UpdateButtons();
+}
+
+void TFormHF::OpenDesigner(bool editExisting) {
+    if (isVisible()) return;
+    if (editExisting) {
+        const QString path = m_dialogs.OpenFileName(QString(), QString(), m_openSaveFilter, this);
+        if (path.isEmpty()) return;
+        m_document.Clear();
+        m_document.SetPath(path.toStdString());
+        const hfdesigner::HfdResult result = hfdesigner::ReadHfdItems(m_document, path);
+        RebuildViews();
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        if (!result.ok) {
+            // The items read before the damage stay; the document is left as it came.
+            m_dialogs.Message(QString::fromStdString(result.error), windowTitle(),
+                              platform::Icon::Error, this);
+            UpdateButtons();
+            return;
+        }
+    } else {
+        m_document.SetPath({});
+        RebuildViews();
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+    }
+    ToolBtnGrid->setChecked(false);
+    SetActiveArea(TParentType::ptyHeader);
+    m_editMode = hfedit::EditMode::None;
+    DeselectAll();
+    m_undo.Restart(m_document);
+    UpdateButtons();
+    SetModified(false);
+}
+
+bool TFormHF::CloseQuery() {
+    if (!m_document.Modified()) return true;
+    const hfedit::SectionTexts texts("FormHF");
+    switch (m_dialogs.Question(texts.Text("CloseWarning"), texts.Text("CloseWarningCaption"),
+                               platform::Buttons::YesNoCancel, this)) {
+        case platform::Answer::Yes: {
+            const QString current = QString::fromStdString(m_document.Path());
+            if (!current.isEmpty() && QFileInfo::exists(current)) return WriteTo(current);
+            const QString path = AskSavePath(QString());
+            return !path.isEmpty() && WriteTo(path);
+        }
+        case platform::Answer::No:
+            SetModified(false);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TFormHF::ClearDocument() {
+    for (ItemView* view : m_views) {
+        view->hide();
+        view->deleteLater();
+    }
+    m_views.clear();
+    m_document.Clear();
+    m_document.SetPath({});
+    m_undo.Clear();
+}
+
+void TFormHF::closeEvent(QCloseEvent* event) {
+    if (!CloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    hide();
+    ClearDocument();
+    emit Closed();
+}
+
+void TFormHF::mouseMoveEvent(QMouseEvent* event) {
+    SetEditMode(hfedit::EditMode::None);
+    unsetCursor();
+    QWidget::mouseMoveEvent(event);
+}
+
+}  // namespace deskmate::hfwindow
