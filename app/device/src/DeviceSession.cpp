@@ -179,6 +179,42 @@ DeviceSession::BlockAnswer DeviceSession::SendHeaderFooterBlock(
     }
 }
 
+DeviceSession::BlockAnswer DeviceSession::SendDataBlock(std::span<const std::uint8_t> block) {
+    m_blockResult = 0;
+    const std::vector<std::uint8_t> packet = proto::BuildPacket(ToByte(Code::DataBlock), block);
+    if (!Send(packet, RetryKind::None)) return BlockAnswer::NotWritten;
+    m_waiter.Pumping(kAnswerWait, [this] { return m_blockResult != 0; });
+    switch (m_blockResult) {
+        case 1:
+            return BlockAnswer::Written;
+        case 2:
+            return BlockAnswer::Refused;
+        default:
+            return BlockAnswer::NoAnswer;
+    }
+}
+
+DeviceSession::SecurityResult DeviceSession::SendSecurityBlock(
+    std::span<const std::uint8_t> block) {
+    m_expectedSecurityBlock.assign(block.begin(), block.end());
+    m_securityResult = SecurityResult::None;
+    // The write's own outcome does not count: only the board's echo tells the block arrived.
+    Send(proto::BuildPacket(ToByte(Code::SecurityBlock), block), RetryKind::None);
+    m_waiter.Pumping(kAnswerWait, [this] { return m_securityResult != SecurityResult::None; });
+    const SecurityResult result = m_securityResult;
+    m_expectedSecurityBlock.clear();
+    return result;
+}
+
+void DeviceSession::CompareSecurityReadback() {
+    if (m_expectedSecurityBlock.empty()) return;
+    const std::vector<std::uint8_t> readback = m_record.SecurityReadback();
+    proto::PacketView view;
+    const bool matches = proto::CheckPacket(readback, &view) == proto::PacketCheck::Good &&
+                         proto::SecurityEchoMatches(view.params, m_expectedSecurityBlock);
+    m_securityResult = matches ? SecurityResult::Verified : SecurityResult::Failed;
+}
+
 // ---------------------------------------------------------------- transport callbacks
 
 void DeviceSession::OnAttach() {
@@ -417,6 +453,7 @@ bool DeviceSession::Dispatch(QEvent* event) {
             if (IdentifyModel()) SettingsQueries();
             break;
         case UM_SECURITY_READBACK:
+            CompareSecurityReadback();
             emit m_security.Readback();
             break;
         case UM_BOARD_GONE:

@@ -26,6 +26,7 @@
 #include "settings/FirmwarePage.h"
 #include "settings/HeaderFooterPage.h"
 #include "settings/RadioGroup.h"
+#include "settings/SecurityPage.h"
 
 namespace deskmate::settings {
 
@@ -61,8 +62,8 @@ TFormSettings::TFormSettings(device::DeviceSession& session, platform::Dialogs& 
     BuildDevicePage();
     BuildFirmwarePage();
     BuildHeaderFooterPage();
-    TabSecurity = new QWidget;
-    TabSecurity->setObjectName(QStringLiteral("TabSecurity"));
+    securityPage = new SecurityPage(m_session, m_dialogs);
+    TabSecurity = securityPage;
     PageControl1->addTab(TabSecurity, Text(config.TabSecurityCaption));
     BuildCapturePage();
     BuildModePages();
@@ -313,6 +314,7 @@ void TFormSettings::LayoutV8() {
     SetPageVisible(TabCapSetting, false);
     SetPageVisible(TabHeaderEdit, false);
     SetPageVisible(TabSecurity, true);
+    securityPage->SetReprintRowVisible(false);
     emit PanelLayoutChanged({device::Model::V8, true, true, true, false, false});
 }
 
@@ -343,6 +345,7 @@ void TFormSettings::LayoutR30() {
     SetPageVisible(TabCapSetting, false);
     SetPageVisible(TabHeaderEdit, true);
     SetPageVisible(TabSecurity, true);
+    securityPage->SetReprintRowVisible(true);
     emit PanelLayoutChanged({device::Model::R30, true, false, true, true, false});
 }
 
@@ -489,6 +492,7 @@ void TFormSettings::setVisible(bool visible) {
         m_capturePage->ShowChoices();
         firmwarePage->ShowVersions();
         btSetting->setEnabled(false);
+        if (ActivePage() == TabSecurity) securityPage->RefreshVolumes();
         setWindowFlag(Qt::WindowStaysOnTopHint, keepOnTop);
     }
     QDialog::setVisible(visible);
@@ -500,6 +504,8 @@ void TFormSettings::ShowPage(int index) {
     QWidget* page = PageControl1->widget(index);
     if (page == TabSetting && m_layout != device::Model::None) m_devicePage->ShowMirrors();
     if (page == TabCapSetting) m_capturePage->ShowChoices();
+    // Memory sticks come and go while the window is hidden or on another page.
+    if (page == TabSecurity) securityPage->RefreshVolumes();
 }
 
 void TFormSettings::btCloseClick() {

@@ -35,6 +35,7 @@ class DevicePage;
 class FirmwarePage;
 class HeaderFooterPage;
 class RadioGroup;
+class SecurityPage;
 
 // The big buttons of the main panel a layout shows.
 struct PanelLayout {
@@ -147,6 +148,8 @@ class TFormSettings : public QDialog {
     // The firmware and header/footer pages (the same widgets as TabFirmUpdate, TabHeaderEdit)
     FirmwarePage* firmwarePage = nullptr;
     HeaderFooterPage* headerFooterPage = nullptr;
+    // The security page (the same widget as TabSecurity)
+    SecurityPage* securityPage = nullptr;
 
     // Capture page
     QGroupBox* GroupMonitorSelecct = nullptr;
