@@ -269,6 +269,7 @@ void DeviceSession::OnReply(const proto::PacketView& packet,
         case Code::Status: {
             const proto::Status status = proto::DecodeStatus(packet.params);
             m_record.boardState = status.state;
+            m_record.statusError = status.error;
             if (m_record.isR35) {
                 m_record.currentPage = status.currentPage;
                 m_record.destinationPage = status.destinationPage;
@@ -723,6 +724,8 @@ void DeviceSession::HandleReplyUi(std::uint8_t code, const std::vector<std::uint
             break;
         case Code::ShippingDestination:
             if (const auto shipping = proto::DecodeShipping(view)) {
+                m_record.shippingValue = *shipping;
+                if (*shipping == proto::kShippingConfirmed) m_record.shippingConfirmed = true;
                 emit m_staff.ShippingValue(*shipping);
             }
             break;
@@ -730,6 +733,7 @@ void DeviceSession::HandleReplyUi(std::uint8_t code, const std::vector<std::uint
             emit m_security.CertificationStatus(param(0) == 1);
             break;
         case Code::FactoryFlag:
+            m_record.factoryFlag = param(0) != 0;
             emit m_staff.FactoryFlag(param(0) != 0);
             break;
         case Code::Inspection:

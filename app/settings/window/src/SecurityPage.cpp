@@ -86,9 +86,8 @@ SecurityPage::SecurityPage(device::DeviceSession& session, platform::Dialogs& di
     MaskEditPassword->setMaxLength(static_cast<int>(kPasswordLength));
     MaskEditPassword->setEchoMode(QLineEdit::Password);
     MaskEditPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-    MaskEditPassword->setFixedWidth(MaskEditPassword->fontMetrics().horizontalAdvance(
-                                        QStringLiteral("MMMMMMMM")) +
-                                    12);
+    MaskEditPassword->setFixedWidth(
+        MaskEditPassword->fontMetrics().horizontalAdvance(QStringLiteral("MMMMMMMM")) + 12);
     passwordRow->addWidget(LabelPassword);
     passwordRow->addWidget(MaskEditPassword);
     passwordRow->addStretch();
@@ -229,12 +228,10 @@ std::optional<LockBlock> SecurityPage::EncryptedBlock(LockDestination destinatio
         return std::nullopt;
     }
     const QByteArray password = MaskEditPassword->text().toLatin1();
-    const LockPermissions permissions{CheckBoxUSBEnable->isChecked(),
-                                      CheckBoxPCEnable->isChecked(),
+    const LockPermissions permissions{CheckBoxUSBEnable->isChecked(), CheckBoxPCEnable->isChecked(),
                                       CheckBoxReprintEnable->isChecked()};
-    const LockRecord record =
-        BuildLockRecord(std::string_view(password.data(), password.size()), permissions,
-                        *layout != LockLayout::V8, destination);
+    const LockRecord record = BuildLockRecord(std::string_view(password.data(), password.size()),
+                                              permissions, *layout != LockLayout::V8, destination);
     return cipher->Encrypt(record);
 }
 
@@ -294,10 +291,9 @@ void SecurityPage::BtSecuritySaveClick() {
     const std::filesystem::path path = PasswordFilePath(root.toStdString());
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
-        const platform::Answer answer =
-            m_dialogs.Question(Text(c.MsgPasswordOverwriteText),
-                               Text(c.MsgPasswordOverwriteCaption), platform::Buttons::OkCancel,
-                               this);
+        const platform::Answer answer = m_dialogs.Question(Text(c.MsgPasswordOverwriteText),
+                                                           Text(c.MsgPasswordOverwriteCaption),
+                                                           platform::Buttons::OkCancel, this);
         if (answer != platform::Answer::Ok) return;
         RemovePasswordFile(path);
     }

@@ -108,8 +108,7 @@ TEST_F(Security, DecliningStillStoresFalseAndTheBlockAndEmptiesTheField) {
     const auto stored = Stored(LockLayout::R30);
     ASSERT_TRUE(stored);
     EXPECT_FALSE(stored->keep);
-    EXPECT_EQ(stored->block,
-              Expected("Zz9900", {false, true, true}, true, LockDestination::Board));
+    EXPECT_EQ(stored->block, Expected("Zz9900", {false, true, true}, true, LockDestination::Board));
     EXPECT_TRUE(Page().MaskEditPassword->text().isEmpty());
 }
 
