@@ -175,9 +175,8 @@ bool StaffCommands::CheckWhiteReference(int level, const std::function<void(int)
     SendValue(ToByte(Code::Inspection), kQuery);
     WaitSeconds(1, false);
     bar(-1);
-    for (int pass = 0; pass < kWhiteReferencePasses && record.inspectionValue ==
-                                                           kWhiteReferenceRunning;
-         ++pass) {
+    for (int pass = 0;
+         pass < kWhiteReferencePasses && record.inspectionValue == kWhiteReferenceRunning; ++pass) {
         WaitSeconds(1, false);
         bar(pass);
         SendValue(ToByte(Code::Inspection), kQuery);

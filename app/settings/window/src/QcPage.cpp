@@ -58,9 +58,8 @@ QcPage::QcPage(device::DeviceSession& session, platform::Dialogs& dialogs, QWidg
         combo->setObjectName(QStringLiteral("ComboBoxTest%1").arg(i));
         combo->addItems(names);
         // A stored number outside the list shows no selection (and runs as "None").
-        combo->setCurrentIndex(config.TestItem[i] >= 0 && config.TestItem[i] < names.size()
-                                  ? config.TestItem[i]
-                                  : -1);
+        combo->setCurrentIndex(
+            config.TestItem[i] >= 0 && config.TestItem[i] < names.size() ? config.TestItem[i] : -1);
         ComboBoxTest[i] = combo;
         slotColumn->addWidget(combo);
     }
@@ -128,8 +127,8 @@ void QcPage::Paint(QLineEdit* edit, Shade shade, const QString& text) {
 }
 
 void QcPage::PaintSlot(QComboBox* combo, const char* colour) {
-    combo->setStyleSheet(QStringLiteral("QComboBox { background-color: %1; }")
-                            .arg(QLatin1String(colour)));
+    combo->setStyleSheet(
+        QStringLiteral("QComboBox { background-color: %1; }").arg(QLatin1String(colour)));
 }
 
 void QcPage::ResetQcPage() {
@@ -201,11 +200,11 @@ void QcPage::btConfirmExecuteClick() {
     Paint(EditShipping, shipping.ok ? Shade::Ok : Shade::Ng, QString::fromStdString(shipping.text));
 
     const std::vector<std::string> lines = SettingsCheckLines(record.CurrentModel(), record);
-    for (const std::string& line : lines) MemoConfirm->appendPlainText(QString::fromStdString(line));
+    for (const std::string& line : lines)
+        MemoConfirm->appendPlainText(QString::fromStdString(line));
     MemoConfirm->appendPlainText(QString());
     const Verdict settings = SettingsVerdict(lines, record.colourProhibition);
-    Paint(EditSettings, settings.ok ? Shade::Ok : Shade::Ng,
-          QString::fromStdString(settings.text));
+    Paint(EditSettings, settings.ok ? Shade::Ok : Shade::Ng, QString::fromStdString(settings.text));
 
     if (!record.isV8 && config.WHLevel != 0) {
         const bool good = commands.CheckWhiteReference(config.WHLevel, [this](int pass) {

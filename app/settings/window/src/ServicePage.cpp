@@ -38,8 +38,7 @@ ServicePage::ServicePage(device::DeviceSession& session, platform::Dialogs& dial
     layout->addWidget(GrBxTempCert);
     layout->addStretch();
     connect(BtTempCertEnable, &QPushButton::clicked, this, &ServicePage::BtTempCertEnableClick);
-    connect(BtTempCertDisable, &QPushButton::clicked, this,
-            &ServicePage::BtTempCertDisableClick);
+    connect(BtTempCertDisable, &QPushButton::clicked, this, &ServicePage::BtTempCertDisableClick);
 }
 
 void ServicePage::SetCertificationStatus(bool enabled) {

@@ -16,8 +16,8 @@ TEST(StaffChecksTest, FirmwareNumberDecidesTheR30UItemAndTheFactoryFlagSteps) {
         bool offersR30U;
         bool factoryFlagSteps;
     } cases[] = {
-        {"V07.99", true, false, false}, {"V08.00", true, true, false},
-        {"V09.12", true, true, false},  {"V10.00", true, true, true},
+        {"V07.99", true, false, false},  {"V08.00", true, true, false},
+        {"V09.12", true, true, false},   {"V10.00", true, true, true},
         {"V10.00", false, false, false},  // only the R-30 series
         {"V1", true, false, false},       // too short to read
         {"Vx8.00", true, false, false},   // not digits
@@ -103,9 +103,8 @@ TEST(StaffChecksTest, InspectionTestsChooseColourKeyAndWait) {
         std::size_t wait;
         bool check;
     } cases[] = {
-        {0, {}, {}, 0, false},  {1, 0, 1, 1, true}, {2, 1, 1, 2, true}, {3, 0, 2, 3, true},
-        {4, 1, 2, 4, true},     {5, {}, 3, 5, true}, {9, {}, {}, 0, false},
-        {-1, {}, {}, 0, false},
+        {0, {}, {}, 0, false}, {1, 0, 1, 1, true},  {2, 1, 1, 2, true},    {3, 0, 2, 3, true},
+        {4, 1, 2, 4, true},    {5, {}, 3, 5, true}, {9, {}, {}, 0, false}, {-1, {}, {}, 0, false},
     };
     for (const auto& c : cases) {
         const InspectionStep step = InspectionStepFor(c.selection);

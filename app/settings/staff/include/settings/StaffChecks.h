@@ -48,10 +48,10 @@ inline constexpr std::array<const char*, 6> kInspectionTestNames = {
     "None", "Memory(Mono)", "Memory(Color)", "Print(Mono)", "Print(Color)", "Feed"};
 
 struct InspectionStep {
-    std::optional<int> colour;           // the colour mode chosen and sent first (code 14)
-    std::optional<std::uint8_t> key;     // the key pressed (code 13)
-    std::size_t waitIndex = 0;           // TestWait[waitIndex] seconds
-    bool checkStatus = false;            // the board's status error fails the slot
+    std::optional<int> colour;        // the colour mode chosen and sent first (code 14)
+    std::optional<std::uint8_t> key;  // the key pressed (code 13)
+    std::size_t waitIndex = 0;        // TestWait[waitIndex] seconds
+    bool checkStatus = false;         // the board's status error fails the slot
 };
 // A stored selection outside the list runs as "None".
 InspectionStep InspectionStepFor(int selection);

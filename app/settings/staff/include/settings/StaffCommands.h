@@ -23,7 +23,8 @@ class StaffCommands {
     static constexpr int kQuery = -1;
     // Value command `command` with one byte, or a query when `value` is negative; then 10 ms
     // with events running.
-    void SendValue(std::uint8_t command, int value, device::RetryKind kind = device::RetryKind::None);
+    void SendValue(std::uint8_t command, int value,
+                   device::RetryKind kind = device::RetryKind::None);
     // Key command (code 13) with `code`.
     void PressKey(std::uint8_t code);
     // `count` passes of one second on the clock; when `checkStatus`, each pass asks for the status
