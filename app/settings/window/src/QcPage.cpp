@@ -232,13 +232,15 @@ void QcPage::BtnTestScanClick() {
     device::SessionRecord& record = m_session.Record();
     BtnTestScan->setEnabled(false);
     emit HideWindow();
+    // The colour to put back is the one before the test: taken after the monochrome command,
+    // the board's answer to it would already be in the mirror and the colour lost.
+    const int colour = record.colourMode;
     commands.SendValue(ToByte(Code::InspectionQuery), StaffCommands::kQuery);
     commands.WaitSeconds(1, true);
     commands.SendValue(ToByte(Code::ColorMode), 0);
     commands.SendValue(ToByte(Code::TestScan), 1);
     // The test scans the bare sheet: no projector capture, whatever the model.
     const bool t30 = record.isT30;
-    const int colour = record.colourMode;
     record.isT30 = false;
     if (m_colourScan) m_colourScan();
     BtnTestScan->setEnabled(true);

@@ -2,7 +2,9 @@
 // its mode file, and every command goes out as the board receives it.
 #include <stdlib.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +21,7 @@
 #include "settings/FactoryPage.h"
 #include "settings/QcPage.h"
 #include "settings/RadioGroup.h"
+#include "settings/SecurityPage.h"
 #include "settings/ServicePage.h"
 
 using namespace guifixture;
@@ -39,9 +42,13 @@ const bool kScreenSet = [] {
 class StaffPages : public WithBoard {
   protected:
     // Mode files beside the application, read before the windows are made.
-    void ModeFiles(bool service, bool factory, const std::string& qc) {
+    void ModeFiles(bool service, bool factory, const std::string& qc, bool english = false) {
         ASSERT_TRUE(m_dir.isValid());
         const fs::path folder = m_dir.path().toStdString();
+        if (english) {
+            fs::copy_file(DESKMATE_SOURCE_DIR "/resources/ini/ENG/Vantor_dm.ini",
+                          folder / "Vantor_dm.ini");
+        }
         std::ofstream(folder / "Service.ini") << "[Service]\nServiceMode=" << service << "\n";
         std::ofstream(folder / "Factory.ini") << "[Factory]\nFactoryMode=" << factory << "\n";
         std::ofstream(folder / "QC.ini") << "[QC]\n" << qc;
@@ -224,5 +231,95 @@ TEST_F(StaffPages, ConfirmationShowsShippingSettingsAndWhiteReference) {
     EXPECT_EQ(page.EditSettings->text(), Fixed("NG"));
     EXPECT_EQ(page.MemoConfirm->toPlainText(), Fixed("NG:Check Erace\n"));
 }
+
+TEST_F(StaffPages, ScanTestScansInTestModeAndPutsTheColourBack) {
+    ModeFiles(false, false, "QCMode=1\nTestScan=1\n");
+    Open("T-30T");
+    settings::QcPage& page = *Settings().qcPage;
+    Settings().SetActivePage(Settings().TabQC);
+    platform::PumpEvents();
+    EXPECT_TRUE(page.GroupBoxTestScan->isVisible());
+    board->SetSetting(Code::ColorMode, 1);
+    Main().Session().Query(14, device::RetryKind::None);
+    WaitUntilAnswersHandled();
+    from = board->Records().size();
+    bool t30DuringScan = true;
+    int scans = 0;
+    page.SetColourScan([&] {
+        ++scans;
+        t30DuringScan = Rec().isT30;
+        EXPECT_FALSE(Settings().isVisible());
+    });
+    QTest::mouseClick(page.BtnTestScan, Qt::LeftButton);
+    EXPECT_EQ(scans, 1);
+    EXPECT_FALSE(t30DuringScan) << "the test scan offers no projector capture";
+    EXPECT_TRUE(Rec().isT30);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{140}, {14, 0}, {76, 1}, {76, 0}, {14, 1}}));
+    EXPECT_EQ(Count(10), 1);
+    EXPECT_FALSE(Settings().isVisible());
+    EXPECT_TRUE(page.BtnTestScan->isEnabled());
+}
+
+// The security page and the three staff pages on the V-8 and T-30 layouts in both languages:
+// every text fits its control inside the page. With DESKMATE_SHOT_DIR set each page is saved
+// there as a picture.
+struct PagesCase {
+    const char* product;
+    bool english;
+};
+
+class EveryPage : public StaffPages, public ::testing::WithParamInterface<PagesCase> {};
+
+TEST_P(EveryPage, FitsItsTexts) {
+    const PagesCase& c = GetParam();
+    ModeFiles(true, true, "QCMode=1\nTestScan=1\nWHLevel=5\nTestItem[0]=1\n", c.english);
+    Open(c.product);
+    Settings().securityPage->SetVolumeSource([] {
+        return QList<settings::LockVolume>{
+            {QStringLiteral("STICK (/media/user/STICK)"), QStringLiteral("/media/user/STICK")}};
+    });
+    const std::pair<QWidget*, const char*> pages[] = {{Settings().TabSecurity, "security"},
+                                                      {Settings().TabService, "service"},
+                                                      {Settings().TabFactory, "factory"},
+                                                      {Settings().TabQC, "qc"}};
+    for (const auto& [page, name] : pages) {
+        SCOPED_TRACE(name);
+        Settings().SetActivePage(page);
+        platform::PumpEvents();
+        for (auto* button : page->findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(page)) continue;
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+            EXPECT_TRUE(
+                page->rect().contains(QRect(button->mapTo(page, QPoint(0, 0)), button->size())))
+                << button->objectName().toStdString() << " lies outside the page";
+        }
+        for (auto* label : page->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(page) || label->wordWrap()) continue;
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        }
+        for (auto* group : page->findChildren<QGroupBox*>()) {
+            if (!group->isVisibleTo(page) || group->title().isEmpty()) continue;
+            EXPECT_GE(group->width(), group->fontMetrics().horizontalAdvance(group->title()) + 8)
+                << group->title().toStdString();
+        }
+        if (const QByteArray dir = qgetenv("DESKMATE_SHOT_DIR"); !dir.isEmpty()) {
+            const QString file =
+                QStringLiteral("%1/%2-%3-%4.png")
+                    .arg(QString::fromLocal8Bit(dir), QString::fromLatin1(name),
+                         QString::fromLatin1(c.product).remove(u'-'),
+                         c.english ? QStringLiteral("ENG") : QStringLiteral("JPN"));
+            EXPECT_TRUE(Settings().grab().save(file));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, EveryPage,
+                         ::testing::Values(PagesCase{"V-8", false}, PagesCase{"V-8", true},
+                                           PagesCase{"T-30T", false}, PagesCase{"T-30T", true}),
+                         [](const auto& info) {
+                             std::string name = info.param.product;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name + (info.param.english ? "ENG" : "JPN");
+                         });
 
 }  // namespace
