@@ -1,19 +1,14 @@
 #pragma once
-// The two palettes of the delivered bitmaps: grey (i, i, i) and the board's 3-3-2 colour byte.
+// The palettes of the delivered bitmaps, in the form a bitmap stores them.
 
-#include <array>
 #include <cstdint>
+
+#include "protocol/Palette.h"
 
 namespace deskmate::twain {
 
-struct Rgb {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-    bool operator==(const Rgb&) const = default;
-};
-
-Rgb PaletteEntry(bool colour, int index);
+using protocol::PaletteEntry;
+using protocol::Rgb;
 
 // 256 RGBQUADs (blue, green, red, 0) as a bitmap stores them.
 void WriteRgbQuads(bool colour, std::uint8_t* out);

@@ -1,0 +1,230 @@
+// The SANE 1.0 entry points of the copy board (libsane-deskmate.so.1). libsane's dll backend
+// loads this library by name and calls sane_deskmate_<function>; it prefixes our device names
+// with "deskmate:".
+//
+// Tovel holds one board per process, so there is one handle at a time; a second open in the
+// same process is busy, a second process finds the board held and is busy as well.
+
+#include <sane/sane.h>
+#include <sane/saneopts.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "BoardScanner.h"
+#include "DebugLog.h"
+#include "ScanOptions.h"
+
+#define DESKMATE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using namespace deskmate::sane;
+
+constexpr SANE_Int kBuild = 1;
+constexpr const char* kVendor = "VANTOR";
+constexpr const char* kType = "whiteboard scanner";
+// The name of a board that another program holds (its model is not known then).
+constexpr const char* kAnyBoard = "board";
+
+struct Handle {
+    BoardScanner scanner;
+    ScanOptions options;
+    bool nonBlocking = false;
+    // The board's own colour and resolution settings before we changed them for a scan; put
+    // back when the frontend closes, so the board's copies come out as before.
+    bool restoreColour = false;
+    bool restoreResolution = false;
+};
+
+std::mutex g_mutex;  // guards the globals below (frontends may call from several threads)
+std::unique_ptr<Handle> g_handle;
+
+struct DeviceList {
+    std::vector<std::unique_ptr<SANE_Device>> devices;
+    std::vector<std::string> texts;  // backing store of the devices' strings
+    std::vector<const SANE_Device*> pointers;
+};
+DeviceList g_devices;
+
+void AddDevice(const std::string& name, const std::string& model) {
+    // Reserve, so the strings' storage does not move under the earlier devices.
+    g_devices.texts.reserve(16);
+    if (g_devices.texts.size() + 2 > g_devices.texts.capacity()) return;
+    g_devices.texts.push_back(name);
+    const char* nameText = g_devices.texts.back().c_str();
+    g_devices.texts.push_back(model);
+    auto device = std::make_unique<SANE_Device>();
+    device->name = nameText;
+    device->vendor = kVendor;
+    device->model = g_devices.texts.back().c_str();
+    device->type = kType;
+    g_devices.devices.push_back(std::move(device));
+}
+
+}  // namespace
+
+DESKMATE_EXPORT SANE_Status sane_deskmate_init(SANE_Int* version, SANE_Auth_Callback) {
+    if (version) *version = SANE_VERSION_CODE(SANE_CURRENT_MAJOR, 0, kBuild);
+    DebugLog(3, "init (build %d)", kBuild);
+    return SANE_STATUS_GOOD;
+}
+
+DESKMATE_EXPORT void sane_deskmate_exit() {
+    std::lock_guard lock(g_mutex);
+    g_handle.reset();
+    g_devices = {};
+}
+
+DESKMATE_EXPORT SANE_Status sane_deskmate_get_devices(const SANE_Device*** list, SANE_Bool) {
+    if (!list) return SANE_STATUS_INVAL;
+    std::lock_guard lock(g_mutex);
+    g_devices = {};
+    if (g_handle) {
+        // Open here already: the transport has one board per process, ask the open handle.
+        const auto& id = g_handle->scanner.Identity();
+        AddDevice(id.info.modelName, id.ModelText());
+    } else {
+        BoardScanner probe;
+        switch (probe.Connect()) {
+            case SANE_STATUS_GOOD:
+                AddDevice(probe.Identity().info.modelName, probe.Identity().ModelText());
+                break;
+            case SANE_STATUS_DEVICE_BUSY:
+                // There, but another program holds it: listed, its model unknown until free.
+                AddDevice(kAnyBoard, "copy board (in use)");
+                break;
+            default:
+                break;
+        }
+    }
+    for (const auto& device : g_devices.devices) g_devices.pointers.push_back(device.get());
+    g_devices.pointers.push_back(nullptr);
+    *list = g_devices.pointers.data();
+    return SANE_STATUS_GOOD;
+}
+
+DESKMATE_EXPORT SANE_Status sane_deskmate_open(SANE_String_Const name, SANE_Handle* handle) {
+    if (!handle) return SANE_STATUS_INVAL;
+    std::lock_guard lock(g_mutex);
+    if (g_handle) return SANE_STATUS_DEVICE_BUSY;
+    auto opened = std::make_unique<Handle>();
+    if (const SANE_Status status = opened->scanner.Connect(); status != SANE_STATUS_GOOD)
+        return status;
+    const std::string wanted = name ? std::string(name, strnlen(name, 64)) : std::string();
+    const auto& id = opened->scanner.Identity();
+    if (!wanted.empty() && wanted != kAnyBoard && wanted != id.info.modelName) {
+        DebugLog(1, "no board named %s here (the board is %s)", wanted.c_str(),
+                 id.info.modelName.c_str());
+        return SANE_STATUS_INVAL;
+    }
+    opened->options.Describe(id);
+    g_handle = std::move(opened);
+    *handle = g_handle.get();
+    return SANE_STATUS_GOOD;
+}
+
+DESKMATE_EXPORT void sane_deskmate_close(SANE_Handle handle) {
+    std::lock_guard lock(g_mutex);
+    if (!g_handle || handle != g_handle.get()) return;
+    BoardScanner& scanner = g_handle->scanner;
+    if (scanner.Scanning()) scanner.Cancel();
+    std::uint8_t taken = 0;
+    if (g_handle->restoreColour)
+        scanner.SetSetting(deskmate::protocol::Code::ColorMode,
+                           scanner.Identity().colourMode ? 1 : 0, &taken);
+    if (g_handle->restoreResolution)
+        scanner.SetSetting(deskmate::protocol::Code::Resolution,
+                           scanner.Identity().highResolution ? 1 : 0, &taken);
+    g_handle.reset();
+}
+
+DESKMATE_EXPORT const SANE_Option_Descriptor* sane_deskmate_get_option_descriptor(
+    SANE_Handle handle, SANE_Int option) {
+    if (!g_handle || handle != g_handle.get()) return nullptr;
+    return g_handle->options.Descriptor(option);
+}
+
+DESKMATE_EXPORT SANE_Status sane_deskmate_control_option(SANE_Handle handle, SANE_Int option,
+                                                         SANE_Action action, void* value,
+                                                         SANE_Int* info) {
+    if (!g_handle || handle != g_handle.get()) return SANE_STATUS_INVAL;
+    if (action != SANE_ACTION_GET_VALUE && g_handle->scanner.Scanning())
+        return SANE_STATUS_DEVICE_BUSY;
+    return g_handle->options.Control(option, action, value, info);
+}
+
+DESKMATE_EXPORT SANE_Status sane_deskmate_get_parameters(SANE_Handle handle,
+                                                         SANE_Parameters* params) {
+    if (!g_handle || handle != g_handle.get() || !params) return SANE_STATUS_INVAL;
+    const BoardScanner& scanner = g_handle->scanner;
+    // During a scan the image header's sizes; before it the board's sheet.
+    ScanGeometry g = g_handle->options.ExpectedGeometry(scanner.Identity());
+    if (scanner.Scanning()) g = scanner.Geometry();
+    params->format = g.colour ? SANE_FRAME_RGB : SANE_FRAME_GRAY;
+    params->last_frame = SANE_TRUE;
+    params->depth = 8;
+    params->pixels_per_line = static_cast<SANE_Int>(g.width);
+    params->lines = static_cast<SANE_Int>(g.height);
+    params->bytes_per_line = static_cast<SANE_Int>(g.BytesPerLine());
+    return SANE_STATUS_GOOD;
+}
+
+DESKMATE_EXPORT SANE_Status sane_deskmate_start(SANE_Handle handle) {
+    if (!g_handle || handle != g_handle.get()) return SANE_STATUS_INVAL;
+    Handle& h = *g_handle;
+    if (h.scanner.Scanning()) return SANE_STATUS_DEVICE_BUSY;
+    h.nonBlocking = false;
+    // The board scans in its own colour mode and resolution: set them to what was chosen.
+    const auto& id = h.scanner.Identity();
+    std::uint8_t taken = 0;
+    const bool colour = h.options.Colour();
+    if (colour != id.colourMode || h.restoreColour) {
+        const SANE_Status status =
+            h.scanner.SetSetting(deskmate::protocol::Code::ColorMode, colour ? 1 : 0, &taken);
+        if (status != SANE_STATUS_GOOD) return status;
+        h.restoreColour = true;
+    }
+    if (h.options.HasResolutionChoice()) {
+        const bool high = h.options.High();
+        if (high != id.highResolution || h.restoreResolution) {
+            const SANE_Status status =
+                h.scanner.SetSetting(deskmate::protocol::Code::Resolution, high ? 1 : 0, &taken);
+            if (status != SANE_STATUS_GOOD) return status;
+            h.restoreResolution = true;
+        }
+    }
+    return h.scanner.Start();
+}
+
+DESKMATE_EXPORT SANE_Status sane_deskmate_read(SANE_Handle handle, SANE_Byte* data,
+                                               SANE_Int maxLength, SANE_Int* length) {
+    if (length) *length = 0;
+    if (!g_handle || handle != g_handle.get() || !data || !length || maxLength < 0)
+        return SANE_STATUS_INVAL;
+    return g_handle->scanner.Read(data, maxLength, length, !g_handle->nonBlocking);
+}
+
+DESKMATE_EXPORT void sane_deskmate_cancel(SANE_Handle handle) {
+    // No lock: frontends cancel from signal handlers. A handle already closed is ignored.
+    Handle* h = g_handle.get();
+    if (h && handle == h) h->scanner.Cancel();
+}
+
+DESKMATE_EXPORT SANE_Status sane_deskmate_set_io_mode(SANE_Handle handle, SANE_Bool nonBlocking) {
+    if (!g_handle || handle != g_handle.get()) return SANE_STATUS_INVAL;
+    if (!g_handle->scanner.Scanning()) return SANE_STATUS_INVAL;
+    g_handle->nonBlocking = nonBlocking == SANE_TRUE;
+    return SANE_STATUS_GOOD;
+}
+
+DESKMATE_EXPORT SANE_Status sane_deskmate_get_select_fd(SANE_Handle handle, SANE_Int* fd) {
+    if (!g_handle || handle != g_handle.get() || !fd) return SANE_STATUS_INVAL;
+    if (!g_handle->scanner.Scanning()) return SANE_STATUS_INVAL;
+    *fd = g_handle->scanner.SelectFd();
+    return SANE_STATUS_GOOD;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The backend's options as frontends know them: mode (Color / Gray, as the board offers),
+// resolution in dpi (standard, and high where the board has it) and the scan area, which is the
+// board's sheet: each of its ranges holds the one value of the sheet's edge.
+//
+// sane_control_option values come from the frontend: every index, action, pointer, string
+// length and value is checked before it is used.
+
+#include <sane/sane.h>
+
+#include <array>
+
+#include "BoardScanner.h"
+#include "ScanLines.h"
+
+namespace deskmate::sane {
+
+class ScanOptions {
+  public:
+    enum Index : SANE_Int {
+        kCount = 0,
+        kModeGroup,
+        kMode,
+        kResolution,
+        kGeometryGroup,
+        kTopLeftX,
+        kTopLeftY,
+        kBottomRightX,
+        kBottomRightY,
+        kOptionCount,
+    };
+
+    // From the board's identity: the modes it offers, its dpi, its sheet.
+    void Describe(const BoardIdentity& identity);
+
+    const SANE_Option_Descriptor* Descriptor(SANE_Int option) const;
+    SANE_Status Control(SANE_Int option, SANE_Action action, void* value, SANE_Int* info);
+
+    bool Colour() const { return m_colour; }
+    bool High() const { return m_resolution == m_highDpi; }
+    bool HasResolutionChoice() const { return m_resolutions[0] == 2; }
+    // What a scan with these options will give, before the image header says it exactly.
+    ScanGeometry ExpectedGeometry(const BoardIdentity& identity) const;
+
+  private:
+    std::array<SANE_Option_Descriptor, kOptionCount> m_descriptors{};
+    std::array<SANE_String_Const, 3> m_modes{};
+    std::array<SANE_Word, 3> m_resolutions{};  // count, then the dpi values
+    std::array<SANE_Range, 4> m_areaRanges{};  // top-left x, y, bottom-right x, y in mm
+    SANE_Fixed m_width = 0;
+    SANE_Fixed m_height = 0;
+    bool m_colour = false;
+    SANE_Word m_resolution = 200;
+    SANE_Word m_standardDpi = 200;
+    SANE_Word m_highDpi = 0;
+};
+
+}  // namespace deskmate::sane

@@ -1,0 +1,44 @@
+#pragma once
+// One run of the real scanimage against a simulated board: the backend found through
+// SANE_CONFIG_DIR (a dll.conf naming only "deskmate") and LD_LIBRARY_PATH (the build's lib/).
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace deskmate::testing {
+
+class ScanimageRun {
+  public:
+    // Starts scanimage with `args`; its output to `directory`/out, its messages to
+    // `directory`/err. `socket` is the simulator's (TOVEL_SIMULATOR).
+    ScanimageRun(const std::string& directory, const std::string& socket,
+                 const std::vector<std::string>& args);
+    ~ScanimageRun();  // kills a run still going
+
+    bool Started() const { return m_pid > 0; }
+    void Interrupt() const;  // SIGINT, as Ctrl-C
+    // The exit code, waiting at most `limit`; -1 when it did not end (then killed).
+    int Wait(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    std::string Output() const;
+    std::string Messages() const;
+
+  private:
+    std::string m_out;
+    std::string m_err;
+    pid_t m_pid = -1;
+};
+
+// A PNM (P5 grey or P6 RGB, 8-bit) as scanimage writes it.
+struct Pnm {
+    bool colour = false;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+bool ParsePnm(const std::string& bytes, Pnm* image);
+
+}  // namespace deskmate::testing

@@ -1,0 +1,184 @@
+// scanimage against the simulated board: the listing, the sheet pixel for pixel in colour and
+// grey on every sheet layout, scanimage's own backend test, cancel, unplug and a second
+// frontend.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+
+#include "ScanimageRun.h"
+#include "TempDir.h"
+#include "protocol/BoardStates.h"
+#include "sim/BoardSimulator.h"
+#include "sim/SheetImage.h"
+#include "twain/Palette.h"
+
+using namespace deskmate;
+using namespace std::chrono_literals;
+using deskmate::testing::Pnm;
+using deskmate::testing::ScanimageRun;
+
+namespace {
+
+class SaneScan : public ::testing::Test {
+  protected:
+    void StartBoard(const std::string& name, bool rotated = false,
+                    std::chrono::milliseconds scan = 50ms) {
+        auto model = sim::BoardModel::ForName(name);
+        ASSERT_TRUE(model);
+        model->rotatedLayout = rotated;
+        m_board = std::make_unique<sim::BoardSimulator>(*model);
+        auto timings = sim::BoardTimings::Uniform(20ms);
+        timings.scan = scan;
+        m_board->SetTimings(timings);
+        ASSERT_TRUE(m_board->Start(m_dir.File("board.sock")));
+    }
+    std::unique_ptr<ScanimageRun> Scanimage(const std::vector<std::string>& args,
+                                            const std::string& name = "run") {
+        std::filesystem::create_directories(m_dir / name);
+        auto run = std::make_unique<ScanimageRun>(m_dir.File(name), m_dir.File("board.sock"), args);
+        EXPECT_TRUE(run->Started());
+        return run;
+    }
+    // Waits (bounded) until the board reports `state`.
+    bool AwaitState(std::uint8_t state) {
+        for (int i = 0; i < 1000; ++i) {
+            if (m_board->State() == state) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    // The sheet as a frontend must get it: lines top first, grey bytes, or colour bytes through
+    // the board's 3-3-2 palette.
+    std::vector<std::uint8_t> ExpectedPixels(bool colour) const {
+        const bool v8 = m_board->Model().family == protocol::ModelFamily::V8;
+        // The V-8 sends its sheet in groups; the sheet's own lines are what a frontend sees.
+        const std::vector<std::uint8_t> lines =
+            v8 ? sim::EncodeLines(m_board->Sheet(), colour) : m_board->ExpectedImage().bytes;
+        if (!colour) return lines;
+        std::vector<std::uint8_t> rgb;
+        rgb.reserve(lines.size() * 3);
+        for (const std::uint8_t byte : lines) {
+            const twain::Rgb entry = twain::PaletteEntry(true, byte);
+            rgb.insert(rgb.end(), {entry.red, entry.green, entry.blue});
+        }
+        return rgb;
+    }
+    std::string Device() const { return "deskmate:" + m_board->Model().name; }
+
+    deskmate::testing::TempDir m_dir;
+    std::unique_ptr<sim::BoardSimulator> m_board;
+};
+
+TEST_F(SaneScan, ListsEachSimulatedModel) {
+    for (const std::string& name : sim::BoardModel::ProductNames()) {
+        SCOPED_TRACE(name);
+        StartBoard(name);
+        auto run = Scanimage({"-L"}, name);
+        EXPECT_EQ(run->Wait(), 0) << run->Messages();
+        // The monochrome R-30U reports the name of the board it is built on.
+        const std::string reported = m_board->Model().name;
+        const std::string model = name == "R-30U" ? reported + " monochrome" : reported;
+        EXPECT_NE(run->Output().find("device `deskmate:" + reported + "' is a VANTOR " + model +
+                                     " whiteboard scanner"),
+                  std::string::npos)
+            << run->Output();
+        m_board.reset();
+    }
+}
+
+struct ScanCase {
+    const char* model;
+    bool rotated;
+    const char* mode;
+    const char* resolution;
+};
+
+class SaneSheet : public SaneScan, public ::testing::WithParamInterface<ScanCase> {};
+
+TEST_P(SaneSheet, GivesTheSimulatorsSheetPixelExact) {
+    const ScanCase c = GetParam();
+    StartBoard(c.model, c.rotated);
+    const bool colour = std::string(c.mode) == "Color";
+    auto run =
+        Scanimage({"-d", Device(), "--mode", c.mode, "--resolution", c.resolution, "--format=pnm"});
+    ASSERT_EQ(run->Wait(), 0) << run->Messages();
+    Pnm image;
+    ASSERT_TRUE(deskmate::testing::ParsePnm(run->Output(), &image));
+    EXPECT_EQ(image.colour, colour);
+    // The backend set the board's mode for the scan, so the board's image is of that mode.
+    m_board->SetSetting(protocol::Code::ColorMode, colour ? 1 : 0);
+    if (std::string(c.resolution) == "400") m_board->SetSetting(protocol::Code::Resolution, 1);
+    const auto expected = ExpectedPixels(colour);
+    ASSERT_EQ(image.pixels.size(), expected.size());
+    EXPECT_TRUE(image.pixels == expected) << "pixels differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SaneSheet,
+                         ::testing::Values(ScanCase{"R-30T", false, "Color", "200"},
+                                           ScanCase{"R-30T", false, "Gray", "200"},
+                                           ScanCase{"R-30T", false, "Gray", "400"},
+                                           ScanCase{"T-30T", false, "Color", "200"},
+                                           ScanCase{"T-30T", false, "Gray", "200"},
+                                           ScanCase{"V-8", false, "Color", "200"},
+                                           ScanCase{"V-8", false, "Gray", "200"},
+                                           ScanCase{"V-8", true, "Color", "200"},
+                                           ScanCase{"V-8", true, "Gray", "200"}),
+                         [](const auto& info) {
+                             std::string name = std::string(info.param.model) +
+                                                (info.param.rotated ? "Rotated" : "") +
+                                                info.param.mode + info.param.resolution;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
+TEST_F(SaneScan, PassesScanimagesBackendTest) {
+    StartBoard("R-30T");
+    auto run = Scanimage({"-d", Device(), "--mode", "Gray", "-T"});
+    EXPECT_EQ(run->Wait(60s), 0) << run->Messages();
+    EXPECT_EQ(run->Messages().find("FAIL"), std::string::npos) << run->Messages();
+}
+
+TEST_F(SaneScan, CancelMidScanEndsPromptlyAndLeavesTheBoardIdle) {
+    StartBoard("R-30T", false, 60s);
+    auto run = Scanimage({"-d", Device(), "--format=pnm"});
+    ASSERT_TRUE(AwaitState(protocol::kStateScanPC));
+    const auto interrupted = std::chrono::steady_clock::now();
+    run->Interrupt();
+    const int exitCode = run->Wait(10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, 3s);
+    EXPECT_NE(exitCode, -1) << "scanimage did not end";
+    EXPECT_EQ(m_board->State(), protocol::kStateStandby);
+}
+
+TEST_F(SaneScan, UnplugMidScanIsAnIoErrorWithoutHang) {
+    StartBoard("R-30T", false, 60s);
+    auto run = Scanimage({"-d", Device(), "--format=pnm"});
+    ASSERT_TRUE(AwaitState(protocol::kStateScanPC));
+    m_board->Unplug();
+    const int exitCode = run->Wait(10s);
+    EXPECT_NE(exitCode, -1) << "scanimage did not end";
+    EXPECT_NE(exitCode, 0);
+    EXPECT_NE(run->Messages().find("Error during device I/O"), std::string::npos)
+        << run->Messages();
+}
+
+TEST_F(SaneScan, SecondFrontendIsBusyAndTheFirstScanStaysWhole) {
+    StartBoard("R-30T", false, 6s);
+    auto first = Scanimage({"-d", Device(), "--mode", "Gray", "--format=pnm"}, "first");
+    ASSERT_TRUE(AwaitState(protocol::kStateScanPC));
+    auto second = Scanimage({"-d", Device(), "--mode", "Gray", "--format=pnm"}, "second");
+    EXPECT_NE(second->Wait(), 0);
+    EXPECT_NE(second->Messages().find("Device busy"), std::string::npos) << second->Messages();
+    EXPECT_TRUE(second->Output().empty());
+
+    ASSERT_EQ(first->Wait(), 0) << first->Messages();
+    Pnm image;
+    ASSERT_TRUE(deskmate::testing::ParsePnm(first->Output(), &image));
+    m_board->SetSetting(protocol::Code::ColorMode, 0);
+    EXPECT_TRUE(image.pixels == ExpectedPixels(false));
+}
+
+}  // namespace
