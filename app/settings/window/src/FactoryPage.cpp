@@ -68,12 +68,12 @@ FactoryPage::FactoryPage(device::DeviceSession& session, platform::Dialogs& dial
 
 void FactoryPage::UpdateShippingItems() {
     const bool offered = OffersR30U(m_session.View());
-    if (offered == (rgShippingdestination->ItemCount() == 3)) return;
     const int chosen = rgShippingdestination->ItemIndex();
-    QStringList items = kDestinations;
-    if (offered) items << kR30U;
-    rgShippingdestination->SetItems(items);
-    // Taking the third item away clears the choice; adding it keeps what was chosen.
+    if (offered != (rgShippingdestination->ItemCount() == 3)) {
+        rgShippingdestination->SetItems(offered ? kDestinations + QStringList{kR30U}
+                                                : kDestinations);
+    }
+    // A board without the R-30U starts from no choice; adding the item keeps what was chosen.
     rgShippingdestination->SetItemIndex(offered ? chosen : -1);
 }
 
