@@ -10,9 +10,9 @@
 //  - the board's answer time where the conversation waits for an answer: the device
 //    information, which identifies the model; the other queries go out without waiting.
 // The R-35's page status and its 500 ms look at the page are not needed before the panel shows
-// (the panel asks for the page as it shows), so they are no part of the floor. When the status
-// reply is handled before the panel is shown, the look at the page holds the panel back; that
-// shows here as the R-35's figure above its floor.
+// (the panel asks for the page as it shows), so they are no part of the floor. The status reply
+// is often handled inside the panel's show; the look at the page then runs on its own timer
+// after the show (were it a wait in the handler, it would hold the panel back by 500 ms).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

@@ -44,4 +44,23 @@ bool WriteChunksBare(int socket, int ackFd, const std::uint8_t* bytes, std::size
     return true;
 }
 
+bool WriteChunksWindowed(int socket, int ackFd, const std::uint8_t* bytes, std::size_t size,
+                         std::size_t window) {
+    const std::size_t chunks = (size + 63) / 64;
+    std::size_t sent = 0, acknowledged = 0;
+    while (acknowledged < chunks) {
+        for (; sent < chunks && sent - acknowledged < window; ++sent) {
+            const std::size_t at = sent * 64;
+            const std::size_t n = size - at < 64 ? size - at : 64;
+            if (send(socket, bytes + at, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) return false;
+        }
+        pollfd watch{ackFd, POLLIN, 0};
+        if (poll(&watch, 1, 1000) != 1) return false;
+        eventfd_t taken = 0;
+        eventfd_read(ackFd, &taken);
+        acknowledged += taken;
+    }
+    return true;
+}
+
 }  // namespace floors

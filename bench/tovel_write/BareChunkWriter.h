@@ -11,4 +11,10 @@ namespace floors {
 int ConnectBare(const char* path, int* ackFd);
 // Sends `size` bytes in chunks of 64, waiting for each chunk's acknowledgement.
 bool WriteChunksBare(int socket, int ackFd, const std::uint8_t* bytes, std::size_t size);
+// The same chunks with up to `window` of them on the link before the oldest is acknowledged:
+// still one send per chunk, but one wakeup takes every acknowledgement that has come. What a
+// transport keeping several transfers in flight could cost at best (the measure of whether
+// that is worth building), not an anchor of the synchronous write.
+bool WriteChunksWindowed(int socket, int ackFd, const std::uint8_t* bytes, std::size_t size,
+                         std::size_t window);
 }  // namespace floors

@@ -118,7 +118,9 @@ BENCHMARK(HeaderFooterWrite)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The bare chunks, each waited for (arg 0), or with up to `arg` chunks on the link at once.
 void BareChunkWrites(benchmark::State& state) {
+    const auto window = static_cast<std::size_t>(state.range(0));
     char pattern[] = "/tmp/tovel-bench-XXXXXX";
     const std::string dir = mkdtemp(pattern);
     const std::string socket = dir + "/board.sock";
@@ -136,7 +138,10 @@ void BareChunkWrites(benchmark::State& state) {
     for (auto _ : state) {
         const double cpuBefore = ThreadCpuMs();
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = floors::WriteChunksBare(fd, ackFd, packet.data(), packet.size());
+        const bool ok =
+            window == 0
+                ? floors::WriteChunksBare(fd, ackFd, packet.data(), packet.size())
+                : floors::WriteChunksWindowed(fd, ackFd, packet.data(), packet.size(), window);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         cpuMs += ThreadCpuMs() - cpuBefore;
         state.SetIterationTime(elapsed.count());
@@ -146,12 +151,23 @@ void BareChunkWrites(benchmark::State& state) {
         }
     }
     state.counters["cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
+    state.counters["cpu_us_per_chunk"] =
+        cpuMs / static_cast<double>(state.iterations()) / ((packet.size() + 63) / 64) * 1000;
     ::close(fd);
     ::close(ackFd);
     board.Stop();
     std::filesystem::remove_all(dir);
 }
 
-BENCHMARK(BareChunkWrites)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Arg 0 is the anchor (one chunk waited for at a time); 4, 19 (one full-speed frame) and 64
+// chunks in flight show what keeping transfers in flight could save at best.
+BENCHMARK(BareChunkWrites)
+    ->Arg(0)
+    ->Arg(4)
+    ->Arg(19)
+    ->Arg(64)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -63,11 +63,14 @@ DeviceSession::DeviceSession(TransportApi transport, SessionTexts texts, QObject
     SetIntervals(SessionIntervals{});
     m_settingsRetry.setSingleShot(true);
     m_identificationRetry.setSingleShot(true);
+    m_pageSettle.setSingleShot(true);
+    m_pageSettle.setInterval(kPageSettle);
     connect(&m_clock, &QTimer::timeout, this, [this] { emit m_settings.ClockTick(); });
     connect(&m_settingsRetry, &QTimer::timeout, this, [this] { emit m_settings.RetryApply(); });
     connect(&m_identificationRetry, &QTimer::timeout, this, [this] { FirstQueries(); });
     connect(&m_screenKeeper, &QTimer::timeout, this, [this] { emit m_panel.KeeperTick(); });
     connect(&m_panelPoll, &QTimer::timeout, this, [this] { PanelPollTick(); });
+    connect(&m_pageSettle, &QTimer::timeout, this, [this] { PageSettled(); });
 }
 
 DeviceSession::~DeviceSession() = default;
@@ -638,6 +641,7 @@ void DeviceSession::FollowColourProhibition() {
 
 void DeviceSession::HandleBoardGone() {
     m_record.connected = 0;
+    m_pageSettle.stop();
     StopPanelPoll();
     StopScreenKeeper();
     emit m_link.Gone();
@@ -670,13 +674,17 @@ void DeviceSession::HandlePageStatus() {
         m_record.pageMoving = false;
         if (m_record.currentPage == 0) m_record.currentPage = 1;
         emit m_panel.PageStatus(m_record.currentPage, m_record.destinationPage, false);
-        m_waiter.Pumping(kPageSettle);
-        if (m_record.currentPage != m_record.destinationPage) {
-            Query(ToByte(Code::Status), RetryKind::Identification);
-        }
+        // A standby report during the settling starts it again: the look is at the last one.
+        m_pageSettle.start();
     } else {
         m_record.pageMoving = false;
         emit m_panel.PageStatus(m_record.currentPage, m_record.destinationPage, false);
+    }
+}
+
+void DeviceSession::PageSettled() {
+    if (m_record.currentPage != m_record.destinationPage) {
+        Query(ToByte(Code::Status), RetryKind::Identification);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "twain/CapabilityTable.h"
 #include "twaindsm/twain.h"
 
 extern "C" TW_UINT16 DS_Entry(pTW_IDENTITY origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
@@ -29,22 +30,11 @@ constexpr TW_UINT16 kMessages[] = {MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT, MSG_
 constexpr TW_UINT16 kForms[] = {TWON_ONEVALUE, TWON_ENUMERATION, TWON_ARRAY, TWON_RANGE,
                                 TWON_DONTCARE16};
 
+// Bytes one item of `type` takes, as the source's capability table counts them. A type the
+// table refuses still gets the four bytes a ONEVALUE's Item field has.
 std::size_t ItemTypeSize(TW_UINT16 type) {
-    switch (type) {
-        case TWTY_INT8:
-        case TWTY_UINT8:
-            return 1;
-        case TWTY_INT16:
-        case TWTY_UINT16:
-        case TWTY_BOOL:
-            return 2;
-        case TWTY_INT32:
-        case TWTY_UINT32:
-        case TWTY_FIX32:
-            return 4;
-        default:
-            return 4;  // whatever an unknown type is, the ONEVALUE field has four bytes
-    }
+    const std::size_t bytes = deskmate::twain::CapabilityTable::ContainerItemBytes(type);
+    return bytes != 0 ? bytes : 4;
 }
 
 class Input {

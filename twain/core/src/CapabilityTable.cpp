@@ -24,26 +24,6 @@ std::size_t ItemSize(TW_UINT16 itemType) {
     return itemType == TWTY_FIX32 ? 4 : 2;
 }
 
-// Bytes an item of `itemType` takes in a container an application made; 0 for types no
-// capability of ours can take.
-std::size_t ItemTypeSize(TW_UINT16 itemType) {
-    switch (itemType) {
-        case TWTY_INT8:
-        case TWTY_UINT8:
-            return 1;
-        case TWTY_INT16:
-        case TWTY_UINT16:
-        case TWTY_BOOL:
-            return 2;
-        case TWTY_INT32:
-        case TWTY_UINT32:
-        case TWTY_FIX32:
-            return 4;
-        default:
-            return 0;
-    }
-}
-
 // Whether `value` (as the capability's type holds it) is one the source can work with. A value
 // out of range would be stored and answered back as if the source used it.
 bool Accepts(TW_UINT16 code, TW_UINT32 value) {
@@ -90,6 +70,24 @@ CapabilityResult AnswerOneValue(TW_UINT16 itemType, TW_UINT32 value, TW_CAPABILI
 }
 
 }  // namespace
+
+std::size_t CapabilityTable::ContainerItemBytes(TW_UINT16 itemType) {
+    switch (itemType) {
+        case TWTY_INT8:
+        case TWTY_UINT8:
+            return 1;
+        case TWTY_INT16:
+        case TWTY_UINT16:
+        case TWTY_BOOL:
+            return 2;
+        case TWTY_INT32:
+        case TWTY_UINT32:
+        case TWTY_FIX32:
+            return 4;
+        default:
+            return 0;
+    }
+}
 
 CapabilityTable::CapabilityTable() {
     using G = GetForm;
@@ -234,7 +232,7 @@ CapabilityResult CapabilityTable::Set(Capability& cap, const TW_CAPABILITY& in) 
     // The container holds as many item bytes as its own item type says, no more: one whose
     // type is narrower than the capability's would be read past its end.
     const auto* one = static_cast<const TW_ONEVALUE*>(in.hContainer);
-    const std::size_t given = ItemTypeSize(one->ItemType);
+    const std::size_t given = ContainerItemBytes(one->ItemType);
     if (given == 0 || given < ItemSize(cap.itemType)) {
         return Failure(TWCC_BADVALUE);
     }

@@ -175,6 +175,8 @@ class DeviceSession : public QObject, private client::ClientEvents {
     bool ScreenKeeperActive() const { return m_screenKeeper.isActive(); }
     bool IdentificationRetryActive() const { return m_identificationRetry.isActive(); }
     bool SettingsRetryActive() const { return m_settingsRetry.isActive(); }
+    // a standby report came in and the look at its page is still to come.
+    bool PageSettling() const { return m_pageSettle.isActive(); }
     void StopSettingsRetry() { m_settingsRetry.stop(); }
 
     // Transport callbacks through the client. Notification / listening thread.
@@ -191,6 +193,7 @@ class DeviceSession : public QObject, private client::ClientEvents {
     void HandleBoardGone();
     void HandleShowPanel();
     void HandlePageStatus();
+    void PageSettled();
     void HandleColourProhibition(int value);
     void HandleBadPacket();
     void CompareSecurityReadback();
@@ -234,6 +237,10 @@ class DeviceSession : public QObject, private client::ClientEvents {
     QTimer m_identificationRetry;
     QTimer m_screenKeeper;
     QTimer m_panelPoll;
+    // the look at the page once it has settled. A timer rather than a wait in the handler:
+    // the handler may run inside another wait's event processing (the panel's show, a pause of
+    // Set), which would be held for the whole settling time.
+    QTimer m_pageSettle;
 };
 
 }  // namespace deskmate::device

@@ -34,9 +34,8 @@ void Show(platform::Dialogs& dialogs, const Notice& notice, QWidget* parent) {
 
 FirmwarePage::FirmwarePage(device::DeviceSession& session, platform::Dialogs& dialogs,
                            QWidget* parent)
-    : QWidget(parent), m_session(session), m_dialogs(dialogs) {
+    : TransferPage(session, dialogs, QStringLiteral("TabFirmUpdate"), parent) {
     const AppConfig& config = Config();
-    setObjectName(QStringLiteral("TabFirmUpdate"));
     auto* grid = new QGridLayout(this);
     LabeFirmTitle = new QLabel(Text(config.LabeFirmTitleCaption), this);
     LabeFirmTitle->setObjectName(QStringLiteral("LabeFirmTitle"));
@@ -46,18 +45,13 @@ FirmwarePage::FirmwarePage(device::DeviceSession& session, platform::Dialogs& di
     LabelIPLTitle->setObjectName(QStringLiteral("LabelIPLTitle"));
     LabelIPLVer = new QLabel(this);
     LabelIPLVer->setObjectName(QStringLiteral("LabelIPLVer"));
-    btFileOpen = new QPushButton(Text(config.btFileOpenCaption), this);
-    btFileOpen->setObjectName(QStringLiteral("btFileOpen"));
-    edFileName = new QLineEdit(this);
-    edFileName->setObjectName(QStringLiteral("edFileName"));
-    edFileName->setReadOnly(true);
-    btUpdate = new QPushButton(Text(config.btUpdateCaption), this);
-    btUpdate->setObjectName(QStringLiteral("btUpdate"));
-    btUpdate->setEnabled(false);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
+    BuildFileRow(this, {Text(config.btFileOpenCaption), QStringLiteral("btFileOpen"),
+                        QStringLiteral("edFileName"), Text(config.btUpdateCaption),
+                        QStringLiteral("btUpdate"), QStringLiteral("ProgressBar1")});
+    btFileOpen = m_openButton;
+    edFileName = m_fileName;
+    btUpdate = m_sendButton;
+    ProgressBar1 = m_bar;
     progressLabel = new QLabel(this);
     progressLabel->setObjectName(QStringLiteral("progressLabel"));
     grid->addWidget(LabeFirmTitle, 0, 0);
@@ -82,9 +76,7 @@ void FirmwarePage::ShowVersions() {
 }
 
 void FirmwarePage::Clear() {
-    edFileName->clear();
-    btUpdate->setEnabled(false);
-    ProgressBar1->setValue(0);
+    ClearFileRow();
     progressLabel->clear();
 }
 
@@ -119,13 +111,8 @@ void FirmwarePage::ShowBoardProgress(int step, int percent) {
     ProgressBar1->setValue(percent);
     if (step == 3 && percent == 100) {
         progressLabel->setText(CompletionText());
-        btUpdate->setEnabled(true);
-        emit Busy(false);
+        SetBusy(false);
     }
-}
-
-void FirmwarePage::ShowUploadBar(int percent) {
-    ProgressBar1->setValue(percent);
 }
 
 void FirmwarePage::EnableUpdate() {
@@ -133,29 +120,22 @@ void FirmwarePage::EnableUpdate() {
 }
 
 void FirmwarePage::btFileOpenClick() {
-    const QString path =
-        m_dialogs.OpenFileName(QString(), QString(), QStringLiteral("FirmWare (*.mot)"), this);
-    if (path.isEmpty()) return;
-    edFileName->setText(path);
-    if (!m_session.Connected()) return;
+    if (!ChooseFile(QStringLiteral("FirmWare (*.mot)"))) return;
     btUpdate->setEnabled(!m_session.View().firmwareTransferRunning);
-    ProgressBar1->setValue(0);
     progressLabel->clear();
 }
 
 void FirmwarePage::btUpdateClick() {
-    if (edFileName->text().isEmpty()) return;
-    btUpdate->setEnabled(false);
-    emit Busy(true);
+    if (!HasFile()) return;
+    SetBusy(true);
 
     // Read once, before the board is asked: what is announced is what is sent.
-    const FirmwareFile file =
-        FirmwareFile::Read(std::filesystem::path(edFileName->text().toStdString()));
+    const FirmwareFile file = FirmwareFile::Read(std::filesystem::path(FilePath()));
     if (file.GetStatus() != FirmwareFile::Status::Read) {
         if (const auto notice = TransferNotices::ForFirmwareFile(file.GetStatus(), Config())) {
             Show(m_dialogs, *notice, this);
         }
-        EndUpdate();
+        SetBusy(false);
         return;
     }
 
@@ -165,7 +145,7 @@ void FirmwarePage::btUpdateClick() {
         if (const auto notice = TransferNotices::ForFirmwareStart(result, t30, Config())) {
             Show(m_dialogs, *notice, this);
         }
-        EndUpdate();
+        SetBusy(false);
         return;
     }
 
@@ -173,16 +153,11 @@ void FirmwarePage::btUpdateClick() {
     progressLabel->setText(StepText(0));
     platform::PumpEvents();
     if (!m_session.SendFirmware(file.Bytes())) {
-        EndUpdate();
+        SetBusy(false);
         return;
     }
     // The board works on its own now; its last progress report gives the buttons back.
     ProgressBar1->setValue(100);
-}
-
-void FirmwarePage::EndUpdate() {
-    btUpdate->setEnabled(true);
-    emit Busy(false);
 }
 
 }  // namespace deskmate::settings

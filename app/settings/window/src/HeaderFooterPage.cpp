@@ -20,9 +20,8 @@ namespace deskmate::settings {
 
 HeaderFooterPage::HeaderFooterPage(device::DeviceSession& session, platform::Dialogs& dialogs,
                                    QWidget* parent)
-    : QWidget(parent), m_session(session), m_dialogs(dialogs) {
+    : TransferPage(session, dialogs, QStringLiteral("TabHeaderEdit"), parent) {
     const AppConfig& config = Config();
-    setObjectName(QStringLiteral("TabHeaderEdit"));
     auto* layout = new QVBoxLayout(this);
     auto* designer = new QHBoxLayout;
     btNewHF = new QPushButton(Text(config.ButtonNewHFCaption), this);
@@ -43,18 +42,13 @@ HeaderFooterPage::HeaderFooterPage(device::DeviceSession& session, platform::Dia
     GrBxSetHFD = new QGroupBox(Text(config.FormSettingsCaption), this);
     GrBxSetHFD->setObjectName(QStringLiteral("GrBxSetHFD"));
     auto* transfer = new QGridLayout(GrBxSetHFD);
-    btOpenHFD = new QPushButton(Text(config.ButtonOpenHFDCaption), GrBxSetHFD);
-    btOpenHFD->setObjectName(QStringLiteral("btOpenHFD"));
-    edHfdName = new QLineEdit(GrBxSetHFD);
-    edHfdName->setObjectName(QStringLiteral("edHfdName"));
-    edHfdName->setReadOnly(true);
-    btTransHFD = new QPushButton(Text(config.ButtonTransHFDCaption), GrBxSetHFD);
-    btTransHFD->setObjectName(QStringLiteral("btTransHFD"));
-    btTransHFD->setEnabled(false);
-    ProgressBar2 = new QProgressBar(GrBxSetHFD);
-    ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
-    ProgressBar2->setRange(0, 100);
-    ProgressBar2->setValue(0);
+    BuildFileRow(GrBxSetHFD, {Text(config.ButtonOpenHFDCaption), QStringLiteral("btOpenHFD"),
+                              QStringLiteral("edHfdName"), Text(config.ButtonTransHFDCaption),
+                              QStringLiteral("btTransHFD"), QStringLiteral("ProgressBar2")});
+    btOpenHFD = m_openButton;
+    edHfdName = m_fileName;
+    btTransHFD = m_sendButton;
+    ProgressBar2 = m_bar;
     transfer->addWidget(btOpenHFD, 0, 0);
     transfer->addWidget(edHfdName, 0, 1);
     transfer->addWidget(btTransHFD, 1, 0);
@@ -68,43 +62,29 @@ HeaderFooterPage::HeaderFooterPage(device::DeviceSession& session, platform::Dia
 }
 
 void HeaderFooterPage::Clear() {
-    edHfdName->clear();
-    ProgressBar2->setValue(0);
-    btTransHFD->setEnabled(false);
+    ClearFileRow();
 }
 
 void HeaderFooterPage::FollowBoardState(bool ready) {
     if (m_session.View().headerFooterTransferRunning) return;
-    btTransHFD->setEnabled(ready && !edHfdName->text().isEmpty());
-}
-
-void HeaderFooterPage::ShowUploadBar(int percent) {
-    ProgressBar2->setValue(percent);
+    btTransHFD->setEnabled(ready && HasFile());
 }
 
 void HeaderFooterPage::btOpenHFDClick() {
-    const QString path = m_dialogs.OpenFileName(QString(), QString(),
-                                                QStringLiteral("HeaderFile (*.hfd *.HFD)"), this);
-    if (path.isEmpty()) return;
-    edHfdName->setText(path);
-    if (!m_session.Connected()) return;
+    if (!ChooseFile(QStringLiteral("HeaderFile (*.hfd *.HFD)"))) return;
     const device::SessionRecord& record = m_session.View();
     btTransHFD->setEnabled(!record.headerFooterTransferRunning && record.ready);
-    ProgressBar2->setValue(0);
 }
 
 void HeaderFooterPage::btTransHFDClick() {
-    if (edHfdName->text().isEmpty()) return;
+    if (!HasFile()) return;
     // A file too short to hold the strips is not sent, and not reported.
-    const auto block =
-        HeaderFooterFile::ReadBlock(std::filesystem::path(edHfdName->text().toStdString()));
+    const auto block = HeaderFooterFile::ReadBlock(std::filesystem::path(FilePath()));
     if (!block) return;
 
-    btTransHFD->setEnabled(false);
-    emit Busy(true);
+    SetBusy(true);
     const auto answer = m_session.SendHeaderFooterBlock(*block);
-    btTransHFD->setEnabled(true);
-    emit Busy(false);
+    SetBusy(false);
     if (const auto notice = TransferNotices::ForHeaderFooter(answer, Config())) {
         m_dialogs.Message(Text(notice->text), Text(notice->caption), platform::Icon::None, this);
     }

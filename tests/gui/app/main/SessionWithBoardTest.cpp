@@ -90,10 +90,13 @@ TEST_P(EveryModel, ArrivalIdentifiesLaysOutAndShowsThePanelThenPolls) {
     if (v8) {
         EXPECT_FALSE(Main().Session().PanelPollActive());
     } else {
-        ASSERT_TRUE(WaitFor([&] { return HostCodes(from).size() >= 3; }));
+        // The first poll may already be on its way when the count is taken, so the record can
+        // start inside a round; a whole round starts at its first colour query.
+        ASSERT_TRUE(WaitFor([&] { return HostCodes(from).size() >= 5; }));
         const std::vector<int> polled = HostCodes(from);
-        EXPECT_EQ(std::vector<int>(polled.begin(), polled.begin() + 3),
-                  (std::vector<int>{14, 15, 43}));
+        const auto round = std::find(polled.begin(), polled.begin() + 3, 14);
+        ASSERT_NE(round, polled.begin() + 3);
+        EXPECT_EQ(std::vector<int>(round, round + 3), (std::vector<int>{14, 15, 43}));
     }
 }
 

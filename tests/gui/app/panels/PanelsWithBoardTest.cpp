@@ -384,6 +384,27 @@ TEST_F(PanelsWithBoard, R35PageMovesShowThePageAndBlinkTheDestination) {
     EXPECT_EQ(board->Page(), 1);
 }
 
+// A standby report handled inside the panel's show (the start-up's status answer often comes
+// in then) shows its page at once; the look at the page once it has settled comes later and
+// does not hold the show.
+TEST_F(PanelsWithBoard, R35StandbyReportDoesNotHoldThePanelsShowForTheSettling) {
+    Connect("R-35");
+    WaitUntilAnswersHandled();
+    ASSERT_TRUE(WaitFor([&] { return !Main().Session().PageSettling(); }));
+    Main().hide();
+    const std::size_t from = board->RecordCount();
+    // Standby on page 2 with page 3 as the destination, as the listening thread hands it over.
+    Main().Session().OnPacket(
+        deskmate::protocol::BuildPacket(Code::Status, {1, 0, 0, 0, 0, 0, 2, 0, 3}));
+    Main().ShowPanelIdentified();
+    EXPECT_TRUE(Main().isVisible());
+    EXPECT_EQ(R35().PageShown(), 2);
+    EXPECT_TRUE(Main().Session().PageSettling()) << "the show waited for the page to settle";
+    // Settled with the page still short of its destination: the status is asked again.
+    EXPECT_TRUE(WaitFor([&] { return !Main().Session().PageSettling(); }));
+    EXPECT_TRUE(board->WaitForPacket(Direction::HostToBoard, Code::Status, 5s, from));
+}
+
 TEST_F(PanelsWithBoard, R35PageOfSevenFromTheBoardShowsPictureOne) {
     Connect("R-35");
     board->SetPage(3);

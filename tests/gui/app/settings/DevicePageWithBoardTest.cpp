@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimeEdit>
+#include <limits>
 
 #include "BoardAppFixture.h"
 #include "settings/CapturePage.h"
@@ -53,24 +54,18 @@ class DevicePage : public WithBoard {
         QRadioButton* button = group->findChildren<QRadioButton*>().at(item);
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
     }
-    // Presses Set and waits until the board has answered every packet written.
+    // Presses Set and waits until the board has read and answered every packet Set wrote.
     void PressSet() {
         QTest::mouseClick(Settings().btSetting, Qt::LeftButton);
-        WaitFor([&] { return Answered(); }, std::chrono::seconds(2));
+        to = Barrier();
     }
-    bool Answered() const {
-        std::size_t asked = 0, answered = 0;
-        for (const auto& record : board->Records()) {
-            if (record.index < from) continue;
-            (record.direction == Direction::HostToBoard ? asked : answered) += 1;
-        }
-        return answered >= asked;
-    }
-    // The packets the host wrote since `from`, without their checksum (after the length field).
+    // The packets the host wrote between Mark() and the end of PressSet(), without their
+    // checksum (after the length field).
     std::vector<Bytes> Sent() const {
         std::vector<Bytes> packets;
         for (const auto& record : board->Records()) {
-            if (record.direction == Direction::HostToBoard && record.index >= from) {
+            if (record.direction == Direction::HostToBoard && record.index >= from &&
+                record.index < to) {
                 Bytes packet = record.bytes;
                 packet.erase(packet.begin() + 4);
                 packets.push_back(std::move(packet));
@@ -78,9 +73,43 @@ class DevicePage : public WithBoard {
         }
         return packets;
     }
-    void Mark() { from = board->RecordCount(); }
+    void Mark() {
+        Barrier();
+        from = board->RecordCount();
+        to = std::numeric_limits<std::size_t>::max();
+    }
+
+    // The simulator logs a packet when it has read it from the link, a moment after the host's
+    // write returned: a log that shows every packet answered may still miss the last one
+    // written. A versions query (nothing else asks for them once the board is identified) goes
+    // out, and as the link keeps the order, its answer in the log means every packet written
+    // before it is there too. Returns the log index of the barrier's own query.
+    std::size_t Barrier() {
+        ++m_versionQueries;
+        EXPECT_TRUE(
+            Main().Session().Query(protocol::ToByte(Code::Versions), device::RetryKind::None));
+        std::size_t barrier = board->RecordCount();
+        const bool answered = WaitFor([&] {
+            int asked = 0, answers = 0;
+            for (const auto& record : board->Records()) {
+                if (record.code != protocol::ToByte(Code::Versions)) continue;
+                if (record.direction == Direction::BoardToHost) {
+                    ++answers;
+                } else if (++asked == m_versionQueries) {
+                    barrier = record.index;
+                }
+            }
+            return answers >= m_versionQueries;
+        });
+        EXPECT_TRUE(answered) << "the board did not answer the versions query";
+        return barrier;
+    }
 
     std::size_t from = 0;
+    std::size_t to = std::numeric_limits<std::size_t>::max();
+
+  private:
+    int m_versionQueries = 1;  // the identification's
 };
 
 int Item(RadioGroup* group) {
@@ -125,13 +154,13 @@ TEST_F(DevicePage, OnlyThePaperSizeChangedOnAnR30SendsOnePacket) {
     EXPECT_EQ(board->Setting(Code::PaperSize), 1 - paper);
 }
 
-// Disabled: fails about half the time on a quiet machine (the date/time packet is missing after
-// the window's clock moved a minute); the window's one-second clock runs on the session's
-// shortened test period beside AdvanceClock, and the race is not understood yet.
-TEST_F(DevicePage, DISABLED_AfterTheClockMovedAMinuteTheDateTimeFollowsTheSetting) {
+TEST_F(DevicePage, AfterTheClockMovedAMinuteTheDateTimeFollowsTheSetting) {
     OpenSettings("R-30T");
     const int paper = Rec().paperSize;
     Settings().show();
+    // The identification's date answer puts the pickers back on the board's clock: it must be
+    // in and handled before the clock moves.
+    Barrier();
     WaitUntilAnswersHandled();
     for (int second = 0; second < 60; ++second) Settings().AdvanceClock();
     Mark();

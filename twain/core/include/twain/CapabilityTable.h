@@ -5,6 +5,7 @@
 //
 // Containers answered are malloc'd; the application frees hContainer with free().
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,10 @@ class CapabilityTable {
 
     // The 18 codes of CAP_SUPPORTEDCAPS, in the order answered.
     static const std::vector<TW_UINT16>& SupportedCodes();
+
+    // Bytes an item of `itemType` takes in a container an application made; 0 for types no
+    // capability of ours can take (MSG_SET refuses those).
+    static std::size_t ContainerItemBytes(TW_UINT16 itemType);
 
   private:
     enum class GetForm { OneValue, Enumeration, Array };

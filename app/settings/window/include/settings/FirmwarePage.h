@@ -7,23 +7,16 @@
 // GUI thread. While an update runs the page emits Busy(true): the window's Close and the tray's
 // exit item must stay off until it has ended.
 
-#include <QWidget>
+#include "settings/TransferPage.h"
 
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
-namespace deskmate::device {
-class DeviceSession;
-}
-namespace deskmate::platform {
-class Dialogs;
-}
-
 namespace deskmate::settings {
 
-class FirmwarePage : public QWidget {
+class FirmwarePage : public TransferPage {
     Q_OBJECT
   public:
     FirmwarePage(device::DeviceSession& session, platform::Dialogs& dialogs,
@@ -37,8 +30,6 @@ class FirmwarePage : public QWidget {
     void BoardAttached();
     // The board's own progress (code 28); step 3 at 100 ends the update.
     void ShowBoardProgress(int step, int percent);
-    // The upload of the file, in percent of its 64-byte pieces.
-    void ShowUploadBar(int percent);
     // A service answer gives the Update button back.
     void EnableUpdate();
 
@@ -58,16 +49,6 @@ class FirmwarePage : public QWidget {
     QPushButton* btUpdate = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* progressLabel = nullptr;
-
-  signals:
-    void Busy(bool busy);
-
-  private:
-    // An update that ended before the board took over: buttons and exit back.
-    void EndUpdate();
-
-    device::DeviceSession& m_session;
-    platform::Dialogs& m_dialogs;
 };
 
 }  // namespace deskmate::settings

@@ -6,23 +6,16 @@
 // GUI thread. While a transfer runs the page emits Busy(true): the window's Close and the
 // tray's exit item stay off until it has ended.
 
-#include <QWidget>
+#include "settings/TransferPage.h"
 
 class QGroupBox;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
-namespace deskmate::device {
-class DeviceSession;
-}
-namespace deskmate::platform {
-class Dialogs;
-}
-
 namespace deskmate::settings {
 
-class HeaderFooterPage : public QWidget {
+class HeaderFooterPage : public TransferPage {
     Q_OBJECT
   public:
     HeaderFooterPage(device::DeviceSession& session, platform::Dialogs& dialogs,
@@ -32,8 +25,6 @@ class HeaderFooterPage : public QWidget {
     void Clear();
     // The board reported a state that moves its flags: ready (standby) or not.
     void FollowBoardState(bool ready);
-    // The upload of the block, in percent of its 64-byte pieces.
-    void ShowUploadBar(int percent);
 
     void btOpenHFDClick();
     void btTransHFDClick();
@@ -45,13 +36,6 @@ class HeaderFooterPage : public QWidget {
     QLineEdit* edHfdName = nullptr;
     QPushButton* btTransHFD = nullptr;
     QProgressBar* ProgressBar2 = nullptr;
-
-  signals:
-    void Busy(bool busy);
-
-  private:
-    device::DeviceSession& m_session;
-    platform::Dialogs& m_dialogs;
 };
 
 }  // namespace deskmate::settings
