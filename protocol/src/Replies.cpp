@@ -180,4 +180,13 @@ std::vector<std::uint8_t> EncodeShipping(std::uint16_t value) {
     return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8), 0};
 }
 
+bool SecurityEchoMatches(Params echo, Params expected) {
+    if (expected.size() != kSecurityBlockSize || echo.size() < kSecurityBlockSize) return false;
+    return std::equal(expected.begin(), expected.end(), echo.begin());
+}
+
+std::vector<std::uint8_t> EncodeSecurityEcho(Params received) {
+    return {received.begin(), received.end()};
+}
+
 }  // namespace deskmate::protocol

@@ -393,7 +393,7 @@ std::vector<Outgoing> Board::Answer(std::uint8_t code, std::span<const std::uint
             return {Reply(code, {protocol::kReplyRefused})};
         case Code::SecurityBlock:
             m_securityBlock.assign(params.begin(), params.end());
-            return {Reply(code, params)};
+            return {Reply(code, protocol::EncodeSecurityEcho(params))};
         case Code::ShippingDestination: {
             static constexpr std::uint8_t kConfirm[] = {0xFF, 0xFF, 0x01};
             if (n == 4 && std::equal(params.begin(), params.end(), kConfirm)) m_shipping = 0xFFFF;
@@ -641,6 +641,12 @@ void Board::ApplyFaults(std::uint8_t code, std::vector<Outgoing>& replies) {
                 break;
             case Fault::Refuse:
                 reply = Reply(code, {protocol::kReplyRefused});
+                break;
+            case Fault::AlterLastByte:
+                if (!image && reply.packet.size() > protocol::kFrameOverhead + 1) {
+                    reply.packet.back() ^= 0xFF;
+                    reply.packet[4] = protocol::PacketChecksum(reply.packet);
+                }
                 break;
             case Fault::CorruptImage: {
                 auto corrupt = std::make_shared<Bytes>(*reply.image);

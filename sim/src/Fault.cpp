@@ -12,6 +12,8 @@ const char* FaultName(Fault fault) {
             return "stall";
         case Fault::Refuse:
             return "refuse";
+        case Fault::AlterLastByte:
+            return "alter last byte";
         case Fault::CorruptImage:
             return "corrupt image";
         case Fault::UnplugMidImage:

@@ -182,6 +182,42 @@ DeviceSession::BlockAnswer DeviceSession::SendHeaderFooterBlock(
     }
 }
 
+DeviceSession::BlockAnswer DeviceSession::SendDataBlock(std::span<const std::uint8_t> block) {
+    m_blockResult = 0;
+    const std::vector<std::uint8_t> packet = proto::BuildPacket(ToByte(Code::DataBlock), block);
+    if (!Send(packet, RetryKind::None)) return BlockAnswer::NotWritten;
+    m_waiter.Pumping(kAnswerWait, [this] { return m_blockResult != 0; });
+    switch (m_blockResult) {
+        case 1:
+            return BlockAnswer::Written;
+        case 2:
+            return BlockAnswer::Refused;
+        default:
+            return BlockAnswer::NoAnswer;
+    }
+}
+
+DeviceSession::SecurityResult DeviceSession::SendSecurityBlock(
+    std::span<const std::uint8_t> block) {
+    m_expectedSecurityBlock.assign(block.begin(), block.end());
+    m_securityResult = SecurityResult::None;
+    // The write's own outcome does not count: only the board's echo tells the block arrived.
+    Send(proto::BuildPacket(ToByte(Code::SecurityBlock), block), RetryKind::None);
+    m_waiter.Pumping(kAnswerWait, [this] { return m_securityResult != SecurityResult::None; });
+    const SecurityResult result = m_securityResult;
+    m_expectedSecurityBlock.clear();
+    return result;
+}
+
+void DeviceSession::CompareSecurityReadback() {
+    if (m_expectedSecurityBlock.empty()) return;
+    const std::vector<std::uint8_t> readback = m_record.SecurityReadback();
+    proto::PacketView view;
+    const bool matches = proto::CheckPacket(readback, &view) == proto::PacketCheck::Good &&
+                         proto::SecurityEchoMatches(view.params, m_expectedSecurityBlock);
+    m_securityResult = matches ? SecurityResult::Verified : SecurityResult::Failed;
+}
+
 // ---------------------------------------------------------------- transport callbacks
 
 void DeviceSession::OnAttach() {
@@ -236,6 +272,7 @@ void DeviceSession::OnReply(const proto::PacketView& packet,
         case Code::Status: {
             const proto::Status status = proto::DecodeStatus(packet.params);
             m_record.boardState = status.state;
+            m_record.statusError = status.error;
             if (m_record.isR35) {
                 m_record.currentPage = status.currentPage;
                 m_record.destinationPage = status.destinationPage;
@@ -420,6 +457,7 @@ bool DeviceSession::Dispatch(QEvent* event) {
             if (IdentifyModel()) SettingsQueries();
             break;
         case UM_SECURITY_READBACK:
+            CompareSecurityReadback();
             emit m_security.Readback();
             break;
         case UM_BOARD_GONE:
@@ -694,6 +732,8 @@ void DeviceSession::HandleReplyUi(std::uint8_t code, const std::vector<std::uint
             break;
         case Code::ShippingDestination:
             if (const auto shipping = proto::DecodeShipping(view)) {
+                m_record.shippingValue = *shipping;
+                if (*shipping == proto::kShippingConfirmed) m_record.shippingConfirmed = true;
                 emit m_staff.ShippingValue(*shipping);
             }
             break;
@@ -701,6 +741,7 @@ void DeviceSession::HandleReplyUi(std::uint8_t code, const std::vector<std::uint
             emit m_security.CertificationStatus(param(0) == 1);
             break;
         case Code::FactoryFlag:
+            m_record.factoryFlag = param(0) != 0;
             emit m_staff.FactoryFlag(param(0) != 0);
             break;
         case Code::Inspection:

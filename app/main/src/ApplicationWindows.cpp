@@ -11,6 +11,7 @@
 #include "main/TwainSheetSource.h"
 #include "settings/FirmwarePage.h"
 #include "settings/HeaderFooterPage.h"
+#include "settings/QcPage.h"
 
 namespace deskmate::main {
 
@@ -232,18 +233,14 @@ void ApplicationWindows::WireSession() {
     QObject::connect(settings, &settings::TFormSettings::TransferRunning, main,
                      [main](bool running) { main->PopList2->setEnabled(!running); });
 
-    // The security read-back has no page to compare it yet; its signal stays unconnected.
+    // The security page's echo is compared by the session itself (SendSecurityBlock).
     const device::SecuritySignals& security = session.Security();
     QObject::connect(&security, &device::SecuritySignals::BlockResult, settings,
                      &settings::TFormSettings::SetBlockResult);
     QObject::connect(&security, &device::SecuritySignals::CertificationStatus, settings,
                      &settings::TFormSettings::SetCertificationStatus);
-
-    const device::StaffSignals& staff = session.Staff();
-    QObject::connect(&staff, &device::StaffSignals::ShippingValue, settings,
-                     &settings::TFormSettings::SetShippingValue);
-    QObject::connect(&staff, &device::StaffSignals::FactoryFlag, settings,
-                     &settings::TFormSettings::SetFactoryFlag);
+    // The staff pages read the shipping value and the factory flag from the session's record.
+    settings->qcPage->SetColourScan([main] { main->SpBtColorScanClick(); });
 }
 
 ApplicationWindows::~ApplicationWindows() {

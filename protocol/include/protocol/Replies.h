@@ -147,4 +147,13 @@ inline constexpr std::uint16_t kShippingConfirmed = 0xFFFF;
 std::optional<std::uint16_t> DecodeShipping(Params params);
 std::vector<std::uint8_t> EncodeShipping(std::uint16_t value);
 
+// ---- lock block (code 29)
+
+inline constexpr std::size_t kSecurityBlockSize = 40;
+
+// The board echoes the encrypted lock block as it received it. True when the echo's first
+// kSecurityBlockSize parameters equal `expected` (a shorter echo never matches).
+bool SecurityEchoMatches(Params echo, Params expected);
+std::vector<std::uint8_t> EncodeSecurityEcho(Params received);
+
 }  // namespace deskmate::protocol

@@ -11,6 +11,7 @@ enum class Fault {
     WrongLength,     // the length field says one byte more than the transfer carries
     Stall,           // no reply at all
     Refuse,          // a two-byte reply with P0 = 0xFC instead of the real one
+    AlterLastByte,   // the reply's last parameter byte flipped (checksum made to match)
     CorruptImage,    // image packet: one image byte altered after the checksum was computed
     BlockFailed,     // data block (code 40): answered 0xFF, nothing stored
     UnplugMidImage,  // image packet: the cable is pulled after half the image bytes

@@ -124,6 +124,15 @@ class DeviceSession : public QObject, private client::ClientEvents {
     BlockAnswer SendHeaderFooterBlock(std::span<const std::uint8_t> block);
     // The last data-block answer since a block was sent: 0 none yet, 1 written, 2 refused.
     int BlockResult() const { return m_blockResult; }
+    // Sends a data block (code 40) other than the header/footer strips (the factory reset's
+    // clearing block) and waits for the board's answer; the panel poll is left alone.
+    BlockAnswer SendDataBlock(std::span<const std::uint8_t> block);
+
+    enum class SecurityResult { None = 0, Verified = 1, Failed = 2 };
+    // Sends the encrypted lock block (code 29) and waits at most 50 polls for the board's echo:
+    // Verified when the 40 bytes came back unchanged, Failed at the first difference (or an
+    // answer too short to hold them), None when nothing came.
+    SecurityResult SendSecurityBlock(std::span<const std::uint8_t> block);
 
     // Handles an application message or a private session event; false for any other event.
     bool Dispatch(QEvent* event);
@@ -187,6 +196,7 @@ class DeviceSession : public QObject, private client::ClientEvents {
     void PageSettled();
     void HandleColourProhibition(int value);
     void HandleBadPacket();
+    void CompareSecurityReadback();
     void HandleReplyUi(std::uint8_t code, const std::vector<std::uint8_t>& params);
     void PanelPollTick();
     void OnReply(const protocol::PacketView& packet,
@@ -211,6 +221,8 @@ class DeviceSession : public QObject, private client::ClientEvents {
     std::function<bool()> m_showTray = [] { return true; };
     bool m_confirmationRun = false;
     int m_blockResult = 0;
+    std::vector<std::uint8_t> m_expectedSecurityBlock;
+    SecurityResult m_securityResult = SecurityResult::None;
 
     LinkSignals m_link;
     PanelSignals m_panel;

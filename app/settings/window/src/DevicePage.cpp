@@ -122,6 +122,11 @@ bool DevicePage::Apply() {
     return true;
 }
 
+bool DevicePage::WriteChanges() {
+    SessionBoard board(m_session);
+    return SettingsWriter::Apply(Values(), board);
+}
+
 void DevicePage::RestoreDefaults() {
     const PageLayout layout = Layout();
     if (layout == PageLayout::None) return;

@@ -18,14 +18,19 @@
 
 #include "device/AppEvent.h"
 #include "device/DeviceSession.h"
+#include "platform/Dialogs.h"
 #include "protocol/ModelCodes.h"
 #include "settings/AppConfig.h"
 #include "settings/CapturePage.h"
 #include "settings/ConfigText.h"
 #include "settings/DevicePage.h"
+#include "settings/FactoryPage.h"
 #include "settings/FirmwarePage.h"
 #include "settings/HeaderFooterPage.h"
+#include "settings/QcPage.h"
 #include "settings/RadioGroup.h"
+#include "settings/SecurityPage.h"
+#include "settings/ServicePage.h"
 
 namespace deskmate::settings {
 
@@ -61,10 +66,12 @@ TFormSettings::TFormSettings(device::DeviceSession& session, platform::Dialogs& 
     BuildDevicePage();
     BuildFirmwarePage();
     BuildHeaderFooterPage();
-    TabSecurity = new QWidget;
-    TabSecurity->setObjectName(QStringLiteral("TabSecurity"));
+    securityPage = new SecurityPage(m_session, m_dialogs);
+    TabSecurity = securityPage;
     PageControl1->addTab(TabSecurity, Text(config.TabSecurityCaption));
     BuildCapturePage();
+    m_devicePage = new DevicePage(*this, session);
+    m_capturePage = new CapturePage(*this);
     BuildModePages();
     for (int i = 0; i < PageControl1->count(); ++i) m_pageOrder << PageControl1->widget(i);
 
@@ -82,8 +89,6 @@ TFormSettings::TFormSettings(device::DeviceSession& session, platform::Dialogs& 
     SetPageVisible(TabQC, config.QCMode != 0);
     SetPageVisible(TabCapSetting, false);
 
-    m_devicePage = new DevicePage(*this, session);
-    m_capturePage = new CapturePage(*this);
     connect(PageControl1, &QTabWidget::currentChanged, this, &TFormSettings::ShowPage);
 
     // Last of all: the main window starts the tray icon and the link once every window exists.
@@ -225,26 +230,26 @@ void TFormSettings::BuildCapturePage() {
 
 void TFormSettings::BuildModePages() {
     // The staff pages keep fixed English texts.
-    TabService = new QWidget;
-    TabService->setObjectName(QStringLiteral("TabService"));
+    servicePage = new ServicePage(m_session, m_dialogs);
+    TabService = servicePage;
+    LbTempStatus = servicePage->LbTempStatus;
     PageControl1->addTab(TabService, QStringLiteral("Service"));
-    auto* service = new QVBoxLayout(TabService);
-    auto* cert = new QGroupBox(QStringLiteral("Temporary Certification"), TabService);
-    cert->setObjectName(QStringLiteral("GrBxTempCert"));
-    auto* certLayout = new QHBoxLayout(cert);
-    certLayout->addWidget(new QLabel(QStringLiteral("Status:"), cert));
-    LbTempStatus = new QLabel(QStringLiteral("Disable"), cert);
-    LbTempStatus->setObjectName(QStringLiteral("LbTempStatus"));
-    certLayout->addWidget(LbTempStatus);
-    service->addWidget(cert);
-    service->addStretch();
-
-    TabFactory = new QWidget;
-    TabFactory->setObjectName(QStringLiteral("TabFactory"));
+    factoryPage = new FactoryPage(m_session, m_dialogs, *m_devicePage);
+    TabFactory = factoryPage;
     PageControl1->addTab(TabFactory, QStringLiteral("Factory"));
-    TabQC = new QWidget;
-    TabQC->setObjectName(QStringLiteral("TabQC"));
+    connect(factoryPage, &FactoryPage::Busy, this, &TFormSettings::TransferPageBusy);
+    connect(factoryPage, &FactoryPage::ColourCapabilityChanged, this, [this] {
+        if (m_layout != device::Model::V8 && m_layout != device::Model::None) {
+            rgNoColor->setVisible(m_session.View().colourCapable);
+        }
+    });
+    qcPage = new QcPage(m_session, m_dialogs);
+    TabQC = qcPage;
     PageControl1->addTab(TabQC, QStringLiteral("QC"));
+    connect(qcPage, &QcPage::ColourChosen, this,
+            [this](int colour) { rgColor->SetItemIndex(colour); });
+    connect(qcPage, &QcPage::HideWindow, this, [this] { hide(); });
+    connect(qcPage, &QcPage::CloseWindow, this, &TFormSettings::btCloseClick);
 }
 
 // ---------------------------------------------------------------- layouts
@@ -313,6 +318,7 @@ void TFormSettings::LayoutV8() {
     SetPageVisible(TabCapSetting, false);
     SetPageVisible(TabHeaderEdit, false);
     SetPageVisible(TabSecurity, true);
+    securityPage->SetReprintRowVisible(false);
     emit PanelLayoutChanged({device::Model::V8, true, true, true, false, false});
 }
 
@@ -343,6 +349,7 @@ void TFormSettings::LayoutR30() {
     SetPageVisible(TabCapSetting, false);
     SetPageVisible(TabHeaderEdit, true);
     SetPageVisible(TabSecurity, true);
+    securityPage->SetReprintRowVisible(true);
     emit PanelLayoutChanged({device::Model::R30, true, false, true, true, false});
 }
 
@@ -425,13 +432,8 @@ void TFormSettings::AdvanceClock() {
     if (after < before) DateTimePicker1->setDate(DateTimePicker1->date().addDays(1));
 }
 
-void TFormSettings::SetShippingValue(int value) {
-    m_shippingValue = value;
-    if (value == 0xFFFF) m_shippingConfirmed = true;
-}
-
 void TFormSettings::SetCertificationStatus(bool enabled) {
-    LbTempStatus->setText(enabled ? QStringLiteral("Enable") : QStringLiteral("Disable"));
+    servicePage->SetCertificationStatus(enabled);
 }
 
 void TFormSettings::ApplyModelLayout(device::Model model) {
@@ -489,6 +491,9 @@ void TFormSettings::setVisible(bool visible) {
         m_capturePage->ShowChoices();
         firmwarePage->ShowVersions();
         btSetting->setEnabled(false);
+        if (ActivePage() == TabSecurity) securityPage->RefreshVolumes();
+        qcPage->ResetQcPage();
+        factoryPage->UpdateShippingItems();
         setWindowFlag(Qt::WindowStaysOnTopHint, keepOnTop);
     }
     QDialog::setVisible(visible);
@@ -500,10 +505,22 @@ void TFormSettings::ShowPage(int index) {
     QWidget* page = PageControl1->widget(index);
     if (page == TabSetting && m_layout != device::Model::None) m_devicePage->ShowMirrors();
     if (page == TabCapSetting) m_capturePage->ShowChoices();
+    // Memory sticks come and go while the window is hidden or on another page.
+    if (page == TabSecurity) securityPage->RefreshVolumes();
+    if (page == TabFactory) factoryPage->ResetFactoryLabel();
 }
 
 void TFormSettings::btCloseClick() {
+    const AppConfig& config = Config();
     ClearTransferPages();
+    if (config.QCMode != 0) {
+        const SaveResult saved = SaveTestPlan(qcPage->TestPlan());
+        if (!saved.ok) {
+            m_dialogs.Message(QString::fromStdString(saved.error), QStringLiteral("Error"),
+                              platform::Icon::None, this);
+        }
+    }
+    if (config.FactoryMode != 0) factoryPage->ResetFactoryLabel();
     hide();
     emit Closed();
 }

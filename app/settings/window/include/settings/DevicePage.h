@@ -39,6 +39,9 @@ class DevicePage : public QObject {
 
     // Set: true when everything went and the window closed.
     bool Apply();
+    // Set's writing without closing the window (the factory reset's last step): true when
+    // every changed setting was written.
+    bool WriteChanges();
     void RestoreDefaults();
     void ReadCurrentTime();
 

@@ -34,7 +34,11 @@ class CapturePage;
 class DevicePage;
 class FirmwarePage;
 class HeaderFooterPage;
+class FactoryPage;
+class QcPage;
 class RadioGroup;
+class SecurityPage;
+class ServicePage;
 
 // The big buttons of the main panel a layout shows.
 struct PanelLayout {
@@ -79,12 +83,7 @@ class TFormSettings : public QDialog {
     void SetBoardDateTime(int year, int month, int day, int hour, int minute);
     // One second on the time picker, carrying into the date at midnight.
     void AdvanceClock();
-    void SetShippingValue(int value);
     void SetCertificationStatus(bool enabled);
-    void SetFactoryFlag(bool set) { m_factoryFlag = set; }
-    bool FactoryFlag() const { return m_factoryFlag; }
-    int ShippingValue() const { return m_shippingValue; }
-    bool ShippingConfirmed() const { return m_shippingConfirmed; }
     void SetBlockResult(int result) { m_blockResult = result; }
     int BlockResult() const { return m_blockResult; }
     void EnableCloseAndUpdate();
@@ -147,6 +146,8 @@ class TFormSettings : public QDialog {
     // The firmware and header/footer pages (the same widgets as TabFirmUpdate, TabHeaderEdit)
     FirmwarePage* firmwarePage = nullptr;
     HeaderFooterPage* headerFooterPage = nullptr;
+    // The security page (the same widget as TabSecurity)
+    SecurityPage* securityPage = nullptr;
 
     // Capture page
     QGroupBox* GroupMonitorSelecct = nullptr;
@@ -155,7 +156,10 @@ class TFormSettings : public QDialog {
     QComboBox* ComboColor = nullptr;
     QPushButton* ButtonOK = nullptr;
 
-    // Service page
+    // The service, factory and QC pages (the same widgets as TabService, TabFactory, TabQC)
+    ServicePage* servicePage = nullptr;
+    FactoryPage* factoryPage = nullptr;
+    QcPage* qcPage = nullptr;
     QLabel* LbTempStatus = nullptr;
 
     QPushButton* btClose = nullptr;
@@ -197,9 +201,6 @@ class TFormSettings : public QDialog {
     QList<QWidget*> m_pageOrder;
     QGroupBox* m_v8Column = nullptr;
     QGroupBox* m_fileTypeAloneSlot = nullptr;
-    bool m_factoryFlag = false;
-    int m_shippingValue = 0;
-    bool m_shippingConfirmed = false;
     int m_blockResult = 0;
 };
 

@@ -1,0 +1,189 @@
+#include "settings/StaffCommands.h"
+
+#include <chrono>
+#include <vector>
+
+#include "protocol/Codes.h"
+#include "protocol/Packet.h"
+
+namespace deskmate::settings {
+
+namespace {
+
+using namespace std::chrono_literals;
+using protocol::Code;
+using protocol::ToByte;
+
+constexpr auto kAnswerWait = 500ms;  // 50 polls of 10 ms
+constexpr auto kSecond = 1000ms;
+constexpr auto kSettle = 100ms;  // after a setting the board acts on before it answers
+constexpr std::uint8_t kStopKey = 0;
+constexpr std::uint8_t kResetKey = 6;
+constexpr std::uint8_t kWhiteReferenceKey = 10;
+constexpr int kResetBarSteps = 45;
+constexpr auto kResetBarStep = 90ms;
+constexpr int kWhiteReferencePasses = 30;
+constexpr std::uint8_t kWhiteReferenceRunning = 0x80;
+constexpr int kR30UProhibition = 2;
+
+}  // namespace
+
+void StaffCommands::SendValue(std::uint8_t command, int value, device::RetryKind kind) {
+    if (value < 0) {
+        m_session.Query(command, kind);
+    } else {
+        const std::uint8_t byte = static_cast<std::uint8_t>(value);
+        m_session.Send(protocol::BuildPacket(command, std::span<const std::uint8_t>(&byte, 1)),
+                       kind);
+    }
+    m_session.Waiter().Pumping(platform::Waiter::kStep);
+}
+
+void StaffCommands::PressKey(std::uint8_t code) {
+    SendValue(ToByte(Code::Key), code);
+}
+
+bool StaffCommands::WaitFor(const std::function<bool()>& done) {
+    return m_session.Waiter().Pumping(kAnswerWait, done);
+}
+
+bool StaffCommands::WaitSeconds(int count, bool checkStatus) {
+    device::SessionRecord& record = m_session.Record();
+    for (int pass = 0; pass < count; ++pass) {
+        if (checkStatus) {
+            record.statusError = 0;
+            m_session.Query(ToByte(Code::Status), device::RetryKind::Identification);
+        }
+        m_session.Waiter().Pumping(kSecond);
+        if (checkStatus && record.statusError != 0) return false;
+    }
+    return true;
+}
+
+void StaffCommands::StopIfBusy() {
+    if (!m_session.View().busy) return;
+    PressKey(kStopKey);
+    // The busy flag is the packet handler's: plain sleeps see it change.
+    m_session.Waiter().Polling(kAnswerWait, [this] { return !m_session.View().busy; });
+}
+
+void StaffCommands::SetCertification(bool enable) {
+    if (enable) StopIfBusy();
+    SendValue(ToByte(Code::TemporaryCertification), enable ? 1 : 0);
+    m_session.Waiter().Pumping(kSettle);
+    m_session.QueryCertification();
+}
+
+bool StaffCommands::SetShippingDestination(bool r30u) {
+    device::SessionRecord& record = m_session.Record();
+    record.shippingConfirmed = false;
+    // The same confirmation for every destination; the colour prohibition below tells them apart.
+    m_session.Send(protocol::BuildPacket(Code::ShippingDestination, {0xFF, 0xFF, 0x01}),
+                   device::RetryKind::None);
+    m_session.Waiter().Pumping(kSettle);
+    m_session.Query(ToByte(Code::ShippingDestination), device::RetryKind::None);
+    WaitFor([&] { return record.shippingConfirmed.load(); });
+
+    if (record.shippingConfirmed && !record.isV8) {
+        record.shippingConfirmed = false;
+        const bool late = RunsFactoryFlagSteps(record);
+        record.factoryFlag = false;
+        if (late) {
+            SendValue(ToByte(Code::FactoryFlag), 1);
+            record.factoryFlag = false;
+            SendValue(ToByte(Code::FactoryFlag), kQuery);
+            WaitFor([&] { return record.factoryFlag.load(); });
+        }
+        const int prohibition = r30u && late ? kR30UProhibition : 0;
+        SendValue(ToByte(Code::ColorProhibition), prohibition);
+        record.colourProhibition = -1;
+        SendValue(ToByte(Code::ColorProhibition), kQuery);
+        if (WaitFor([&] { return record.colourProhibition == prohibition; })) {
+            record.shippingConfirmed = true;
+        }
+        if (late) {
+            record.shippingConfirmed = false;
+            SendValue(ToByte(Code::FactoryFlag), 0);
+            SendValue(ToByte(Code::FactoryFlag), kQuery);
+            if (WaitFor([&] { return !record.factoryFlag; })) record.shippingConfirmed = true;
+        }
+    }
+    return record.shippingConfirmed;
+}
+
+StaffCommands::ResetBlock StaffCommands::ResetBoard(const std::function<void(int)>& bar) {
+    if (m_session.View().isV8) return ResetBlock::Done;
+    // "LSHF" and zeros: the board's header and footer are cleared.
+    std::vector<std::uint8_t> block(protocol::kFactoryResetBlockSize - 1, 0);
+    block.insert(block.begin(), {'L', 'S', 'H', 'F'});
+    block.resize(protocol::kFactoryResetBlockSize);
+    switch (m_session.SendDataBlock(block)) {
+        case device::DeviceSession::BlockAnswer::NotWritten:
+            return ResetBlock::NotWritten;
+        case device::DeviceSession::BlockAnswer::Written:
+            break;
+        default:
+            return ResetBlock::Failed;
+    }
+    PressKey(kResetKey);
+    for (int step = 1; step <= kResetBarSteps; ++step) {
+        bar(2 * step);
+        m_session.Waiter().Polling(kResetBarStep);
+        m_session.Waiter().Pump();
+    }
+    PressKey(kStopKey);
+    return ResetBlock::Done;
+}
+
+void StaffCommands::BeginInspection() {
+    PressKey(kStopKey);
+    WaitSeconds(1, false);
+}
+
+void StaffCommands::EndInspection() {
+    SendValue(ToByte(Code::ColorMode), 1, device::RetryKind::Settings);
+}
+
+bool StaffCommands::RunInspectionSlot(int selection, std::span<const std::int32_t> waits,
+                                      const std::function<void(int)>& chooseColour) {
+    const InspectionStep step = InspectionStepFor(selection);
+    if (step.colour) {
+        chooseColour(*step.colour);
+        SendValue(ToByte(Code::ColorMode), *step.colour, device::RetryKind::Settings);
+    }
+    if (step.key) PressKey(*step.key);
+    const int seconds = step.waitIndex < waits.size() ? waits[step.waitIndex] : 0;
+    return WaitSeconds(seconds, step.checkStatus);
+}
+
+int StaffCommands::QueryShippingValue() {
+    m_session.Record().shippingValue = 0;
+    m_session.Query(ToByte(Code::ShippingDestination), device::RetryKind::None);
+    WaitSeconds(1, false);
+    return m_session.View().shippingValue;
+}
+
+bool StaffCommands::CheckWhiteReference(int level, const std::function<void(int)>& bar) {
+    const device::SessionRecord& record = m_session.View();
+    SendValue(ToByte(Code::ConfirmationQuery), kQuery);
+    m_session.SetConfirmationRunActive(true);
+    SendValue(ToByte(Code::Inspection), level);
+    WaitSeconds(1, false);
+    m_session.SetConfirmationRunActive(false);
+    PressKey(kWhiteReferenceKey);
+    WaitSeconds(1, false);
+    SendValue(ToByte(Code::Inspection), kQuery);
+    WaitSeconds(1, false);
+    bar(-1);
+    for (int pass = 0;
+         pass < kWhiteReferencePasses && record.inspectionValue == kWhiteReferenceRunning; ++pass) {
+        WaitSeconds(1, false);
+        bar(pass);
+        SendValue(ToByte(Code::Inspection), kQuery);
+    }
+    bar(-2);
+    SendValue(ToByte(Code::InspectionQuery), kQuery);
+    return record.inspectionValue == 1;
+}
+
+}  // namespace deskmate::settings
