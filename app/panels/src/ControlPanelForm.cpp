@@ -294,18 +294,19 @@ void ControlPanelForm::DensitySequence() {
 
 bool ControlPanelForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_caption) return QDialog::eventFilter(watched, event);
-    auto* mouse = static_cast<QMouseEvent*>(event);
+    // Only the mouse events below are QMouseEvents; the caption gets paint and other events too.
+    const auto mouse = [event] { return static_cast<QMouseEvent*>(event); };
     switch (event->type()) {
         case QEvent::MouseButtonPress:
-            if (mouse->button() != Qt::LeftButton) break;
+            if (mouse()->button() != Qt::LeftButton) break;
             // The window manager moves the window where it can; elsewhere follow the mouse.
             if (windowHandle() && windowHandle()->startSystemMove()) return true;
             m_dragging = true;
-            m_dragOffset = mouse->globalPosition().toPoint() - pos();
+            m_dragOffset = mouse()->globalPosition().toPoint() - pos();
             return true;
         case QEvent::MouseMove:
             if (!m_dragging) break;
-            move(mouse->globalPosition().toPoint() - m_dragOffset);
+            move(mouse()->globalPosition().toPoint() - m_dragOffset);
             return true;
         case QEvent::MouseButtonRelease:
             if (!m_dragging) break;
