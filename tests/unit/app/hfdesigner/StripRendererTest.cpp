@@ -183,14 +183,15 @@ TEST(RenderStrips, ForeignBoundsNeverLeaveTheStrips) {
     const int extremes[] = {INT_MIN, -100000, -1, 0, 1, 1499, 100000, INT_MAX};
     HfDocument doc(750);
     for (int v : extremes) {
+        const int opposite = v == INT_MIN ? INT_MAX : -v;
         doc.Append(
             test::ImageItem(TParentType::ptyHeader, v, v, v, 3, test::Filled(2, 2, qRgb(0, 0, 0))));
-        doc.Append(test::ImageItem(TParentType::ptyFooter, 3, -v, 3, v,
+        doc.Append(test::ImageItem(TParentType::ptyFooter, 3, opposite, 3, v,
                                    test::Filled(2, 2, qRgb(0, 0, 0))));
-        doc.Append(
-            test::TextItem(TParentType::ptyHeader, v, -v, test::Filled(3, 3, qRgb(9, 9, 9)), 750));
+        doc.Append(test::TextItem(TParentType::ptyHeader, v, opposite,
+                                  test::Filled(3, 3, qRgb(9, 9, 9)), 750));
         doc.Append(test::DateItem(TParentType::ptyFooter, v, v, 2, 2));
-        doc.At(doc.Count() - 1).Height = -v;
+        doc.At(doc.Count() - 1).Height = opposite;
     }
     const auto bytes = BuildHfdFile(doc);
     EXPECT_GT(bytes.size(), 294912u);
