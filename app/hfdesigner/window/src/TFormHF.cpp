@@ -501,16 +501,18 @@ void TFormHF::ToolBtnDeleteClick() {
 
 void TFormHF::ToolBtnUndoClick() {
     if (!m_undo.Undo(m_document)) return;
-    DeselectAll();
+    // The restored items replace the ones the views showed: new views first, then deselect.
     RebuildViews();
+    DeselectAll();
     UpdateButtons();
     SetModified(true);
 }
 
 void TFormHF::ToolBtnRedoClick() {
     if (!m_undo.Redo(m_document)) return;
-    DeselectAll();
+    // The restored items replace the ones the views showed: new views first, then deselect.
     RebuildViews();
+    DeselectAll();
     UpdateButtons();
     SetModified(true);
 }
