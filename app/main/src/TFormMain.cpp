@@ -140,7 +140,11 @@ TFormMain::TFormMain(device::TransportApi transport, platform::Dialogs& dialogs,
     ShowConnection(false, Text(c.MsgNoBoard));
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain() {
+    // The session is a child of this window: going, it tells this window so through an event,
+    // which must not reach the session being destroyed.
+    const std::unique_ptr<device::DeviceSession> session = std::move(m_session);
+}
 
 void TFormMain::CreateControls() {
     ImBackGround = MakeLabel("ImBackGround", this);
