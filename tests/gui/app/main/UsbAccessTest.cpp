@@ -54,8 +54,9 @@ class UnopenableBoard : public AppTest {
         AppTest::SetUp();
         m_testbed = umockdev_testbed_new();
         ASSERT_TRUE(umockdev_testbed_add_from_string(m_testbed, kBoardRecord, nullptr));
-        const std::string node =
-            std::string(umockdev_testbed_get_root_dir(m_testbed)) + "/dev/bus/usb/001/002";
+        gchar* root = umockdev_testbed_get_root_dir(m_testbed);  // ours to free
+        const std::string node = std::string(root) + "/dev/bus/usb/001/002";
+        g_free(root);
         ASSERT_EQ(::chmod(node.c_str(), 0), 0);
         ASSERT_LT(::open(node.c_str(), O_RDWR), 0) << "the node must refuse this user";
     }
