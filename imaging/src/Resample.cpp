@@ -10,6 +10,7 @@
 #endif
 
 #include "imaging/Rgb24.h"
+#include "imaging/SimdLevel.h"
 
 namespace deskmate::imaging {
 namespace {
@@ -141,34 +142,27 @@ __attribute__((target("avx2"))) int HalveRowAvx2(const std::uint8_t* top,
     return x;
 }
 
-enum class HalveKernel { Plain, Ssse3, Avx2 };
-
-HalveKernel BestHalveKernel() {
-    static const HalveKernel best = __builtin_cpu_supports("avx2")    ? HalveKernel::Avx2
-                                    : __builtin_cpu_supports("ssse3") ? HalveKernel::Ssse3
-                                                                      : HalveKernel::Plain;
-    return best;
-}
 #endif
 
 QImage HalveBoxes(const QImage& source) {
     const QSize half = HalfSize(source.size());
     QImage target(half, QImage::Format_RGB888);
     if (target.isNull()) return target;
+    [[maybe_unused]] const SimdLevel level = Simd();
     for (int y = 0; y < half.height(); ++y) {
         const std::uint8_t* top = source.constScanLine(2 * y);
         const std::uint8_t* bottom = source.constScanLine(2 * y + 1);
         std::uint8_t* out = target.scanLine(y);
         int done = 0;
 #if defined(__x86_64__) || defined(__i386__)
-        switch (BestHalveKernel()) {
-            case HalveKernel::Avx2:
+        switch (level) {
+            case SimdLevel::Avx2:
                 done = HalveRowAvx2(top, bottom, out, half.width());
                 break;
-            case HalveKernel::Ssse3:
+            case SimdLevel::Ssse3:
                 done = HalveRowSsse3(top, bottom, out, half.width());
                 break;
-            case HalveKernel::Plain:
+            case SimdLevel::Portable:
                 break;
         }
 #endif

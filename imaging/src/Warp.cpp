@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "CanvasShrinker.h"
 #include "imaging/Resample.h"
 #include "imaging/Rgb24.h"
 
@@ -65,110 +66,216 @@ Bounds BoundsOf(const Quad& q) {
     return b;
 }
 
-// Area-average taps of a shrink along one axis in 8-bit fixed point (each tap's weights sum to
-// 256): target pixel i covers [i * scale, (i + 1) * scale) of the source.
-struct ShrinkTaps {
-    std::vector<int> first;
-    std::vector<int> count;
-    std::vector<std::uint16_t> weights;  // kMaxTaps per target pixel, unused ones 0
+using Pixel = std::uint32_t;  // bytes R, G, B and one unused, as in the canvas
+constexpr Pixel kWhite = 0xFFFFFFFFu;
+
+// One source row as canvas pixels: one load and one store per paint instead of three of each.
+void ToPixels(const std::uint8_t* in, int width, Pixel* out) {
+    for (int k = 0; k < width; ++k) {
+        out[k] =
+            Pixel(in[3 * k]) | Pixel(in[3 * k + 1]) << 8 | Pixel(in[3 * k + 2]) << 16 | 0xFF000000u;
+    }
+}
+
+// Where each source row's first and last pixels land on the canvas, and which canvas rows the
+// row paints (its target points' rows and the rows below them, clamped to the canvas).
+class RowSweep {
+  public:
+    RowSweep(const Quad& canvasQuad, int sourceHeight, int canvasHeight)
+        : m_quad(canvasQuad), m_height(sourceHeight), m_lastRow(canvasHeight - 1) {}
+
+    struct Ends {
+        int leftX, leftY, rightX, rightY;
+    };
+    Ends At(int j) const {
+        return {Along(m_quad[0].x(), m_quad[3].x(), j, m_height),
+                Along(m_quad[0].y(), m_quad[3].y(), j, m_height),
+                Along(m_quad[1].x(), m_quad[2].x(), j, m_height),
+                Along(m_quad[1].y(), m_quad[2].y(), j, m_height)};
+    }
+    // Every target point of a row lies between its two ends.
+    int LowestRow(const Ends& e) const {
+        return std::clamp(std::min(e.leftY, e.rightY), 0, m_lastRow);
+    }
+    int HighestRow(const Ends& e) const {
+        return std::min(std::clamp(std::max(e.leftY, e.rightY), 0, m_lastRow) + 1, m_lastRow);
+    }
+
+  private:
+    Quad m_quad;
+    int m_height;
+    int m_lastRow;
 };
-constexpr int kMaxTaps = 6;
 
-ShrinkTaps TapsFor(int from, int to) {
-    ShrinkTaps taps;
-    taps.first.resize(std::size_t(to));
-    taps.count.resize(std::size_t(to));
-    taps.weights.assign(std::size_t(to) * kMaxTaps, 0);
-    const double scale = double(from) / double(to);
-    for (int i = 0; i < to; ++i) {
-        const double start = i * scale;
-        const double end = std::min((i + 1) * scale, double(from));
-        const int first = int(start);
-        int n = 0;
-        int given = 0;
-        int largest = 0;
-        std::uint16_t* w = &taps.weights[std::size_t(i) * kMaxTaps];
-        for (int s = first; s < end && n < kMaxTaps; ++s, ++n) {
-            const double covered = std::min(end, s + 1.0) - std::max(start, double(s));
-            w[n] = std::uint16_t(covered / scale * 256.0);
-            given += w[n];
-            if (w[n] > w[largest]) largest = n;
+// Step 4 for one source row: each pixel at its target point and the row below, a column the
+// mapping stepped over filled with the pixel before. `rows[y]` is canvas row y and `rows[y + 1]`
+// the row under it (the last row under itself). The row is painted in runs of one target row
+// each, where only x moves: a run's rows are fixed, and its gap fill needs no branch, since a
+// fill where there is no gap lands where the pixel itself is painted next.
+void PaintRow(const Pixel* in, int width, const RowSweep::Ends& ends, Pixel* const* rows,
+              int lastColumn, int lastRow) {
+    LineStepper tx(ends.leftX, ends.rightX - ends.leftX, width);
+    const int stepY = ends.rightY < ends.leftY ? -1 : 1;
+    const std::int64_t dy = std::abs(std::int64_t(ends.rightY) - ends.leftY);
+    // Past the last column, so that the row's first pixel fills no gap.
+    int previousX = lastColumn + 1;
+    Pixel* previousRow = nullptr;
+    Pixel* previousBelow = nullptr;
+    int k = 0;
+    for (int t = 0; k < width; ++t) {
+        // Pixel k's y is leftY + stepY * trunc(dy * k / width): run t ends where that reaches t
+        // + 1.
+        const int end =
+            dy == 0
+                ? width
+                : int(std::min<std::int64_t>(width, ((t + 1) * std::int64_t(width) + dy - 1) / dy));
+        if (end <= k) continue;
+        const int y = std::clamp(ends.leftY + stepY * t, 0, lastRow);
+        Pixel* const row = rows[y];
+        Pixel* const below = rows[y + 1];
+        // The run's first pixel: a gap before it belongs to the run before, at that run's rows.
+        int x = std::min(tx.Value(), lastColumn);
+        if (previousX + 1 < x) {
+            previousRow[previousX + 1] = in[k - 1];
+            previousBelow[previousX + 1] = in[k - 1];
         }
-        w[largest] = std::uint16_t(w[largest] + (256 - given));
-        taps.first[std::size_t(i)] = first;
-        taps.count[std::size_t(i)] = n;
-    }
-    return taps;
-}
-
-// One target row from the vertically mixed row: `Taps` weights a pixel, unused ones 0 (the row
-// is padded so the last pixel's spare taps read zeros). A fixed count lets the compiler unroll.
-template <int Taps>
-void MixColumns(const std::uint16_t* m, const ShrinkTaps& columns, std::uint8_t* out, int width) {
-    for (int x = 0; x < width; ++x) {
-        const std::uint16_t* cw = &columns.weights[std::size_t(x) * kMaxTaps];
-        const std::uint16_t* p = m + std::ptrdiff_t(columns.first[std::size_t(x)]) * 3;
-        std::uint32_t r = 1u << 15, g = 1u << 15, b = 1u << 15;
-        for (int t = 0; t < Taps; ++t) {
-            r += std::uint32_t(p[3 * t]) * cw[t];
-            g += std::uint32_t(p[3 * t + 1]) * cw[t];
-            b += std::uint32_t(p[3 * t + 2]) * cw[t];
+        row[x] = in[k];
+        below[x] = in[k];
+        previousX = x;
+        for (++k, tx.Next(); k < end; ++k, tx.Next()) {
+            x = std::min(tx.Value(), lastColumn);
+            const int gap = previousX + 1 < x ? previousX + 1 : x;
+            row[gap] = in[k - 1];
+            below[gap] = in[k - 1];
+            row[x] = in[k];
+            below[x] = in[k];
+            previousX = x;
         }
-        out[3 * x] = std::uint8_t(r >> 16);
-        out[3 * x + 1] = std::uint8_t(g >> 16);
-        out[3 * x + 2] = std::uint8_t(b >> 16);
+        previousRow = row;
+        previousBelow = below;
     }
 }
 
-void MixRow(const std::uint16_t* m, const ShrinkTaps& columns, int widest, std::uint8_t* out,
-            int width) {
-    switch (widest) {
-        case 1:
-        case 2:
-            return MixColumns<2>(m, columns, out, width);
-        case 3:
-            return MixColumns<3>(m, columns, out, width);
-        case 4:
-            return MixColumns<4>(m, columns, out, width);
-        default:
-            return MixColumns<kMaxTaps>(m, columns, out, width);
+// Calls the progress callback as the painting goes: a step of ten after every H / 10 + 1 rows,
+// at most 90 before the end.
+class RowProgress {
+  public:
+    RowProgress(const WarpProgress& progress, int sourceHeight)
+        : m_progress(progress), m_rows(sourceHeight / 10 + 1) {}
+    void Painted(int j) {
+        if (m_progress && (j + 1) % m_rows == 0) {
+            m_percent = std::min(m_percent + 10, 90);
+            m_progress(m_percent);
+        }
     }
-}
 
-// The canvas brought down to the quadrilateral's size by area averaging: columns of rows first
-// (whole rows at once, which the compiler vectorises), then along each row.
-QImage ShrinkCanvas(const QImage& canvas, QSize to) {
-    const ShrinkTaps rows = TapsFor(canvas.height(), to.height());
-    const ShrinkTaps columns = TapsFor(canvas.width(), to.width());
-    QImage result(to, QImage::Format_RGB888);
+  private:
+    const WarpProgress& m_progress;
+    int m_rows;
+    int m_percent = 0;
+};
+
+// A canvas bigger than the target in both directions is painted into a ring of rows only as
+// deep as one source row's slope plus one target row's taps: a canvas row is averaged into the
+// target as soon as no later source row can reach it, while it is still in the cache, and the
+// whole canvas (tens of megabytes, written white and read back) never exists.
+QImage PaintAndShrink(const QImage& source, const RowSweep& sweep, QSize canvasSize, QSize size,
+                      const WarpProgress& progress) {
+    const int w = source.width();
+    const int h = source.height();
+    const int canvasHeight = canvasSize.height();
+    CanvasShrinker shrinker(canvasSize, size);
+
+    // settled[j]: the lowest canvas row source rows j ... H - 1 paint; rows above it are final
+    // once rows 0 ... j - 1 are painted.
+    std::vector<int> settled(std::size_t(h) + 1, canvasHeight);
+    std::vector<int> highest(static_cast<std::size_t>(h));
+    for (int j = h - 1; j >= 0; --j) {
+        const RowSweep::Ends ends = sweep.At(j);
+        settled[std::size_t(j)] = std::min(settled[std::size_t(j) + 1], sweep.LowestRow(ends));
+        highest[std::size_t(j)] = sweep.HighestRow(ends);
+    }
+    // The ring's depth: the most rows ever live at once, found by running the schedule below
+    // without pixels.
+    int depth = 1;
+    {
+        int entered = 0;
+        int next = 0;
+        for (int j = 0; j <= h; ++j) {
+            if (j < h) {
+                const int oldest =
+                    std::min(settled[std::size_t(j)],
+                             next < size.height() ? shrinker.FirstRow(next) : canvasHeight);
+                entered = std::max(entered, highest[std::size_t(j)] + 1);
+                depth = std::max(depth, entered - oldest);
+            }
+            for (;
+                 next < size.height() && shrinker.LastRow(next) < settled[std::size_t(j) + (j < h)];
+                 ++next) {
+                entered = std::max(entered, shrinker.LastRow(next) + 1);
+                depth = std::max(depth, entered - shrinker.FirstRow(next));
+            }
+        }
+        depth = std::min(depth, canvasHeight);
+    }
+
+    QImage result(size, QImage::Format_RGB888);
     if (result.isNull()) return {};
-    const int rowBytes = canvas.width() * 3;
-    std::vector<std::uint16_t> mixed(static_cast<std::size_t>(rowBytes + kMaxTaps * 3), 0);
-    const int widest = *std::max_element(columns.count.begin(), columns.count.end());
-    for (int y = 0; y < to.height(); ++y) {
-        std::uint16_t* m = mixed.data();
-        const int first = rows.first[std::size_t(y)];
-        const std::uint16_t* w = &rows.weights[std::size_t(y) * kMaxTaps];
-        {
-            const std::uint8_t* in = canvas.constScanLine(first);
-            const std::uint16_t weight = w[0];
-            for (int i = 0; i < rowBytes; ++i) m[i] = std::uint16_t(in[i] * weight);
+    const int canvasWidth = canvasSize.width();
+    std::vector<Pixel> ring(std::size_t(depth) * std::size_t(canvasWidth));
+    std::vector<Pixel*> rows(std::size_t(canvasHeight) + 1);
+    for (int r = 0; r < canvasHeight; ++r) {
+        rows[std::size_t(r)] = ring.data() + std::size_t(r % depth) * std::size_t(canvasWidth);
+    }
+    // Row r's row below is rows[r + 1], except the last row's, which is itself.
+    rows[std::size_t(canvasHeight)] = rows[std::size_t(canvasHeight) - 1];
+    std::vector<Pixel> line(static_cast<std::size_t>(w));
+
+    int entered = 0;
+    const auto enter = [&](int upTo) {
+        for (; entered <= upTo; ++entered)
+            std::fill_n(rows[std::size_t(entered)], canvasWidth, kWhite);
+    };
+    int next = 0;
+    const auto shrinkSettled = [&](int settledRow) {
+        for (; next < size.height() && shrinker.LastRow(next) < settledRow; ++next) {
+            enter(shrinker.LastRow(next));
+            shrinker.ShrinkRow(next, rows.data(), result.scanLine(next));
         }
-        for (int t = 1; t < rows.count[std::size_t(y)]; ++t) {
-            const std::uint8_t* in = canvas.constScanLine(first + t);
-            const std::uint16_t weight = w[t];
-            for (int i = 0; i < rowBytes; ++i) m[i] = std::uint16_t(m[i] + in[i] * weight);
-        }
-        MixRow(m, columns, widest, result.scanLine(y), to.width());
+    };
+    RowProgress rowProgress(progress, h);
+    for (int j = 0; j < h; ++j) {
+        const RowSweep::Ends ends = sweep.At(j);
+        enter(highest[std::size_t(j)]);
+        ToPixels(source.constScanLine(j), w, line.data());
+        PaintRow(line.data(), w, ends, rows.data(), canvasWidth - 1, canvasHeight - 1);
+        rowProgress.Painted(j);
+        shrinkSettled(settled[std::size_t(j) + 1]);
     }
     return result;
 }
 
-inline void Put(std::uint8_t* row, int x, const std::uint8_t* pixel) {
-    std::uint8_t* at = row + std::ptrdiff_t(x) * 3;
-    at[0] = pixel[0];
-    at[1] = pixel[1];
-    at[2] = pixel[2];
+// A target bigger than the canvas: the whole canvas painted, then one smoothing resample.
+QImage PaintAndResample(const QImage& source, const RowSweep& sweep, QSize canvasSize, QSize size,
+                        const WarpProgress& progress) {
+    QImage canvas(canvasSize, QImage::Format_RGBX8888);
+    if (canvas.isNull()) return {};
+    canvas.fill(Qt::white);
+    const int canvasHeight = canvasSize.height();
+    std::vector<Pixel*> rows(std::size_t(canvasHeight) + 1);
+    for (int r = 0; r < canvasHeight; ++r) {
+        rows[std::size_t(r)] = reinterpret_cast<Pixel*>(canvas.scanLine(r));
+    }
+    rows[std::size_t(canvasHeight)] = rows[std::size_t(canvasHeight) - 1];
+    std::vector<Pixel> line(std::size_t(source.width()));
+    RowProgress rowProgress(progress, source.height());
+    for (int j = 0; j < source.height(); ++j) {
+        ToPixels(source.constScanLine(j), source.width(), line.data());
+        PaintRow(line.data(), source.width(), sweep.At(j), rows.data(), canvasSize.width() - 1,
+                 canvasHeight - 1);
+        rowProgress.Painted(j);
+    }
+    return ResampleSmooth(canvas, size);
 }
 
 }  // namespace
@@ -205,56 +312,12 @@ QImage WarpIntoQuad(const QImage& sourceImage, const Quad& quad, const WarpProgr
     if (canvasWidth <= 0 || canvasHeight <= 0) return {};
     for (QPoint& p : canvasQuad) p -= QPoint(canvasBounds.left, canvasBounds.top);
 
-    QImage canvas(canvasWidth, canvasHeight, QImage::Format_RGB888);
-    if (canvas.isNull()) return {};
-    canvas.fill(Qt::white);
-    std::uint8_t* const bits = canvas.bits();
-    const std::ptrdiff_t stride = canvas.bytesPerLine();
-    const int lastRow = canvasHeight - 1;
-    const int lastColumn = canvasWidth - 1;
-    const auto [x0, y0] = std::pair(canvasQuad[0].x(), canvasQuad[0].y());
-    const auto [x1, y1] = std::pair(canvasQuad[1].x(), canvasQuad[1].y());
-    const auto [x2, y2] = std::pair(canvasQuad[2].x(), canvasQuad[2].y());
-    const auto [x3, y3] = std::pair(canvasQuad[3].x(), canvasQuad[3].y());
-
-    const int progressRows = h / 10 + 1;
-    int progressed = 0;
-    for (int j = 0; j < h; ++j) {
-        const int leftX = Along(x0, x3, j, h);
-        const int leftY = Along(y0, y3, j, h);
-        const int rightX = Along(x1, x2, j, h);
-        const int rightY = Along(y1, y2, j, h);
-        LineStepper tx(leftX, rightX - leftX, w);
-        LineStepper ty(leftY, rightY - leftY, w);
-        const std::uint8_t* in = source.constScanLine(j);
-        int previousX = 0;
-        int previousY = 0;
-        for (int k = 0; k < w; ++k, tx.Next(), ty.Next()) {
-            const int x = std::clamp(tx.Value(), 0, lastColumn);
-            const int y = std::clamp(ty.Value(), 0, lastRow);
-            const std::uint8_t* pixel = in + std::ptrdiff_t(k) * 3;
-            if (k > 0 && previousX + 1 < x) {
-                // A column the mapping stepped over: the pixel before fills it.
-                const std::uint8_t* before = pixel - 3;
-                Put(bits + stride * previousY, previousX + 1, before);
-                Put(bits + stride * std::min(previousY + 1, lastRow), previousX + 1, before);
-            }
-            Put(bits + stride * y, x, pixel);
-            Put(bits + stride * std::min(y + 1, lastRow), x, pixel);
-            previousX = x;
-            previousY = y;
-        }
-        if (progress && (j + 1) % progressRows == 0) {
-            progressed = std::min(progressed + 10, 90);
-            progress(progressed);
-        }
-    }
-    // The canvas is about twice the source; a quadrilateral more than twice the source's size
-    // (more than four times the canvas's) is an enlargement the shrink does not cover.
+    const QSize canvasSize(canvasWidth, canvasHeight);
     const QSize size(targetWidth, targetHeight);
-    const bool shrinks = canvasWidth >= targetWidth && canvasHeight >= targetHeight &&
-                         canvasWidth < targetWidth * 5 && canvasHeight < targetHeight * 5;
-    QImage result = shrinks ? ShrinkCanvas(canvas, size) : ResampleSmooth(canvas, size);
+    const RowSweep sweep(canvasQuad, h, canvasHeight);
+    QImage result = CanvasShrinker::Covers(canvasSize, size)
+                        ? PaintAndShrink(source, sweep, canvasSize, size, progress)
+                        : PaintAndResample(source, sweep, canvasSize, size, progress);
     if (progress) progress(100);
     return result;
 }

@@ -5,10 +5,14 @@
 
 #include <QImage>
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <random>
 #include <vector>
 
 #include "imaging/Filter3x3.h"
+#include "imaging/Resample.h"
+#include "imaging/SimdLevel.h"
 #include "imaging/Warp.h"
 
 namespace deskmate::imaging {
@@ -158,6 +162,132 @@ TEST(WarpIntoQuad, ASmoothPictureLandsWhereTheEdgeInterpolationPutsIt) {
         }
     }
 }
+
+// The warp's canvas painted the plain way, straight from the integer arithmetic: corners to source
+// scale and doubled, a white 24-bit canvas of the doubled corners' bounds, every source pixel at
+// its target point and the row below, a stepped-over column filled with the pixel before.
+QImage ReferenceCanvas(const QImage& source, const Quad& quad) {
+    const int w = source.width(), h = source.height();
+    int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
+    for (const QPoint& p : quad) {
+        left = std::min(left, p.x()), right = std::max(right, p.x());
+        top = std::min(top, p.y()), bottom = std::max(bottom, p.y());
+    }
+    Quad c;
+    for (std::size_t i = 0; i < 4; ++i)
+        c[i] = QPoint(quad[i].x() * w / (right - left) * 2, quad[i].y() * h / (bottom - top) * 2);
+    int cl = INT_MAX, cr = INT_MIN, ct = INT_MAX, cb = INT_MIN;
+    for (const QPoint& p : c) {
+        cl = std::min(cl, p.x()), cr = std::max(cr, p.x());
+        ct = std::min(ct, p.y()), cb = std::max(cb, p.y());
+    }
+    for (QPoint& p : c) p -= QPoint(cl, ct);
+    QImage canvas(cr - cl, cb - ct, QImage::Format_RGB888);
+    canvas.fill(Qt::white);
+    const auto put = [&](int x, int y, QRgb colour) {
+        canvas.setPixel(std::clamp(x, 0, canvas.width() - 1), std::clamp(y, 0, canvas.height() - 1),
+                        colour);
+    };
+    for (int j = 0; j < h; ++j) {
+        const int lx = c[0].x() + (c[3].x() - c[0].x()) * j / h;
+        const int ly = c[0].y() + j * (c[3].y() - c[0].y()) / h;
+        const int rx = c[1].x() + (c[2].x() - c[1].x()) * j / h;
+        const int ry = c[1].y() + (c[2].y() - c[1].y()) * j / h;
+        int px = 0, py = 0;
+        for (int k = 0; k < w; ++k) {
+            const int x = std::clamp(lx + (rx - lx) * k / w, 0, canvas.width() - 1);
+            const int y = std::clamp(ly + (ry - ly) * k / w, 0, canvas.height() - 1);
+            if (k > 0 && px + 1 < x) {
+                put(px + 1, py, source.pixel(k - 1, j));
+                put(px + 1, py + 1, source.pixel(k - 1, j));
+            }
+            put(x, y, source.pixel(k, j));
+            put(x, y + 1, source.pixel(k, j));
+            px = x, py = y;
+        }
+    }
+    return canvas;
+}
+
+// An area average in floating point: target pixel (x, y) is the mean of the canvas area
+// [x * sx, (x + 1) * sx) x [y * sy, (y + 1) * sy), partly covered pixels counted in part.
+QImage ReferenceShrink(const QImage& canvas, QSize size) {
+    const auto weights = [](int from, int to) {
+        std::vector<std::vector<std::pair<int, double>>> taps(static_cast<std::size_t>(to));
+        const double scale = double(from) / to;
+        for (int i = 0; i < to; ++i)
+            for (int s = int(i * scale); s < std::min((i + 1) * scale, double(from)); ++s)
+                taps[std::size_t(i)].emplace_back(
+                    s,
+                    (std::min((i + 1) * scale, s + 1.0) - std::max(i * scale, double(s))) / scale);
+        return taps;
+    };
+    const auto rows = weights(canvas.height(), size.height());
+    const auto columns = weights(canvas.width(), size.width());
+    QImage out(size, QImage::Format_RGB888);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            double sum[3] = {0, 0, 0};
+            for (const auto& [sy, wy] : rows[std::size_t(y)])
+                for (const auto& [sx, wx] : columns[std::size_t(x)])
+                    for (int ch = 0; ch < 3; ++ch)
+                        sum[ch] += wy * wx * canvas.constScanLine(sy)[sx * 3 + ch];
+            for (int ch = 0; ch < 3; ++ch)
+                out.scanLine(y)[x * 3 + ch] =
+                    std::uint8_t(std::clamp(std::lround(sum[ch]), 0L, 255L));
+        }
+    return out;
+}
+
+int LargestDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int i = 0; i < a.width() * 3; ++i)
+            largest = std::max(largest, std::abs(a.constScanLine(y)[i] - b.constScanLine(y)[i]));
+    return largest;
+}
+
+struct QuadCase {
+    const char* name;
+    Quad quad;
+};
+
+class WarpAgainstPlainPainting : public ::testing::TestWithParam<QuadCase> {};
+
+// On noise a pixel painted in the wrong place, lost, or painted in the wrong order changes the
+// target by tens of levels; the smoothing's fixed-point rounding by one or two.
+TEST_P(WarpAgainstPlainPainting, MatchesTheCanvasPaintedPixelByPixelAndAveraged) {
+    const QImage source = Noise(61, 47, 11);
+    const Quad& quad = GetParam().quad;
+    const QImage canvas = ReferenceCanvas(source, quad);
+    for (const SimdLevel level : {SimdLevel::Portable, SimdLevel::Avx2}) {
+        CapSimd(level);
+        const QImage warped = WarpIntoQuad(source, quad);
+        CapSimd(SimdLevel::Avx2);
+        ASSERT_FALSE(warped.isNull());
+        const QImage expected =
+            warped.width() <= canvas.width() && warped.height() <= canvas.height()
+                ? ReferenceShrink(canvas, warped.size())
+                : ResampleSmooth(canvas, warped.size());
+        ASSERT_EQ(warped.size(), expected.size());
+        EXPECT_LE(LargestDifference(warped, expected), 2) << "SIMD level " << int(level);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quads, WarpAgainstPlainPainting,
+    ::testing::Values(
+        QuadCase{"Keystone", {QPoint(0, 3), QPoint(80, 0), QPoint(77, 60), QPoint(4, 58)}},
+        // Rows slope across a third of the canvas: many canvas rows are open at once.
+        QuadCase{"SteepRows", {QPoint(0, 0), QPoint(90, 40), QPoint(85, 100), QPoint(3, 70)}},
+        // The bottom edge above the top edge: later source rows paint above earlier ones.
+        QuadCase{"UpsideDown", {QPoint(2, 70), QPoint(90, 66), QPoint(88, 0), QPoint(0, 5)}},
+        QuadCase{"Mirrored", {QPoint(95, 0), QPoint(0, 6), QPoint(5, 80), QPoint(90, 75)}},
+        // Narrower than the source: pixels land on the same column and overwrite each other.
+        QuadCase{"Squeezed", {QPoint(0, 0), QPoint(30, 2), QPoint(28, 40), QPoint(1, 38)}},
+        // Wider than the doubled canvas: painted whole, then resampled up.
+        QuadCase{"Enlarged", {QPoint(0, 0), QPoint(300, 10), QPoint(290, 200), QPoint(6, 190)}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace deskmate::imaging
