@@ -56,8 +56,8 @@ __attribute__((target("avx2"))) void MixRowsAvx2(const std::uint32_t* const* row
 // high lane, so that one multiply-add weighs each pair. Gives R, G, B, X of each pair as 32 bits.
 __attribute__((target("avx2"))) inline __m256i PairSums(const std::uint16_t* mixed, int first,
                                                         const std::int16_t* paired) {
-    const __m256i pairUp = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,
-                                            0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m256i pairUp = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0,
+                                            1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
     const __m256i taps =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mixed + std::ptrdiff_t(first) * 4));
     return _mm256_madd_epi16(_mm256_shuffle_epi8(taps, pairUp),
@@ -80,16 +80,17 @@ __attribute__((target("avx2"))) int MixColumnsAvx2(const std::uint16_t* mixed, c
     int x = 0;
     for (; x + 4 <= width && 3 * x + 16 <= 3 * width; x += 4) {
         const std::int16_t* w = paired + std::ptrdiff_t(x) * 16;
-        const __m256i ab = TwoPixels(PairSums(mixed, first[x], w),
-                                     PairSums(mixed, first[x + 1], w + 16));
-        const __m256i cd = TwoPixels(PairSums(mixed, first[x + 2], w + 32),
-                                     PairSums(mixed, first[x + 3], w + 48));
-        const __m256i packed = _mm256_packs_epi32(_mm256_srli_epi32(_mm256_add_epi32(ab, half), kShift),
-                                                  _mm256_srli_epi32(_mm256_add_epi32(cd, half), kShift));
+        const __m256i ab =
+            TwoPixels(PairSums(mixed, first[x], w), PairSums(mixed, first[x + 1], w + 16));
+        const __m256i cd =
+            TwoPixels(PairSums(mixed, first[x + 2], w + 32), PairSums(mixed, first[x + 3], w + 48));
+        const __m256i packed =
+            _mm256_packs_epi32(_mm256_srli_epi32(_mm256_add_epi32(ab, half), kShift),
+                               _mm256_srli_epi32(_mm256_add_epi32(cd, half), kShift));
         // packs interleaves the lanes: A C | B D; put them back in order A B C D.
         const __m256i ordered = _mm256_permute4x64_epi64(packed, 0xD8);
-        const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(ordered),
-                                               _mm256_extracti128_si256(ordered, 1));
+        const __m128i bytes =
+            _mm_packus_epi16(_mm256_castsi256_si128(ordered), _mm256_extracti128_si256(ordered, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(bytes, rgb));
     }
     return x;
@@ -100,7 +101,8 @@ __attribute__((target("avx2"))) int MixColumnsAvx2(const std::uint16_t* mixed, c
 
 bool CanvasShrinker::Covers(QSize from, QSize to) {
     return !to.isEmpty() && from.width() >= to.width() && from.height() >= to.height() &&
-           from.width() < to.width() * (kMaxTaps - 1) && from.height() < to.height() * (kMaxTaps - 1);
+           from.width() < to.width() * (kMaxTaps - 1) &&
+           from.height() < to.height() * (kMaxTaps - 1);
 }
 
 // Target pixel i covers [i * scale, (i + 1) * scale) of the source; each source pixel weighs by
@@ -160,7 +162,8 @@ CanvasShrinker::CanvasShrinker(QSize from, QSize to)
 void CanvasShrinker::MixColumnsPortable(std::uint8_t* out, int from) const {
     for (int x = from; x < m_to.width(); ++x) {
         const std::uint16_t* w = &m_columns.weights[std::size_t(x) * kMaxTaps];
-        const std::uint16_t* p = m_mixed.data() + std::ptrdiff_t(m_columns.first[std::size_t(x)]) * 4;
+        const std::uint16_t* p =
+            m_mixed.data() + std::ptrdiff_t(m_columns.first[std::size_t(x)]) * 4;
         std::uint32_t sum[3] = {1u << (kShift - 1), 1u << (kShift - 1), 1u << (kShift - 1)};
         for (int t = 0; t < m_columns.count[std::size_t(x)]; ++t) {
             for (int c = 0; c < 3; ++c) sum[c] += std::uint32_t(p[4 * t + c]) * w[t];

@@ -2,9 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <numeric>
+#include <optional>
 #include <vector>
 
 #include "imaging/Rgb24.h"
+#include "imaging/SimdLevel.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace deskmate::imaging {
 namespace {
@@ -27,6 +35,29 @@ inline std::uint8_t Clamp255(int v) {
     return std::uint8_t(std::clamp(v, 0, 255));
 }
 
+// The first and last pixel of a row, whose missing neighbours repeat them.
+void EdgePixels(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below,
+                std::uint8_t* out, int width, const std::array<int, 9>& k, const Divider& divide) {
+    const std::uint8_t* rows[3] = {above, at, below};
+    const int bytes = width * 3;
+    for (int c = 0; c < 3; ++c) {
+        const int first = c;
+        const int last = bytes - 3 + c;
+        const int right0 = width > 1 ? first + 3 : first;
+        const int left1 = width > 1 ? last - 3 : last;
+        int sumFirst = 0;
+        int sumLast = 0;
+        for (std::size_t r = 0; r < 3; ++r) {
+            const std::uint8_t* row = rows[r];
+            sumFirst +=
+                k[r * 3] * row[first] + k[r * 3 + 1] * row[first] + k[r * 3 + 2] * row[right0];
+            sumLast += k[r * 3] * row[left1] + k[r * 3 + 1] * row[last] + k[r * 3 + 2] * row[last];
+        }
+        out[first] = Clamp255(divide(sumFirst));
+        out[last] = Clamp255(divide(sumLast));
+    }
+}
+
 // One output row: rows above, at and below (edge rows repeated by the caller), edge columns
 // repeated here. The inner loop runs over bytes so the compiler vectorises it.
 void FilterRow(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below,
@@ -45,17 +76,9 @@ void FilterRow(const std::uint8_t* above, const std::uint8_t* at, const std::uin
         for (int i = 3; i < bytes - 3; ++i) {
             s[i] += kl * row[i - 3] + kc * row[i] + kr * row[i + 3];
         }
-        // The edge pixels see themselves where the neighbour is missing.
-        for (int c = 0; c < 3; ++c) {
-            const int first = c;
-            const int last = bytes - 3 + c;
-            const int right0 = width > 1 ? first + 3 : first;
-            const int left1 = width > 1 ? last - 3 : last;
-            s[first] += kl * row[first] + kc * row[first] + kr * row[right0];
-            if (last != first) s[last] += kl * row[left1] + kc * row[last] + kr * row[last];
-        }
     }
-    for (int i = 0; i < bytes; ++i) out[i] = Clamp255(divide(s[i]));
+    for (int i = 3; i < bytes - 3; ++i) out[i] = Clamp255(divide(s[i]));
+    EdgePixels(above, at, below, out, width, k, divide);
 }
 
 // The usual kernels (no negative weight, a positive divisor, sums below 2^16): sums in 16 bits and
@@ -111,13 +134,247 @@ void FilterRowSmall(const std::uint8_t* above, const std::uint8_t* at, const std
     }
 }
 
+// The vector form: sums in 16-bit lanes, which is exact whenever the kernel's largest and
+// smallest possible sums fit in 16 bits (the lanes wrap, but the true sum is what is left). The
+// divisor's sign is moved into the weights, so only a sum above zero gives anything but 0, and
+// the division by the divisor's size is a multiply-high and a shift checked exact for every sum
+// the kernel can make. A kernel that is one column of weights times one row of weights (the box
+// blur among them) is summed in two passes of three taps instead of one of nine.
+struct VectorPlan {
+    std::array<std::int16_t, 9> weights{};
+    std::array<std::int16_t, 3> rowWeights{};  // separable: weights = rowWeights x columnWeights
+    std::array<std::int16_t, 3> columnWeights{};
+    bool separable = false;
+    bool unit = false;  // separable with every weight 1: no multiplications at all
+    int divisor = 1;
+    std::uint16_t magic = 0;
+    int shift = 0;
+};
+
+// floor(t / divisor) = ((t * magic) >> 16) >> shift for every t in 0 ... largest.
+bool FindMagic(int divisor, int largest, VectorPlan& plan) {
+    for (int shift = 0; shift < 16; ++shift) {
+        const std::uint64_t magic =
+            ((std::uint64_t(1) << (16 + shift)) + std::uint64_t(divisor) - 1) /
+            std::uint64_t(divisor);
+        if (magic >= 65536) return false;
+        bool exact = true;
+        for (int t = 0; t <= largest && exact; ++t) {
+            exact = int(((std::uint32_t(t) * std::uint32_t(magic)) >> 16) >> shift) == t / divisor;
+        }
+        if (exact) {
+            plan.magic = std::uint16_t(magic);
+            plan.shift = shift;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The kernel as a column of row weights times a row of column weights, when it is one.
+bool Factor(const std::array<int, 9>& k, VectorPlan& plan) {
+    int pivot = 0;
+    while (pivot < 9 && k[std::size_t(pivot)] == 0) ++pivot;
+    if (pivot == 9) return false;
+    const int pivotRow = pivot / 3;
+    // The pivot row, divided by its common factor, is the column weights; each row's multiple of
+    // it is that row's weight.
+    int common = 0;
+    for (int c = 0; c < 3; ++c) common = std::gcd(common, k[std::size_t(pivotRow * 3 + c)]);
+    std::array<int, 3> columns{};
+    for (int c = 0; c < 3; ++c) columns[std::size_t(c)] = k[std::size_t(pivotRow * 3 + c)] / common;
+    const int pivotColumn = pivot % 3;
+    std::array<int, 3> rows{};
+    for (int r = 0; r < 3; ++r) {
+        const int v = k[std::size_t(r * 3 + pivotColumn)];
+        if (v % columns[std::size_t(pivotColumn)] != 0) return false;
+        rows[std::size_t(r)] = v / columns[std::size_t(pivotColumn)];
+    }
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            if (rows[std::size_t(r)] * columns[std::size_t(c)] != k[std::size_t(r * 3 + c)])
+                return false;
+        }
+    }
+    bool unit = true;
+    for (std::size_t i = 0; i < 3; ++i) {
+        plan.rowWeights[i] = std::int16_t(rows[i]);
+        plan.columnWeights[i] = std::int16_t(columns[i]);
+        unit = unit && rows[i] == 1 && columns[i] == 1;
+    }
+    plan.separable = true;
+    plan.unit = unit;
+    return true;
+}
+
+std::optional<VectorPlan> PlanFor(const Kernel3x3& kernel) {
+    const int divisor = kernel.divisor == 0 ? 1 : kernel.divisor;
+    const int sign = divisor < 0 ? -1 : 1;
+    std::array<int, 9> k{};
+    int positive = 0;
+    int negative = 0;
+    for (std::size_t i = 0; i < 9; ++i) {
+        if (std::abs(kernel.weights[i]) > 32767) return std::nullopt;
+        k[i] = sign * kernel.weights[i];
+        (k[i] > 0 ? positive : negative) += k[i];
+    }
+    if (255 * std::int64_t(positive) > 32767 || 255 * std::int64_t(negative) < -32768) {
+        return std::nullopt;
+    }
+    VectorPlan plan;
+    for (std::size_t i = 0; i < 9; ++i) plan.weights[i] = std::int16_t(k[i]);
+    plan.divisor = std::abs(divisor);
+    if (plan.divisor > 1 && !FindMagic(plan.divisor, 255 * positive, plan)) return std::nullopt;
+    Factor(k, plan);
+    return plan;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen bytes from `p` as 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i Widen(const std::uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+__attribute__((target("avx2"))) inline __m256i Load16(const std::int16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) inline __m256i Weighted(__m256i lanes, std::int16_t weight) {
+    return _mm256_mullo_epi16(lanes, _mm256_set1_epi16(weight));
+}
+
+// Sums to bytes: below zero 0, then the division, and above 255 held at 255 by the pack.
+__attribute__((target("avx2"))) inline __m256i Divided(__m256i sum, const VectorPlan& plan) {
+    const __m256i t = _mm256_max_epi16(sum, _mm256_setzero_si256());
+    if (plan.divisor == 1) return t;
+    return _mm256_srl_epi16(_mm256_mulhi_epu16(t, _mm256_set1_epi16(std::int16_t(plan.magic))),
+                            _mm_cvtsi32_si128(plan.shift));
+}
+
+__attribute__((target("avx2"))) inline void Store32(std::uint8_t* out, __m256i low, __m256i high) {
+    // The pack works lane by lane (low 8 of each, high 8 of each): put the quarters in order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+}
+
+// Sixteen bytes' sums from the column sums three bytes to the left, at and three to the right.
+template <bool Unit>
+__attribute__((target("avx2"))) inline __m256i Across(const std::int16_t* s,
+                                                      const std::array<std::int16_t, 3>& w) {
+    if constexpr (Unit) {
+        return _mm256_add_epi16(_mm256_add_epi16(Load16(s - 3), Load16(s)), Load16(s + 3));
+    } else {
+        return _mm256_add_epi16(
+            _mm256_add_epi16(Weighted(Load16(s - 3), w[0]), Weighted(Load16(s), w[1])),
+            Weighted(Load16(s + 3), w[2]));
+    }
+}
+
+// Sixteen bytes' sums of all nine taps.
+__attribute__((target("avx2"))) inline __m256i NineTaps(const std::uint8_t* const* rows, int i,
+                                                        const std::array<std::int16_t, 9>& w) {
+    __m256i s = _mm256_setzero_si256();
+    for (std::size_t r = 0; r < 3; ++r) {
+        s = _mm256_add_epi16(s, Weighted(Widen(rows[r] + i - 3), w[r * 3]));
+        s = _mm256_add_epi16(s, Weighted(Widen(rows[r] + i), w[r * 3 + 1]));
+        s = _mm256_add_epi16(s, Weighted(Widen(rows[r] + i + 3), w[r * 3 + 2]));
+    }
+    return s;
+}
+
+// Separable: each column of three bytes weighted into `columnSums` (three entries before and
+// after the row repeat the edge pixel), then each output byte from three column sums three bytes
+// apart. Rows of at least 32 bytes; the last step of each pass overlaps the one before it.
+template <bool Unit>
+__attribute__((target("avx2"))) void SeparableRowAvx2(const std::uint8_t* above,
+                                                      const std::uint8_t* at,
+                                                      const std::uint8_t* below, std::uint8_t* out,
+                                                      int bytes, const VectorPlan& plan,
+                                                      std::int16_t* columnSums) {
+    const auto& r = plan.rowWeights;
+    for (int step = 0; step < bytes; step += 16) {
+        const int i = std::min(step, bytes - 16);
+        __m256i sum;
+        if constexpr (Unit) {
+            sum = _mm256_add_epi16(_mm256_add_epi16(Widen(above + i), Widen(at + i)),
+                                   Widen(below + i));
+        } else {
+            sum = _mm256_add_epi16(
+                _mm256_add_epi16(Weighted(Widen(above + i), r[0]), Weighted(Widen(at + i), r[1])),
+                Weighted(Widen(below + i), r[2]));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(columnSums + i), sum);
+    }
+    for (int c = 0; c < 3; ++c) {
+        columnSums[c - 3] = columnSums[c];
+        columnSums[bytes + c] = columnSums[bytes - 3 + c];
+    }
+    for (int step = 0; step < bytes; step += 32) {
+        const int i = std::min(step, bytes - 32);
+        Store32(out + i, Divided(Across<Unit>(columnSums + i, plan.columnWeights), plan),
+                Divided(Across<Unit>(columnSums + i + 16, plan.columnWeights), plan));
+    }
+}
+
+// Any kernel: nine taps per byte over the row's inner bytes (the first and last pixel, whose
+// neighbours repeat, are left to the caller). Rows of at least 38 bytes.
+__attribute__((target("avx2"))) void NineTapRowAvx2(const std::uint8_t* above,
+                                                    const std::uint8_t* at,
+                                                    const std::uint8_t* below, std::uint8_t* out,
+                                                    int bytes, const VectorPlan& plan) {
+    const std::uint8_t* rows[3] = {above, at, below};
+    for (int step = 3; step < bytes - 3; step += 32) {
+        const int i = std::min(step, bytes - 3 - 32);
+        Store32(out + i, Divided(NineTaps(rows, i, plan.weights), plan),
+                Divided(NineTaps(rows, i + 16, plan.weights), plan));
+    }
+}
+#endif
+
+// The vector form over the whole image, or false when this processor, the image or the kernel
+// does not suit it.
+bool FilterVector(const QImage& source, QImage& result, const Kernel3x3& kernel) {
+#if defined(__x86_64__) || defined(__i386__)
+    const int width = source.width();
+    const int height = source.height();
+    const int bytes = width * 3;
+    if (Simd() != SimdLevel::Avx2 || bytes < 38) return false;
+    const std::optional<VectorPlan> plan = PlanFor(kernel);
+    if (!plan) return false;
+    const Divider divide(kernel.divisor == 0 ? 1 : kernel.divisor);
+    std::vector<std::int16_t> columnSums(std::size_t(bytes) + 6);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* above = source.constScanLine(std::max(y - 1, 0));
+        const std::uint8_t* at = source.constScanLine(y);
+        const std::uint8_t* below = source.constScanLine(std::min(y + 1, height - 1));
+        std::uint8_t* out = result.scanLine(y);
+        if (plan->unit) {
+            SeparableRowAvx2<true>(above, at, below, out, bytes, *plan, columnSums.data() + 3);
+        } else if (plan->separable) {
+            SeparableRowAvx2<false>(above, at, below, out, bytes, *plan, columnSums.data() + 3);
+        } else {
+            NineTapRowAvx2(above, at, below, out, bytes, *plan);
+            EdgePixels(above, at, below, out, width, kernel.weights, divide);
+        }
+    }
+    return true;
+#else
+    (void)source;
+    (void)result;
+    (void)kernel;
+    return false;
+#endif
+}
+
 }  // namespace
 
 QImage Filter3x3(const QImage& image, const Kernel3x3& kernel) {
     if (image.isNull()) return {};
-    const QImage source = ToRgb24(image);
+    // Only read: a 24-bit image is used as it is, without a copy.
+    const QImage source = image.format() == QImage::Format_RGB888 ? image : ToRgb24(image);
     QImage result(source.size(), QImage::Format_RGB888);
     if (result.isNull()) return {};
+    if (FilterVector(source, result, kernel)) return result;
     const Divider divide(kernel.divisor == 0 ? 1 : kernel.divisor);
     const int width = source.width();
     const int height = source.height();

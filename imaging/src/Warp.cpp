@@ -282,7 +282,9 @@ QImage PaintAndResample(const QImage& source, const RowSweep& sweep, QSize canva
 
 QImage WarpIntoQuad(const QImage& sourceImage, const Quad& quad, const WarpProgress& progress) {
     if (sourceImage.isNull()) return {};
-    const QImage source = ToRgb24(sourceImage);
+    // Only read: a 24-bit image is used as it is, without a copy.
+    const QImage source =
+        sourceImage.format() == QImage::Format_RGB888 ? sourceImage : ToRgb24(sourceImage);
     const int w = source.width();
     const int h = source.height();
     if (IsAxisParallelRectangle(quad)) {

@@ -79,6 +79,46 @@ INSTANTIATE_TEST_SUITE_P(
         KernelCase{"OneRow", {}, 9, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every way the filter can run (the portable loops; the vector form's box, separable and
+// nine-tap sums; the wide-sum fallback) against the plain convolution, on rows too short for a
+// vector step, a step and a bit, and two steps and a bit, with one to three rows.
+class Filter3x3Routes : public ::testing::TestWithParam<KernelCase> {};
+
+TEST_P(Filter3x3Routes, EveryRouteMatchesThePlainConvolutionAtEverySize) {
+    const Kernel3x3& kernel = GetParam().kernel;
+    for (const SimdLevel level : {SimdLevel::Portable, SimdLevel::Avx2}) {
+        for (const int width : {1, 2, 3, 17, 33}) {
+            for (const int height : {1, 2, 3}) {
+                SCOPED_TRACE(testing::Message()
+                             << "SIMD level " << int(level) << ", " << width << " x " << height);
+                const QImage image = Noise(width, height, unsigned(width * 7 + height));
+                CapSimd(level);
+                const QImage filtered = Filter3x3(image, kernel);
+                CapSimd(SimdLevel::Avx2);
+                EXPECT_EQ(filtered, ReferenceFilter(image, kernel));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kernels, Filter3x3Routes,
+    ::testing::Values(
+        KernelCase{"Box", {}, 0, 0},
+        KernelCase{"BinomialSeparable", {{1, 2, 1, 2, 4, 2, 1, 2, 1}, 16}, 0, 0},
+        KernelCase{"SobelSeparableWithNegatives", {{1, 0, -1, 2, 0, -2, 1, 0, -1}, 1}, 0, 0},
+        KernelCase{"OneRowOfWeights", {{0, 0, 0, 1, 2, 1, 0, 0, 0}, 4}, 0, 0},
+        KernelCase{"SharpenNegatives", {{0, -1, 0, -1, 5, -1, 0, -1, 0}, 1}, 0, 0},
+        KernelCase{"UnevenNineTaps", {{1, 2, 3, 4, 5, 6, 7, 8, 9}, 45}, 0, 0},
+        KernelCase{"HeavyButFitting", {{9, 9, 9, 9, 9, 9, 9, 9, 9}, 81}, 0, 0},
+        KernelCase{
+            "SumsBeyondSixteenBits", {{100, 200, 100, 200, 400, 200, 100, 200, 100}, 1600}, 0, 0},
+        KernelCase{"DivisorZeroCountsAsOne", {{0, -1, 0, -1, 5, -1, 0, -1, 0}, 0}, 0, 0},
+        KernelCase{
+            "NegativeDivisorNegativeWeights", {{-1, -1, -1, -1, -1, -1, -1, -1, -1}, -9}, 0, 0},
+        KernelCase{"NegativeDivisorMixedSigns", {{-1, -2, -1, 0, 0, 0, 1, 2, 1}, -3}, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Filter3x3, NullGivesNull) {
     EXPECT_TRUE(Filter3x3(QImage(), {}).isNull());
 }
