@@ -9,6 +9,7 @@
 #include <random>
 
 #include "imaging/Filter3x3.h"
+#include "imaging/SimdLevel.h"
 #include "imaging/Warp.h"
 
 #if DESKMATE_BENCH_OPENCV
@@ -38,6 +39,7 @@ QImage Capture(int w, int h) {
 // Where a slightly tilted projector puts the screen on the sheet (relative to the quad's origin).
 const Quad kKeystone{QPoint(0, 12), QPoint(2000, 0), QPoint(1985, 1500), QPoint(18, 1490)};
 
+// The product's way: one thread, the best vector level the processor has.
 void BM_OverlayWarp(benchmark::State& state) {
     const QImage capture = Capture(1920, 1080);
     for (auto _ : state) {
@@ -56,6 +58,51 @@ void BM_OverlayFilter(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OverlayFilter)->Unit(benchmark::kMillisecond);
+
+// What a second core gives: the warp painting on the calling thread while a helper averages,
+// the filter with a helper doing half the rows. Wall time, beside the one-thread wall time.
+void BM_OverlayWarpTwoThreads(benchmark::State& state) {
+    const QImage capture = Capture(1920, 1080);
+    for (auto _ : state) {
+        QImage warped = deskmate::imaging::WarpIntoQuad(capture, kKeystone, {}, 2);
+        benchmark::DoNotOptimize(warped.constBits());
+    }
+}
+BENCHMARK(BM_OverlayWarpTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OverlayFilterTwoThreads(benchmark::State& state) {
+    const QImage layer = Capture(2000, 1500);
+    const deskmate::imaging::Kernel3x3 box;
+    for (auto _ : state) {
+        QImage filtered = deskmate::imaging::Filter3x3(layer, box, 2);
+        benchmark::DoNotOptimize(filtered.constBits());
+    }
+}
+BENCHMARK(BM_OverlayFilterTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A processor without AVX2: the portable loops.
+void BM_OverlayWarpPortable(benchmark::State& state) {
+    const QImage capture = Capture(1920, 1080);
+    deskmate::imaging::CapSimd(deskmate::imaging::SimdLevel::Portable);
+    for (auto _ : state) {
+        QImage warped = deskmate::imaging::WarpIntoQuad(capture, kKeystone);
+        benchmark::DoNotOptimize(warped.constBits());
+    }
+    deskmate::imaging::CapSimd(deskmate::imaging::SimdLevel::Avx2);
+}
+BENCHMARK(BM_OverlayWarpPortable)->Unit(benchmark::kMillisecond);
+
+void BM_OverlayFilterPortable(benchmark::State& state) {
+    const QImage layer = Capture(2000, 1500);
+    const deskmate::imaging::Kernel3x3 box;
+    deskmate::imaging::CapSimd(deskmate::imaging::SimdLevel::Portable);
+    for (auto _ : state) {
+        QImage filtered = deskmate::imaging::Filter3x3(layer, box);
+        benchmark::DoNotOptimize(filtered.constBits());
+    }
+    deskmate::imaging::CapSimd(deskmate::imaging::SimdLevel::Avx2);
+}
+BENCHMARK(BM_OverlayFilterPortable)->Unit(benchmark::kMillisecond);
 
 #if DESKMATE_BENCH_OPENCV
 floors::Rgb Plain(const QImage& image) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <numeric>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "imaging/Rgb24.h"
@@ -331,69 +332,77 @@ __attribute__((target("avx2"))) void NineTapRowAvx2(const std::uint8_t* above,
 }
 #endif
 
-// The vector form over the whole image, or false when this processor, the image or the kernel
-// does not suit it.
-bool FilterVector(const QImage& source, QImage& result, const Kernel3x3& kernel) {
+// The vector form's plan when this processor, the image's width and the kernel suit it.
+std::optional<VectorPlan> VectorPlanFor(int width, const Kernel3x3& kernel) {
 #if defined(__x86_64__) || defined(__i386__)
+    if (Simd() != SimdLevel::Avx2 || width * 3 < 38) return std::nullopt;
+    return PlanFor(kernel);
+#else
+    (void)width;
+    (void)kernel;
+    return std::nullopt;
+#endif
+}
+
+// Rows first ... last - 1 of the result (`target`, rows `stride` bytes apart); the row above the
+// first and below the last image row repeat them.
+void FilterRows(const QImage& source, std::uint8_t* target, std::ptrdiff_t stride,
+                const Kernel3x3& kernel, const std::optional<VectorPlan>& plan, int first,
+                int last) {
     const int width = source.width();
     const int height = source.height();
     const int bytes = width * 3;
-    if (Simd() != SimdLevel::Avx2 || bytes < 38) return false;
-    const std::optional<VectorPlan> plan = PlanFor(kernel);
-    if (!plan) return false;
     const Divider divide(kernel.divisor == 0 ? 1 : kernel.divisor);
-    std::vector<std::int16_t> columnSums(std::size_t(bytes) + 6);
-    for (int y = 0; y < height; ++y) {
+    const bool small = SmallKernel::Fits(kernel);
+    std::vector<std::int16_t> columnSums(plan ? std::size_t(bytes) + 6 : 0);
+    std::vector<int> sums(plan || small ? 0 : std::size_t(bytes));
+    for (int y = first; y < last; ++y) {
         const std::uint8_t* above = source.constScanLine(std::max(y - 1, 0));
         const std::uint8_t* at = source.constScanLine(y);
         const std::uint8_t* below = source.constScanLine(std::min(y + 1, height - 1));
-        std::uint8_t* out = result.scanLine(y);
-        if (plan->unit) {
-            SeparableRowAvx2<true>(above, at, below, out, bytes, *plan, columnSums.data() + 3);
-        } else if (plan->separable) {
-            SeparableRowAvx2<false>(above, at, below, out, bytes, *plan, columnSums.data() + 3);
+        std::uint8_t* out = target + stride * y;
+#if defined(__x86_64__) || defined(__i386__)
+        if (plan) {
+            if (plan->unit) {
+                SeparableRowAvx2<true>(above, at, below, out, bytes, *plan, columnSums.data() + 3);
+            } else if (plan->separable) {
+                SeparableRowAvx2<false>(above, at, below, out, bytes, *plan, columnSums.data() + 3);
+            } else {
+                NineTapRowAvx2(above, at, below, out, bytes, *plan);
+                EdgePixels(above, at, below, out, width, kernel.weights, divide);
+            }
+            continue;
+        }
+#endif
+        if (small) {
+            FilterRowSmall(above, at, below, out, width, kernel.weights, kernel.divisor);
         } else {
-            NineTapRowAvx2(above, at, below, out, bytes, *plan);
-            EdgePixels(above, at, below, out, width, kernel.weights, divide);
+            FilterRow(above, at, below, out, width, kernel.weights, divide, sums);
         }
     }
-    return true;
-#else
-    (void)source;
-    (void)result;
-    (void)kernel;
-    return false;
-#endif
 }
 
 }  // namespace
 
-QImage Filter3x3(const QImage& image, const Kernel3x3& kernel) {
+QImage Filter3x3(const QImage& image, const Kernel3x3& kernel, int threads) {
     if (image.isNull()) return {};
     // Only read: a 24-bit image is used as it is, without a copy.
     const QImage source = image.format() == QImage::Format_RGB888 ? image : ToRgb24(image);
     QImage result(source.size(), QImage::Format_RGB888);
     if (result.isNull()) return {};
-    if (FilterVector(source, result, kernel)) return result;
-    const Divider divide(kernel.divisor == 0 ? 1 : kernel.divisor);
-    const int width = source.width();
+    // Rows are written through one pointer taken here: scanLine() on a shared QImage from two
+    // threads would race on its detach bookkeeping.
+    std::uint8_t* const target = result.bits();
+    const std::ptrdiff_t stride = result.bytesPerLine();
+    const std::optional<VectorPlan> plan = VectorPlanFor(source.width(), kernel);
     const int height = source.height();
-    if (SmallKernel::Fits(kernel)) {
-        for (int y = 0; y < height; ++y) {
-            const std::uint8_t* above = source.constScanLine(std::max(y - 1, 0));
-            const std::uint8_t* at = source.constScanLine(y);
-            const std::uint8_t* below = source.constScanLine(std::min(y + 1, height - 1));
-            FilterRowSmall(above, at, below, result.scanLine(y), width, kernel.weights,
-                           kernel.divisor);
-        }
-        return result;
-    }
-    std::vector<int> sums(std::size_t(width) * 3);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* above = source.constScanLine(std::max(y - 1, 0));
-        const std::uint8_t* at = source.constScanLine(y);
-        const std::uint8_t* below = source.constScanLine(std::min(y + 1, height - 1));
-        FilterRow(above, at, below, result.scanLine(y), width, kernel.weights, divide, sums);
+    if (threads > 1 && height > 1) {
+        const int half = height / 2;
+        std::thread helper([&] { FilterRows(source, target, stride, kernel, plan, half, height); });
+        FilterRows(source, target, stride, kernel, plan, 0, half);
+        helper.join();
+    } else {
+        FilterRows(source, target, stride, kernel, plan, 0, height);
     }
     return result;
 }

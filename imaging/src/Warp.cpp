@@ -1,8 +1,10 @@
 #include "imaging/Warp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "CanvasShrinker.h"
@@ -175,83 +177,134 @@ class RowProgress {
     int m_percent = 0;
 };
 
+// When canvas rows become final and how deep the ring must be. Before source row j is painted,
+// rows above settled[j] are final: those no source row reached are laid white, and every target
+// row they complete may be averaged. Rows are entered (laid white) in order, and entering one
+// reuses the slot of the row `depth` above it, so before entering anything for row j the target
+// rows completed by settled[j - 1] must have been averaged.
+struct RingSchedule {
+    std::vector<int> settled;  // the lowest canvas row source rows j ... H - 1 paint
+    std::vector<int> highest;  // the highest canvas row source row j paints
+    std::vector<int> shrunk;   // target rows all of whose canvas rows lie above settled[j]
+    int depth = 1;
+};
+
+RingSchedule ScheduleFor(const RowSweep& sweep, int h, int canvasHeight,
+                         const CanvasShrinker& shrinker, int targetHeight) {
+    RingSchedule plan;
+    plan.settled.assign(std::size_t(h) + 1, canvasHeight);
+    plan.highest.resize(std::size_t(h));
+    plan.shrunk.resize(std::size_t(h) + 1);
+    for (int j = h - 1; j >= 0; --j) {
+        const RowSweep::Ends ends = sweep.At(j);
+        plan.settled[std::size_t(j)] =
+            std::min(plan.settled[std::size_t(j) + 1], sweep.LowestRow(ends));
+        plan.highest[std::size_t(j)] = sweep.HighestRow(ends);
+    }
+    int next = 0;
+    for (int j = 0; j <= h; ++j) {
+        while (next < targetHeight && shrinker.LastRow(next) < plan.settled[std::size_t(j)]) ++next;
+        plan.shrunk[std::size_t(j)] = next;
+    }
+    // Rows live at step j: from the lower of the first row a later source row paints and the
+    // first row a target row not yet averaged needs, to the last row entered. Step H enters the
+    // rows below everything painted.
+    int entered = 0;
+    for (int j = 0; j <= h; ++j) {
+        const int done = j > 0 ? plan.shrunk[std::size_t(j) - 1] : 0;
+        const int oldest = std::min(plan.settled[std::size_t(j)],
+                                    done < targetHeight ? shrinker.FirstRow(done) : canvasHeight);
+        entered = std::max(entered, plan.settled[std::size_t(j)]);
+        if (j < h) entered = std::max(entered, plan.highest[std::size_t(j)] + 1);
+        plan.depth = std::max(plan.depth, entered - oldest);
+    }
+    plan.depth = std::min(plan.depth, canvasHeight);
+    return plan;
+}
+
 // A canvas bigger than the target in both directions is painted into a ring of rows only as
 // deep as one source row's slope plus one target row's taps: a canvas row is averaged into the
 // target as soon as no later source row can reach it, while it is still in the cache, and the
-// whole canvas (tens of megabytes, written white and read back) never exists.
+// whole canvas (tens of megabytes, written white and read back) never exists. With two threads
+// the calling thread paints (and reports progress) while a helper averages the settled rows;
+// the rows each side touches never overlap, so the result is the same byte for byte.
 QImage PaintAndShrink(const QImage& source, const RowSweep& sweep, QSize canvasSize, QSize size,
-                      const WarpProgress& progress) {
+                      const WarpProgress& progress, int threads) {
     const int w = source.width();
     const int h = source.height();
+    const int canvasWidth = canvasSize.width();
     const int canvasHeight = canvasSize.height();
     CanvasShrinker shrinker(canvasSize, size);
-
-    // settled[j]: the lowest canvas row source rows j ... H - 1 paint; rows above it are final
-    // once rows 0 ... j - 1 are painted.
-    std::vector<int> settled(std::size_t(h) + 1, canvasHeight);
-    std::vector<int> highest(static_cast<std::size_t>(h));
-    for (int j = h - 1; j >= 0; --j) {
-        const RowSweep::Ends ends = sweep.At(j);
-        settled[std::size_t(j)] = std::min(settled[std::size_t(j) + 1], sweep.LowestRow(ends));
-        highest[std::size_t(j)] = sweep.HighestRow(ends);
-    }
-    // The ring's depth: the most rows ever live at once, found by running the schedule below
-    // without pixels.
-    int depth = 1;
-    {
-        int entered = 0;
-        int next = 0;
-        for (int j = 0; j <= h; ++j) {
-            if (j < h) {
-                const int oldest =
-                    std::min(settled[std::size_t(j)],
-                             next < size.height() ? shrinker.FirstRow(next) : canvasHeight);
-                entered = std::max(entered, highest[std::size_t(j)] + 1);
-                depth = std::max(depth, entered - oldest);
-            }
-            for (;
-                 next < size.height() && shrinker.LastRow(next) < settled[std::size_t(j) + (j < h)];
-                 ++next) {
-                entered = std::max(entered, shrinker.LastRow(next) + 1);
-                depth = std::max(depth, entered - shrinker.FirstRow(next));
-            }
-        }
-        depth = std::min(depth, canvasHeight);
-    }
+    const RingSchedule plan = ScheduleFor(sweep, h, canvasHeight, shrinker, size.height());
 
     QImage result(size, QImage::Format_RGB888);
     if (result.isNull()) return {};
-    const int canvasWidth = canvasSize.width();
-    std::vector<Pixel> ring(std::size_t(depth) * std::size_t(canvasWidth));
+    std::uint8_t* const targetBits = result.bits();
+    const std::ptrdiff_t targetStride = result.bytesPerLine();
+    std::vector<Pixel> ring(std::size_t(plan.depth) * std::size_t(canvasWidth));
     std::vector<Pixel*> rows(std::size_t(canvasHeight) + 1);
     for (int r = 0; r < canvasHeight; ++r) {
-        rows[std::size_t(r)] = ring.data() + std::size_t(r % depth) * std::size_t(canvasWidth);
+        rows[std::size_t(r)] = ring.data() + std::size_t(r % plan.depth) * std::size_t(canvasWidth);
     }
     // Row r's row below is rows[r + 1], except the last row's, which is itself.
     rows[std::size_t(canvasHeight)] = rows[std::size_t(canvasHeight) - 1];
-    std::vector<Pixel> line(static_cast<std::size_t>(w));
 
-    int entered = 0;
-    const auto enter = [&](int upTo) {
-        for (; entered <= upTo; ++entered)
-            std::fill_n(rows[std::size_t(entered)], canvasWidth, kWhite);
-    };
-    int next = 0;
-    const auto shrinkSettled = [&](int settledRow) {
+    // Target rows averaged so far, and the canvas row above which all rows are final.
+    std::atomic<int> shrunk{0};
+    std::atomic<int> settled{0};
+    const auto shrinkUpTo = [&](int settledRow, int& next) {
         for (; next < size.height() && shrinker.LastRow(next) < settledRow; ++next) {
-            enter(shrinker.LastRow(next));
-            shrinker.ShrinkRow(next, rows.data(), result.scanLine(next));
+            shrinker.ShrinkRow(next, rows.data(), targetBits + targetStride * next);
         }
     };
-    RowProgress rowProgress(progress, h);
-    for (int j = 0; j < h; ++j) {
-        const RowSweep::Ends ends = sweep.At(j);
-        enter(highest[std::size_t(j)]);
-        ToPixels(source.constScanLine(j), w, line.data());
-        PaintRow(line.data(), w, ends, rows.data(), canvasWidth - 1, canvasHeight - 1);
-        rowProgress.Painted(j);
-        shrinkSettled(settled[std::size_t(j) + 1]);
+    std::thread helper;
+    if (threads > 1) {
+        helper = std::thread([&] {
+            for (int next = 0; next < size.height();) {
+                int now = settled.load(std::memory_order_acquire);
+                while (shrinker.LastRow(next) >= now) {
+                    settled.wait(now, std::memory_order_acquire);
+                    now = settled.load(std::memory_order_acquire);
+                }
+                shrinkUpTo(now, next);
+                shrunk.store(next, std::memory_order_release);
+                shrunk.notify_one();
+            }
+        });
     }
+
+    std::vector<Pixel> line(static_cast<std::size_t>(w));
+    int entered = 0;
+    const auto enter = [&](int upTo) {
+        for (; entered <= upTo; ++entered) {
+            std::fill_n(rows[std::size_t(entered)], canvasWidth, kWhite);
+        }
+    };
+    int next = 0;
+    RowProgress rowProgress(progress, h);
+    for (int j = 0; j <= h; ++j) {
+        if (threads > 1 && j > 0) {
+            const int needed = plan.shrunk[std::size_t(j) - 1];
+            for (int now = shrunk.load(std::memory_order_acquire); now < needed;
+                 now = shrunk.load(std::memory_order_acquire)) {
+                shrunk.wait(now, std::memory_order_acquire);
+            }
+        }
+        // Final rows no source row reached stay white.
+        enter(plan.settled[std::size_t(j)] - 1);
+        if (threads > 1) {
+            settled.store(plan.settled[std::size_t(j)], std::memory_order_release);
+            settled.notify_one();
+        } else {
+            shrinkUpTo(plan.settled[std::size_t(j)], next);
+        }
+        if (j == h) break;
+        enter(plan.highest[std::size_t(j)]);
+        ToPixels(source.constScanLine(j), w, line.data());
+        PaintRow(line.data(), w, sweep.At(j), rows.data(), canvasWidth - 1, canvasHeight - 1);
+        rowProgress.Painted(j);
+    }
+    if (helper.joinable()) helper.join();
     return result;
 }
 
@@ -280,7 +333,8 @@ QImage PaintAndResample(const QImage& source, const RowSweep& sweep, QSize canva
 
 }  // namespace
 
-QImage WarpIntoQuad(const QImage& sourceImage, const Quad& quad, const WarpProgress& progress) {
+QImage WarpIntoQuad(const QImage& sourceImage, const Quad& quad, const WarpProgress& progress,
+                    int threads) {
     if (sourceImage.isNull()) return {};
     // Only read: a 24-bit image is used as it is, without a copy.
     const QImage source =
@@ -318,7 +372,7 @@ QImage WarpIntoQuad(const QImage& sourceImage, const Quad& quad, const WarpProgr
     const QSize size(targetWidth, targetHeight);
     const RowSweep sweep(canvasQuad, h, canvasHeight);
     QImage result = CanvasShrinker::Covers(canvasSize, size)
-                        ? PaintAndShrink(source, sweep, canvasSize, size, progress)
+                        ? PaintAndShrink(source, sweep, canvasSize, size, progress, threads)
                         : PaintAndResample(source, sweep, canvasSize, size, progress);
     if (progress) progress(100);
     return result;

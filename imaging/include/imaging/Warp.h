@@ -3,7 +3,8 @@
 // sheet. Forward mapping: every source pixel is painted twice (at its target point and the row
 // below) into a canvas about twice the source's size, gaps of one column are closed with the
 // pixel before, and the canvas is resampled once to the quadrilateral's size. That avoids holes
-// without inverting the mapping per pixel. Single thread; GUI thread in the application.
+// without inverting the mapping per pixel. Runs on the calling thread (the GUI thread in the
+// application), optionally with one helper thread.
 
 #include <QImage>
 #include <QPoint>
@@ -21,7 +22,10 @@ using WarpProgress = std::function<void(int percent)>;
 
 // `source` (any depth) warped into `quad`. An axis-parallel rectangle is a smoothing resample to
 // its size; any other shape is mapped row by row between the points its left and right edges
-// reach. A null source, or a quadrilateral of no width or height, gives a null image.
-QImage WarpIntoQuad(const QImage& source, const Quad& quad, const WarpProgress& progress = {});
+// reach. A null source, or a quadrilateral of no width or height, gives a null image. With
+// `threads` 2 a helper thread averages the canvas down while the calling thread paints it (the
+// result is the same byte for byte); progress is always reported on the calling thread.
+QImage WarpIntoQuad(const QImage& source, const Quad& quad, const WarpProgress& progress = {},
+                    int threads = 1);
 
 }  // namespace deskmate::imaging

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "imaging/Filter3x3.h"
@@ -79,9 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         KernelCase{"OneRow", {}, 9, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Every way the filter can run (the portable loops; the vector form's box, separable and
-// nine-tap sums; the wide-sum fallback) against the plain convolution, on rows too short for a
-// vector step, a step and a bit, and two steps and a bit, with one to three rows.
+// Every way the filter can run (one thread or two; the portable loops; the vector form's box,
+// separable and nine-tap sums; the wide-sum fallback) against the plain convolution, on rows too
+// short for a vector step, a step and a bit, and two steps and a bit, with one to three rows.
 class Filter3x3Routes : public ::testing::TestWithParam<KernelCase> {};
 
 TEST_P(Filter3x3Routes, EveryRouteMatchesThePlainConvolutionAtEverySize) {
@@ -92,10 +93,13 @@ TEST_P(Filter3x3Routes, EveryRouteMatchesThePlainConvolutionAtEverySize) {
                 SCOPED_TRACE(testing::Message()
                              << "SIMD level " << int(level) << ", " << width << " x " << height);
                 const QImage image = Noise(width, height, unsigned(width * 7 + height));
+                const QImage expected = ReferenceFilter(image, kernel);
                 CapSimd(level);
-                const QImage filtered = Filter3x3(image, kernel);
+                const QImage oneThread = Filter3x3(image, kernel);
+                const QImage twoThreads = Filter3x3(image, kernel, 2);
                 CapSimd(SimdLevel::Avx2);
-                EXPECT_EQ(filtered, ReferenceFilter(image, kernel));
+                EXPECT_EQ(oneThread, expected);
+                EXPECT_EQ(twoThreads, expected);
             }
         }
     }
@@ -311,6 +315,9 @@ TEST_P(WarpAgainstPlainPainting, MatchesTheCanvasPaintedPixelByPixelAndAveraged)
                 : ResampleSmooth(canvas, warped.size());
         ASSERT_EQ(warped.size(), expected.size());
         EXPECT_LE(LargestDifference(warped, expected), 2) << "SIMD level " << int(level);
+        CapSimd(level);
+        EXPECT_EQ(WarpIntoQuad(source, quad, {}, 2), warped) << "SIMD level " << int(level);
+        CapSimd(SimdLevel::Avx2);
     }
 }
 
@@ -328,6 +335,31 @@ INSTANTIATE_TEST_SUITE_P(
         // Wider than the doubled canvas: painted whole, then resampled up.
         QuadCase{"Enlarged", {QPoint(0, 0), QPoint(300, 10), QPoint(290, 200), QPoint(6, 190)}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A helper thread averages while the calling thread paints: the rows each touches must never
+// cross, whatever the timing, and progress stays on the calling thread.
+TEST(WarpIntoQuad, TwoThreadsGiveTheSameBytesAndReportProgressOnTheCallingThread) {
+    const QImage capture = Noise(480, 270, 5);
+    const Quad keystone{QPoint(0, 4), QPoint(500, 0), QPoint(496, 380), QPoint(5, 377)};
+    std::vector<int> oneThreadSteps;
+    const QImage oneThread =
+        WarpIntoQuad(capture, keystone, [&](int percent) { oneThreadSteps.push_back(percent); });
+    for (int round = 0; round < 5; ++round) {
+        std::vector<int> steps;
+        bool elsewhere = false;
+        const std::thread::id caller = std::this_thread::get_id();
+        const QImage twoThreads = WarpIntoQuad(
+            capture, keystone,
+            [&](int percent) {
+                steps.push_back(percent);
+                elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            },
+            2);
+        ASSERT_EQ(twoThreads, oneThread) << "round " << round;
+        EXPECT_EQ(steps, oneThreadSteps);
+        EXPECT_FALSE(elsewhere);
+    }
+}
 
 }  // namespace
 }  // namespace deskmate::imaging
