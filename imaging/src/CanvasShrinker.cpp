@@ -141,7 +141,7 @@ CanvasShrinker::CanvasShrinker(QSize from, QSize to)
       m_to(to),
       m_rows(TapsFor(from.height(), to.height(), kRowTotal)),
       m_columns(TapsFor(from.width(), to.width(), kColumnTotal)),
-      m_mixed(std::size_t(from.width() + 4) * 4, 0) {
+      m_mixed(std::size_t(from.width() + kMaxTaps) * 4, 0) {
 #if defined(__x86_64__) || defined(__i386__)
     m_vector = Simd() == SimdLevel::Avx2 && m_columns.widest <= 4;
 #endif
@@ -159,16 +159,40 @@ CanvasShrinker::CanvasShrinker(QSize from, QSize to)
     }
 }
 
-void CanvasShrinker::MixColumnsPortable(std::uint8_t* out, int from) const {
-    for (int x = from; x < m_to.width(); ++x) {
-        const std::uint16_t* w = &m_columns.weights[std::size_t(x) * kMaxTaps];
-        const std::uint16_t* p =
-            m_mixed.data() + std::ptrdiff_t(m_columns.first[std::size_t(x)]) * 4;
-        std::uint32_t sum[3] = {1u << (kShift - 1), 1u << (kShift - 1), 1u << (kShift - 1)};
-        for (int t = 0; t < m_columns.count[std::size_t(x)]; ++t) {
-            for (int c = 0; c < 3; ++c) sum[c] += std::uint32_t(p[4 * t + c]) * w[t];
+// One target row from the mixed row, `Taps` weights a pixel (unused ones 0, reading the zero
+// pixels after the row at the end): a fixed count lets the compiler unroll.
+template <int Taps>
+void MixColumnsFixed(const std::uint16_t* mixed, const int* first, const std::uint16_t* weights,
+                     int taps, std::uint8_t* out, int from, int width) {
+    for (int x = from; x < width; ++x) {
+        const std::uint16_t* w = weights + std::ptrdiff_t(x) * taps;
+        const std::uint16_t* p = mixed + std::ptrdiff_t(first[x]) * 4;
+        std::uint32_t r = 1u << (kShift - 1), g = r, b = r;
+        for (int t = 0; t < Taps; ++t) {
+            r += std::uint32_t(p[4 * t]) * w[t];
+            g += std::uint32_t(p[4 * t + 1]) * w[t];
+            b += std::uint32_t(p[4 * t + 2]) * w[t];
         }
-        for (int c = 0; c < 3; ++c) out[3 * x + c] = std::uint8_t(sum[c] >> kShift);
+        out[3 * x] = std::uint8_t(r >> kShift);
+        out[3 * x + 1] = std::uint8_t(g >> kShift);
+        out[3 * x + 2] = std::uint8_t(b >> kShift);
+    }
+}
+
+void CanvasShrinker::MixColumnsPortable(std::uint8_t* out, int from) const {
+    const std::uint16_t* mixed = m_mixed.data();
+    const int* first = m_columns.first.data();
+    const std::uint16_t* w = m_columns.weights.data();
+    switch (m_columns.widest) {
+        case 1:
+        case 2:
+            return MixColumnsFixed<2>(mixed, first, w, kMaxTaps, out, from, m_to.width());
+        case 3:
+            return MixColumnsFixed<3>(mixed, first, w, kMaxTaps, out, from, m_to.width());
+        case 4:
+            return MixColumnsFixed<4>(mixed, first, w, kMaxTaps, out, from, m_to.width());
+        default:
+            return MixColumnsFixed<kMaxTaps>(mixed, first, w, kMaxTaps, out, from, m_to.width());
     }
 }
 

@@ -48,8 +48,8 @@ class CanvasShrinker {
     // each of the four channels, then taps 2 and 3.
     std::vector<std::int16_t> m_pairedWeights;
     bool m_vector = false;
-    // The covered canvas rows mixed into one row of 16-bit channels, with four zero pixels after
-    // it for the last pixel's unused taps.
+    // The covered canvas rows mixed into one row of 16-bit channels, with kMaxTaps zero pixels
+    // after it for the last pixel's unused taps.
     std::vector<std::uint16_t> m_mixed;
 };
 

@@ -10,6 +10,11 @@
 #include "CanvasShrinker.h"
 #include "imaging/Resample.h"
 #include "imaging/Rgb24.h"
+#include "imaging/SimdLevel.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace deskmate::imaging {
 namespace {
@@ -72,8 +77,28 @@ using Pixel = std::uint32_t;  // bytes R, G, B and one unused, as in the canvas
 constexpr Pixel kWhite = 0xFFFFFFFFu;
 
 // One source row as canvas pixels: one load and one store per paint instead of three of each.
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a step: one byte shuffle spreads 12 bytes into four words. Stops where the 16-byte
+// load would pass the row's end; returns how many pixels it did.
+__attribute__((target("ssse3"))) int ToPixelsSsse3(const std::uint8_t* in, int width, Pixel* out) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i unused = _mm_set1_epi32(int(0xFF000000u));
+    int k = 0;
+    for (; 3 * k + 16 <= 3 * width; k += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                         _mm_or_si128(_mm_shuffle_epi8(bytes, spread), unused));
+    }
+    return k;
+}
+#endif
+
 void ToPixels(const std::uint8_t* in, int width, Pixel* out) {
-    for (int k = 0; k < width; ++k) {
+    int k = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (Simd() >= SimdLevel::Ssse3) k = ToPixelsSsse3(in, width, out);
+#endif
+    for (; k < width; ++k) {
         out[k] =
             Pixel(in[3 * k]) | Pixel(in[3 * k + 1]) << 8 | Pixel(in[3 * k + 2]) << 16 | 0xFF000000u;
     }
@@ -186,6 +211,7 @@ struct RingSchedule {
     std::vector<int> settled;  // the lowest canvas row source rows j ... H - 1 paint
     std::vector<int> highest;  // the highest canvas row source row j paints
     std::vector<int> shrunk;   // target rows all of whose canvas rows lie above settled[j]
+    std::vector<int> entered;  // rows entered by the end of step j
     int depth = 1;
 };
 
@@ -209,6 +235,7 @@ RingSchedule ScheduleFor(const RowSweep& sweep, int h, int canvasHeight,
     // Rows live at step j: from the lower of the first row a later source row paints and the
     // first row a target row not yet averaged needs, to the last row entered. Step H enters the
     // rows below everything painted.
+    plan.entered.resize(std::size_t(h) + 1);
     int entered = 0;
     for (int j = 0; j <= h; ++j) {
         const int done = j > 0 ? plan.shrunk[std::size_t(j) - 1] : 0;
@@ -216,11 +243,17 @@ RingSchedule ScheduleFor(const RowSweep& sweep, int h, int canvasHeight,
                                     done < targetHeight ? shrinker.FirstRow(done) : canvasHeight);
         entered = std::max(entered, plan.settled[std::size_t(j)]);
         if (j < h) entered = std::max(entered, plan.highest[std::size_t(j)] + 1);
+        plan.entered[std::size_t(j)] = entered;
         plan.depth = std::max(plan.depth, entered - oldest);
     }
     plan.depth = std::min(plan.depth, canvasHeight);
     return plan;
 }
+
+// With a helper averaging, the ring gets this many more rows so that the painter seldom waits
+// for it, and the helper wakes for this many target rows at a time.
+constexpr int kHelperSlack = 64;
+constexpr int kHelperBatch = 8;
 
 // A canvas bigger than the target in both directions is painted into a ring of rows only as
 // deep as one source row's slope plus one target row's taps: a canvas row is averaged into the
@@ -241,10 +274,11 @@ QImage PaintAndShrink(const QImage& source, const RowSweep& sweep, QSize canvasS
     if (result.isNull()) return {};
     std::uint8_t* const targetBits = result.bits();
     const std::ptrdiff_t targetStride = result.bytesPerLine();
-    std::vector<Pixel> ring(std::size_t(plan.depth) * std::size_t(canvasWidth));
+    const int depth = threads > 1 ? std::min(plan.depth + kHelperSlack, canvasHeight) : plan.depth;
+    std::vector<Pixel> ring(std::size_t(depth) * std::size_t(canvasWidth));
     std::vector<Pixel*> rows(std::size_t(canvasHeight) + 1);
     for (int r = 0; r < canvasHeight; ++r) {
-        rows[std::size_t(r)] = ring.data() + std::size_t(r % plan.depth) * std::size_t(canvasWidth);
+        rows[std::size_t(r)] = ring.data() + std::size_t(r % depth) * std::size_t(canvasWidth);
     }
     // Row r's row below is rows[r + 1], except the last row's, which is itself.
     rows[std::size_t(canvasHeight)] = rows[std::size_t(canvasHeight) - 1];
@@ -258,11 +292,22 @@ QImage PaintAndShrink(const QImage& source, const RowSweep& sweep, QSize canvasS
         }
     };
     std::thread helper;
+    // needed[j]: the target rows the helper must have averaged before step j enters rows, so
+    // that every slot reused holds a row no target row still needs.
+    std::vector<int> needed;
     if (threads > 1) {
+        needed.resize(std::size_t(h) + 1);
+        int done = 0;
+        for (int j = 0; j <= h; ++j) {
+            const int reused = plan.entered[std::size_t(j)] - depth;
+            while (done < size.height() && shrinker.FirstRow(done) < reused) ++done;
+            needed[std::size_t(j)] = j > 0 ? std::min(done, plan.shrunk[std::size_t(j) - 1]) : 0;
+        }
         helper = std::thread([&] {
             for (int next = 0; next < size.height();) {
+                const int batchEnd = std::min(next + kHelperBatch, size.height()) - 1;
                 int now = settled.load(std::memory_order_acquire);
-                while (shrinker.LastRow(next) >= now) {
+                while (shrinker.LastRow(batchEnd) >= now) {
                     settled.wait(now, std::memory_order_acquire);
                     now = settled.load(std::memory_order_acquire);
                 }
@@ -283,9 +328,8 @@ QImage PaintAndShrink(const QImage& source, const RowSweep& sweep, QSize canvasS
     int next = 0;
     RowProgress rowProgress(progress, h);
     for (int j = 0; j <= h; ++j) {
-        if (threads > 1 && j > 0) {
-            const int needed = plan.shrunk[std::size_t(j) - 1];
-            for (int now = shrunk.load(std::memory_order_acquire); now < needed;
+        if (threads > 1) {
+            for (int now = shrunk.load(std::memory_order_acquire); now < needed[std::size_t(j)];
                  now = shrunk.load(std::memory_order_acquire)) {
                 shrunk.wait(now, std::memory_order_acquire);
             }
