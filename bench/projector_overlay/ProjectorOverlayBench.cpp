@@ -39,68 +39,61 @@ QImage Capture(int w, int h) {
 // Where a slightly tilted projector puts the screen on the sheet (relative to the quad's origin).
 const Quad kKeystone{QPoint(0, 12), QPoint(2000, 0), QPoint(1985, 1500), QPoint(18, 1490)};
 
-// The product's way: one thread, the best vector level the processor has.
-void BM_OverlayWarp(benchmark::State& state) {
+using deskmate::imaging::SimdLevel;
+
+// The warp and the filter on `threads` threads with the vector loops held at `level`.
+void Warp(benchmark::State& state, int threads, SimdLevel level) {
     const QImage capture = Capture(1920, 1080);
+    deskmate::imaging::CapSimd(level);
     for (auto _ : state) {
-        QImage warped = deskmate::imaging::WarpIntoQuad(capture, kKeystone);
+        QImage warped = deskmate::imaging::WarpIntoQuad(capture, kKeystone, {}, threads);
         benchmark::DoNotOptimize(warped.constBits());
     }
+    deskmate::imaging::CapSimd(SimdLevel::Avx2);
+}
+
+void Filter(benchmark::State& state, int threads, SimdLevel level) {
+    const QImage layer = Capture(2000, 1500);
+    const deskmate::imaging::Kernel3x3 box;
+    deskmate::imaging::CapSimd(level);
+    for (auto _ : state) {
+        QImage filtered = deskmate::imaging::Filter3x3(layer, box, threads);
+        benchmark::DoNotOptimize(filtered.constBits());
+    }
+    deskmate::imaging::CapSimd(SimdLevel::Avx2);
+}
+
+// The product's way: one thread, the best vector level the processor has.
+void BM_OverlayWarp(benchmark::State& state) {
+    Warp(state, 1, SimdLevel::Avx2);
 }
 BENCHMARK(BM_OverlayWarp)->Unit(benchmark::kMillisecond);
 
 void BM_OverlayFilter(benchmark::State& state) {
-    const QImage layer = Capture(2000, 1500);
-    const deskmate::imaging::Kernel3x3 box;
-    for (auto _ : state) {
-        QImage filtered = deskmate::imaging::Filter3x3(layer, box);
-        benchmark::DoNotOptimize(filtered.constBits());
-    }
+    Filter(state, 1, SimdLevel::Avx2);
 }
 BENCHMARK(BM_OverlayFilter)->Unit(benchmark::kMillisecond);
 
 // What a second core gives: the warp painting on the calling thread while a helper averages,
 // the filter with a helper doing half the rows. Wall time, beside the one-thread wall time.
 void BM_OverlayWarpTwoThreads(benchmark::State& state) {
-    const QImage capture = Capture(1920, 1080);
-    for (auto _ : state) {
-        QImage warped = deskmate::imaging::WarpIntoQuad(capture, kKeystone, {}, 2);
-        benchmark::DoNotOptimize(warped.constBits());
-    }
+    Warp(state, 2, SimdLevel::Avx2);
 }
 BENCHMARK(BM_OverlayWarpTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OverlayFilterTwoThreads(benchmark::State& state) {
-    const QImage layer = Capture(2000, 1500);
-    const deskmate::imaging::Kernel3x3 box;
-    for (auto _ : state) {
-        QImage filtered = deskmate::imaging::Filter3x3(layer, box, 2);
-        benchmark::DoNotOptimize(filtered.constBits());
-    }
+    Filter(state, 2, SimdLevel::Avx2);
 }
 BENCHMARK(BM_OverlayFilterTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A processor without AVX2: the portable loops.
 void BM_OverlayWarpPortable(benchmark::State& state) {
-    const QImage capture = Capture(1920, 1080);
-    deskmate::imaging::CapSimd(deskmate::imaging::SimdLevel::Portable);
-    for (auto _ : state) {
-        QImage warped = deskmate::imaging::WarpIntoQuad(capture, kKeystone);
-        benchmark::DoNotOptimize(warped.constBits());
-    }
-    deskmate::imaging::CapSimd(deskmate::imaging::SimdLevel::Avx2);
+    Warp(state, 1, SimdLevel::Portable);
 }
 BENCHMARK(BM_OverlayWarpPortable)->Unit(benchmark::kMillisecond);
 
 void BM_OverlayFilterPortable(benchmark::State& state) {
-    const QImage layer = Capture(2000, 1500);
-    const deskmate::imaging::Kernel3x3 box;
-    deskmate::imaging::CapSimd(deskmate::imaging::SimdLevel::Portable);
-    for (auto _ : state) {
-        QImage filtered = deskmate::imaging::Filter3x3(layer, box);
-        benchmark::DoNotOptimize(filtered.constBits());
-    }
-    deskmate::imaging::CapSimd(deskmate::imaging::SimdLevel::Avx2);
+    Filter(state, 1, SimdLevel::Portable);
 }
 BENCHMARK(BM_OverlayFilterPortable)->Unit(benchmark::kMillisecond);
 
