@@ -15,9 +15,9 @@ enum class Screens {
 
 inline bool UseOffscreenScreens(Screens screens = Screens::OneFullHd) {
     const char* file = screens == Screens::OneFullHd ? "one-1920x1080.json" : "with-projector.json";
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=" DESKMATE_SOURCE_DIR
-                                          "/tests/support/screens/") +
-                                   file);
+    qputenv(
+        "QT_QPA_PLATFORM",
+        QByteArray("offscreen:configfile=" DESKMATE_SOURCE_DIR "/tests/support/screens/") + file);
     return true;
 }
 
