@@ -25,11 +25,21 @@ class WithBoard : public AppTest {
         AppTest::TearDown();
         if (board) board->Stop();
         ::unsetenv("TOVEL_SIMULATOR");
+        if (m_configHomeSet) ::unsetenv("XDG_CONFIG_HOME");
     }
+
+    // What the application remembers between runs (the image window's folder and format) goes
+    // to this test's own folder, not the user's.
+    void UsePrivateConfigHome() {
+        ::setenv("XDG_CONFIG_HOME", (m_socketDir.path() + "/config").toLocal8Bit().constData(), 1);
+        m_configHomeSet = true;
+    }
+    // This test's own folder (the board's socket lives there too).
+    QString Dir() const { return m_socketDir.path(); }
 
     // Starts the board, then the application, and waits until the panel shows (or `wait` ends).
     void StartWithBoard(sim::BoardModel model, bool expectPanel = true) {
-        model.timings = deskmate::sim::BoardTimings::Uniform(std::chrono::milliseconds(20));
+        model.timings = timings;
         board = std::make_unique<sim::BoardSimulator>(model);
         const std::string socket =
             (m_socketDir.path() + QStringLiteral("/board.sock")).toStdString();
@@ -75,10 +85,13 @@ class WithBoard : public AppTest {
 
     int gone = 0;
 
+    // Set before the board starts: how long the board takes for each step.
+    sim::BoardTimings timings = sim::BoardTimings::Uniform(std::chrono::milliseconds(20));
     std::unique_ptr<sim::BoardSimulator> board;
 
   private:
     QTemporaryDir m_socketDir;
+    bool m_configHomeSet = false;
 };
 
 }  // namespace guifixture

@@ -13,7 +13,11 @@ thread_local bool tInNotification = false;
 }  // namespace
 
 Transport& Transport::Instance() {
-    static Transport* instance = new Transport;
+    // Never destroyed (backend threads may still run while the process exits), and kept in the
+    // library's own memory rather than on the heap: a TWAIN data source that links the library is
+    // unloaded after each acquisition, and the library with it, which then gives the memory back.
+    alignas(Transport) static unsigned char storage[sizeof(Transport)];
+    static Transport* instance = new (storage) Transport;
     return *instance;
 }
 

@@ -16,7 +16,8 @@ namespace deskmate::transport {
 
 class Transport final : public BackendEvents {
   public:
-    // Never destroyed: backend threads may still run while the process exits.
+    // Never destroyed: backend threads may still run while the process exits. Lives in the
+    // library's own memory, which goes when the library is unloaded.
     static Transport& Instance();
 
     std::int32_t Init(TovelNotify attach, TovelNotify detach);

@@ -36,10 +36,14 @@ ScanimageRun::ScanimageRun(const std::string& directory, const std::string& sock
     std::vector<std::string> env{
         "TOVEL_SIMULATOR=" + socket, "SANE_CONFIG_DIR=" DESKMATE_SANE_CONFIG_DIR,
         "LD_LIBRARY_PATH=" DESKMATE_BINARY_DIR "/lib", "SANE_DEBUG_DESKMATE=1"};
+    // In a sanitized build the backend needs the sanitizer's runtime loaded first, which the
+    // uninstrumented scanimage does not do by itself.
+    const std::string asanRuntime = DESKMATE_ASAN_RUNTIME;
+    if (!asanRuntime.empty()) env.push_back("LD_PRELOAD=" + asanRuntime);
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         if (entry.rfind("TOVEL_", 0) != 0 && entry.rfind("SANE_", 0) != 0 &&
-            entry.rfind("LD_LIBRARY_PATH=", 0) != 0)
+            entry.rfind("LD_LIBRARY_PATH=", 0) != 0 && entry.rfind("LD_PRELOAD=", 0) != 0)
             env.push_back(entry);
     }
     std::vector<char*> envp;

@@ -13,6 +13,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "hfdesigner/Conversions.h"
 #include "hfdesigner/DateSample.h"
@@ -58,13 +60,17 @@ QImage Filled(int width, int height, QRgb colour) {
     return image;
 }
 
+// A tool button named "ToolBtn<Name>": its hint is "HintBtn<Name>", shown when "ShowHintBtn<Name>"
+// is on.
 QToolButton* AddTool(QToolBar* bar, const char* name, DesignerPicture picture,
-                     const hfedit::SectionTexts& texts, const char* showKey, const char* hintKey) {
+                     const hfedit::SectionTexts& texts) {
     auto* button = new QToolButton(bar);
     button->setObjectName(QString::fromLatin1(name));
     button->setIcon(DesignerIcon(picture));
     button->setAutoRaise(true);
-    if (texts.Switch(showKey)) button->setToolTip(texts.Text(hintKey));
+    const std::string suffix = std::string(name).substr(std::strlen("Tool"));
+    if (texts.Switch(("ShowHint" + suffix).c_str()))
+        button->setToolTip(texts.Text(("Hint" + suffix).c_str()));
     bar->addWidget(button);
     return button;
 }
@@ -90,28 +96,30 @@ TFormHF::TFormHF(platform::Dialogs& dialogs, QWidget* parent)
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setIconSize(QSize(24, 24));
-    ToolBtnSave = AddTool(ToolBar1, "ToolBtnSave", DesignerPicture::Save, texts, "ShowHintBtnSave",
-                          "HintBtnSave");
-    ToolBtnSaveAs = AddTool(ToolBar1, "ToolBtnSaveAs", DesignerPicture::SaveAs, texts,
-                            "ShowHintBtnSaveAs", "HintBtnSaveAs");
-    ToolBtnUndo = AddTool(ToolBar1, "ToolBtnUndo", DesignerPicture::Undo, texts, "ShowHintBtnUndo",
-                          "HintBtnUndo");
-    ToolBtnRedo = AddTool(ToolBar1, "ToolBtnRedo", DesignerPicture::Redo, texts, "ShowHintBtnRedo",
-                          "HintBtnRedo");
-    ToolBtnDelete = AddTool(ToolBar1, "ToolBtnDelete", DesignerPicture::Delete, texts,
-                            "ShowHintBtnDelete", "HintBtnDelete");
-    ToolBtnText = AddTool(ToolBar1, "ToolBtnText", DesignerPicture::Text, texts, "ShowHintBtnText",
-                          "HintBtnText");
-    ToolBtnImage = AddTool(ToolBar1, "ToolBtnImage", DesignerPicture::Image, texts,
-                           "ShowHintBtnImage", "HintBtnImage");
-    ToolBtnDate = AddTool(ToolBar1, "ToolBtnDate", DesignerPicture::Date, texts, "ShowHintBtnDate",
-                          "HintBtnDate");
-    ToolBtnColor = AddTool(ToolBar1, "ToolBtnColor", DesignerPicture::Color, texts,
-                           "ShowHintBtnColor", "HintBtnColor");
-    ToolBtnLine = AddTool(ToolBar1, "ToolBtnLine", DesignerPicture::Line1, texts, "ShowHintBtnLine",
-                          "HintBtnLine");
-    ToolBtnGrid = AddTool(ToolBar1, "ToolBtnGrid", DesignerPicture::Grid, texts, "ShowHintBtnGrid",
-                          "HintBtnGrid");
+    const struct {
+        QToolButton* TFormHF::*button;
+        const char* name;
+        DesignerPicture picture;
+        void (TFormHF::*handler)();
+    } tools[] = {
+        {&TFormHF::ToolBtnSave, "ToolBtnSave", DesignerPicture::Save, &TFormHF::ToolBtnSaveClick},
+        {&TFormHF::ToolBtnSaveAs, "ToolBtnSaveAs", DesignerPicture::SaveAs,
+         &TFormHF::ToolBtnSaveAsClick},
+        {&TFormHF::ToolBtnUndo, "ToolBtnUndo", DesignerPicture::Undo, &TFormHF::ToolBtnUndoClick},
+        {&TFormHF::ToolBtnRedo, "ToolBtnRedo", DesignerPicture::Redo, &TFormHF::ToolBtnRedoClick},
+        {&TFormHF::ToolBtnDelete, "ToolBtnDelete", DesignerPicture::Delete,
+         &TFormHF::ToolBtnDeleteClick},
+        {&TFormHF::ToolBtnText, "ToolBtnText", DesignerPicture::Text, &TFormHF::ToolBtnTextClick},
+        {&TFormHF::ToolBtnImage, "ToolBtnImage", DesignerPicture::Image,
+         &TFormHF::ToolBtnImageClick},
+        {&TFormHF::ToolBtnDate, "ToolBtnDate", DesignerPicture::Date, &TFormHF::ToolBtnDateClick},
+        {&TFormHF::ToolBtnColor, "ToolBtnColor", DesignerPicture::Color,
+         &TFormHF::ToolBtnColorClick},
+        {&TFormHF::ToolBtnLine, "ToolBtnLine", DesignerPicture::Line1, &TFormHF::ToolBtnLineClick},
+        {&TFormHF::ToolBtnGrid, "ToolBtnGrid", DesignerPicture::Grid, &TFormHF::ToolBtnGridClick},
+    };
+    for (const auto& tool : tools)
+        this->*tool.button = AddTool(ToolBar1, tool.name, tool.picture, texts);
     ToolBtnGrid->setCheckable(true);
 
     PopupMenuDate = new QMenu(this);
@@ -148,17 +156,14 @@ TFormHF::TFormHF(platform::Dialogs& dialogs, QWidget* parent)
     m_openSaveDefaultExt = texts.Text("OpenSaveDefaultExt");
     m_openImageFilter = hfedit::QtFileFilter(texts.Text("OpenImageFilter"));
 
-    connect(ToolBtnSave, &QToolButton::clicked, this, &TFormHF::ToolBtnSaveClick);
-    connect(ToolBtnSaveAs, &QToolButton::clicked, this, &TFormHF::ToolBtnSaveAsClick);
-    connect(ToolBtnUndo, &QToolButton::clicked, this, &TFormHF::ToolBtnUndoClick);
-    connect(ToolBtnRedo, &QToolButton::clicked, this, &TFormHF::ToolBtnRedoClick);
-    connect(ToolBtnDelete, &QToolButton::clicked, this, &TFormHF::ToolBtnDeleteClick);
-    connect(ToolBtnText, &QToolButton::clicked, this, &TFormHF::ToolBtnTextClick);
-    connect(ToolBtnImage, &QToolButton::clicked, this, &TFormHF::ToolBtnImageClick);
-    connect(ToolBtnDate, &QToolButton::clicked, this, &TFormHF::ToolBtnDateClick);
-    connect(ToolBtnColor, &QToolButton::clicked, this, &TFormHF::ToolBtnColorClick);
-    connect(ToolBtnLine, &QToolButton::clicked, this, &TFormHF::ToolBtnLineClick);
-    connect(ToolBtnGrid, &QToolButton::toggled, this, &TFormHF::ToolBtnGridClick);
+    // The grid button is a switch: it answers its toggling, the others their clicks.
+    for (const auto& tool : tools) {
+        if (tool.button == &TFormHF::ToolBtnGrid) {
+            connect(this->*tool.button, &QToolButton::toggled, this, tool.handler);
+        } else {
+            connect(this->*tool.button, &QToolButton::clicked, this, tool.handler);
+        }
+    }
     connect(lines, &QActionGroup::triggered, this, &TFormHF::LineMenuChanged);
     for (TImageBase* base : {BaseHeader, BaseFooter}) {
         connect(base, &TImageBase::Clicked, this, [this, base] {

@@ -17,6 +17,7 @@
 
 #include "FileBytes.h"
 #include "GuiFixture.h"
+#include "OffscreenScreens.h"
 #include "TempDir.h"
 #include "hfdesigner/Conversions.h"
 #include "hfdesigner/THeaderParam.h"
@@ -37,11 +38,7 @@ using hfwindow::TDlgString;
 using hfwindow::TFormHF;
 
 // One 1920 x 1080 monitor: W = 1536, header 143 pixels high, footer 51.
-const bool kScreenSet = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" DESKMATE_SOURCE_DIR
-                               "/tests/gui/app/main/screen-1920x1080.json");
-    return true;
-}();
+const bool kScreenSet = guifixture::UseOffscreenScreens();
 
 class Designer : public ::testing::Test {
   protected:

@@ -9,6 +9,7 @@
 
 #include "BoardAppFixture.h"
 #include "FileBytes.h"
+#include "OffscreenScreens.h"
 #include "TempDir.h"
 #include "hfwindow/TFormHF.h"
 #include "protocol/Codes.h"
@@ -19,11 +20,7 @@ using namespace guifixture;
 
 namespace {
 
-const bool kScreenSet = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" DESKMATE_SOURCE_DIR
-                               "/tests/gui/app/main/screen-1920x1080.json");
-    return true;
-}();
+const bool kScreenSet = UseOffscreenScreens();
 
 class DesignerWithBoard : public WithBoard {
   protected:

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QToolButton>
 
+#include "OffscreenScreens.h"
 #include "imagewin/LayeredDisplay.h"
 #include "imagewin/TfrmImg.h"
 #include "platform/EventLoopWaiter.h"
@@ -22,11 +23,7 @@
 namespace deskmate::imagewin {
 namespace {
 
-const bool kScreenSet = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" DESKMATE_SOURCE_DIR
-                               "/tests/gui/app/imagewin/screen-1920x1080.json");
-    return true;
-}();
+const bool kScreenSet = guifixture::UseOffscreenScreens();
 
 QApplication& App() {
     static int argc = 1;

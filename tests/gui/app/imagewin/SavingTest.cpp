@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include "FileBytes.h"
+#include "OffscreenScreens.h"
 #include "TempDir.h"
 #include "imagewin/SaveCommands.h"
 #include "imagewin/SaveNames.h"
@@ -35,8 +36,7 @@ using imaging::ImageFileFormat;
 using Kind = platform::ScriptedDialogs::Kind;
 
 const bool kScreenSet = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" DESKMATE_SOURCE_DIR
-                               "/tests/gui/app/imagewin/screen-1920x1080.json");
+    guifixture::UseOffscreenScreens();
     // No printer unless a test starts its own print server.
     qunsetenv("CUPS_SERVER");
     return true;

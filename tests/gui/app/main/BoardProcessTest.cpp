@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "GuiFixture.h"
+#include "OffscreenScreens.h"
 #include "main/TovelTransport.h"
 #include "panels/TFormCtrlR30.h"
 
@@ -20,11 +21,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const bool kScreenSet = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" DESKMATE_SOURCE_DIR
-                               "/tests/gui/app/main/screen-1920x1080.json");
-    return true;
-}();
+const bool kScreenSet = UseOffscreenScreens();
 
 class WithBoardProcess : public AppTest {
   protected:

@@ -15,9 +15,9 @@
 #include <QtTest/QTest>
 #include <chrono>
 
-#include "GuiFixture.h"
+#include "BoardAppFixture.h"
+#include "OffscreenScreens.h"
 #include "imagewin/LayeredDisplay.h"
-#include "main/TovelTransport.h"
 #include "projector/FullScreenLayout.h"
 #include "projector/MarkerPlacement.h"
 #include "protocol/Codes.h"
@@ -28,16 +28,10 @@
 using namespace guifixture;
 using namespace std::chrono_literals;
 using deskmate::protocol::Code;
-using deskmate::sim::BoardModel;
-using deskmate::sim::BoardSimulator;
 
 namespace {
 
-const bool kScreensSet = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" DESKMATE_SOURCE_DIR
-                               "/tests/gui/app/main/screens-with-projector.json");
-    return true;
-}();
+const bool kScreensSet = UseOffscreenScreens(Screens::WithProjector);
 
 const QRect kProjectorScreen(1920, 0, 1024, 768);
 
@@ -51,30 +45,19 @@ QImage ProjectedPicture() {
     return picture;
 }
 
-class ProjectionWithBoard : public AppTest {
+class ProjectionWithBoard : public WithBoard {
   protected:
     void SetUp() override {
-        AppTest::SetUp();
-        ASSERT_TRUE(m_dir.isValid());
-        ::setenv("XDG_CONFIG_HOME", (m_dir.path() + "/config").toLocal8Bit().constData(), 1);
+        WithBoard::SetUp();
+        UsePrivateConfigHome();
     }
     void TearDown() override {
         if (m_projector) m_projector->close();
-        AppTest::TearDown();
-        if (board) board->Stop();
-        ::unsetenv("TOVEL_SIMULATOR");
+        WithBoard::TearDown();
     }
 
     void StartT30() {
-        BoardModel model = *BoardModel::ForName("T-30L");
-        model.timings = deskmate::sim::BoardTimings::Uniform(20ms);
-        board = std::make_unique<BoardSimulator>(model);
-        const std::string socket = (m_dir.path() + QStringLiteral("/board.sock")).toStdString();
-        std::string error;
-        ASSERT_TRUE(board->Start(socket, &error)) << error;
-        ::setenv("TOVEL_SIMULATOR", socket.c_str(), 1);
-        Start(main::TovelTransport());
-        ASSERT_TRUE(WaitFor([&] { return Main().isVisible(); })) << "panel not shown";
+        StartWithBoard("T-30L");
         // The red markers need a colour scan.
         board->SetSetting(Code::ColorMode, 1);
         platform::PumpEvents();
@@ -112,10 +95,7 @@ class ProjectionWithBoard : public AppTest {
 
     imagewin::TfrmImg& Image() { return Windows().Image(); }
 
-    std::unique_ptr<BoardSimulator> board;
-
   private:
-    QTemporaryDir m_dir;
     std::unique_ptr<QLabel> m_projector;
 };
 

@@ -8,16 +8,15 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 
-#include "GuiFixture.h"
+#include "BoardAppFixture.h"
+#include "OffscreenScreens.h"
 #include "imagewin/LayeredDisplay.h"
-#include "main/TovelTransport.h"
 #include "protocol/Codes.h"
 #include "sim/BoardSimulator.h"
 #include "twain/Palette.h"
@@ -26,28 +25,17 @@ using namespace guifixture;
 using namespace std::chrono_literals;
 using deskmate::protocol::Code;
 using deskmate::sim::BoardModel;
-using deskmate::sim::BoardSimulator;
 using deskmate::sim::Direction;
 
 namespace {
 
-const bool kScreenSet = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" DESKMATE_SOURCE_DIR
-                               "/tests/gui/app/main/screen-1920x1080.json");
-    return true;
-}();
+const bool kScreenSet = UseOffscreenScreens();
 
-class ScanWithBoard : public AppTest {
+class ScanWithBoard : public WithBoard {
   protected:
     void SetUp() override {
-        AppTest::SetUp();
-        ASSERT_TRUE(m_dir.isValid());
-        ::setenv("XDG_CONFIG_HOME", (m_dir.path() + "/config").toLocal8Bit().constData(), 1);
-    }
-    void TearDown() override {
-        AppTest::TearDown();
-        if (board) board->Stop();
-        ::unsetenv("TOVEL_SIMULATOR");
+        WithBoard::SetUp();
+        UsePrivateConfigHome();
     }
 
     void StartWithBoard(const char* name, std::uint8_t modelCode = 0,
@@ -56,16 +44,8 @@ class ScanWithBoard : public AppTest {
         if (modelCode != 0) model.modelCode = modelCode;
         model.rotatedLayout = rotatedLayout;
         model.headerBandLines = headerBandLines;
-        model.timings = deskmate::sim::BoardTimings::Uniform(20ms);
-        model.timings.scan = scan;
-        board = std::make_unique<BoardSimulator>(model);
-        const std::string socket = (m_dir.path() + QStringLiteral("/board.sock")).toStdString();
-        std::string error;
-        ASSERT_TRUE(board->Start(socket, &error)) << error;
-        ::setenv("TOVEL_SIMULATOR", socket.c_str(), 1);
-        Start(main::TovelTransport());
-        ASSERT_TRUE(WaitFor([&] { return Main().isVisible(); })) << "panel not shown";
-        platform::PumpEvents();
+        timings.scan = scan;
+        WithBoard::StartWithBoard(model);
     }
 
     // Presses scan; on a T-30 the compose question is answered No.
@@ -119,12 +99,10 @@ class ScanWithBoard : public AppTest {
     }
 
     imagewin::TfrmImg& Image() { return Windows().Image(); }
-    QString Folder() const { return m_dir.path(); }
+    QString Folder() const { return Dir(); }
 
-    std::unique_ptr<BoardSimulator> board;
     bool rotatedLayout = false;          // V-8: line by line
     std::optional<int> headerBandLines;  // T-30: the header strip's height
-    QTemporaryDir m_dir;
 };
 
 TEST_F(ScanWithBoard, AnR30ScanShowsTheBoardsSheetPixelForPixel) {
@@ -271,7 +249,7 @@ TEST_F(ScanWithBoard, NoDataSourceOfTheBoardsNameSaysSoAndTakesTheLinkBack) {
     }
     namespace fs = std::filesystem;
     const fs::path lib = fs::path(DESKMATE_BINARY_DIR) / "lib";
-    const fs::path copy = fs::path(m_dir.path().toStdString()) / "lib";
+    const fs::path copy = fs::path(Dir().toStdString()) / "lib";
     fs::create_directories(copy / "twain");
     fs::copy_file(lib / "libtwaindsm.so", copy / "libtwaindsm.so");
     fs::copy_file(lib / "twain/V8tw.ds", copy / "twain/V8tw.ds");

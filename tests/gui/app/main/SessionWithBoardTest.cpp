@@ -17,6 +17,7 @@
 
 #include "BoardAppFixture.h"
 #include "GuiFixture.h"
+#include "OffscreenScreens.h"
 #include "device/AppEvent.h"
 #include "main/InstanceMessages.h"
 #include "main/TovelTransport.h"
@@ -32,11 +33,7 @@ using deskmate::sim::Direction;
 namespace {
 
 // The screen this program runs on: one 1920 x 1080 monitor (set before the application starts).
-const bool kScreenSet = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" DESKMATE_SOURCE_DIR
-                               "/tests/gui/app/main/screen-1920x1080.json");
-    return true;
-}();
+const bool kScreenSet = UseOffscreenScreens();
 
 const std::vector<int> kFirstQueries{14, 17, 1};
 const std::vector<int> kSettingsQueries{2, 15, 21, 20, 19, 22, 16, 33, 18, 23, 36, 42, 39, 43, 10};

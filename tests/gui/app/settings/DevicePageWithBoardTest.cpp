@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "BoardAppFixture.h"
+#include "OffscreenScreens.h"
 #include "settings/CapturePage.h"
 #include "settings/DevicePage.h"
 #include "settings/RadioGroup.h"
@@ -28,11 +29,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-const bool kScreenSet = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" DESKMATE_SOURCE_DIR
-                               "/tests/gui/app/main/screen-1920x1080.json");
-    return true;
-}();
+const bool kScreenSet = UseOffscreenScreens();
 
 class DevicePage : public WithBoard {
   protected:

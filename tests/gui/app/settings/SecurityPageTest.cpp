@@ -11,6 +11,7 @@
 
 #include "BoardAppFixture.h"
 #include "FileBytes.h"
+#include "OffscreenScreens.h"
 #include "settings/LockCipher.h"
 #include "settings/LockRecord.h"
 #include "settings/PasswordStore.h"
@@ -29,11 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const bool kScreenSet = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" DESKMATE_SOURCE_DIR
-                               "/tests/gui/app/main/screen-1920x1080.json");
-    return true;
-}();
+const bool kScreenSet = UseOffscreenScreens();
 
 class Security : public WithBoard {
   protected:

@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "BoardAppFixture.h"
+#include "OffscreenScreens.h"
 #include "platform/ProfileFile.h"
 #include "settings/FactoryPage.h"
 #include "settings/QcPage.h"
@@ -33,11 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const bool kScreenSet = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" DESKMATE_SOURCE_DIR
-                               "/tests/gui/app/main/screen-1920x1080.json");
-    return true;
-}();
+const bool kScreenSet = UseOffscreenScreens();
 
 class StaffPages : public WithBoard {
   protected:

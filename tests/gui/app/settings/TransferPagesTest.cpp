@@ -12,6 +12,7 @@
 
 #include "BoardAppFixture.h"
 #include "FileBytes.h"
+#include "OffscreenScreens.h"
 #include "TempDir.h"
 #include "protocol/Codes.h"
 #include "protocol/Packet.h"
@@ -29,11 +30,7 @@ using settings::FirmwarePage;
 namespace {
 
 // The screen this program runs on: one 1920 x 1080 monitor (set before the application starts).
-const bool kScreenSet = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" DESKMATE_SOURCE_DIR
-                               "/tests/gui/app/main/screen-1920x1080.json");
-    return true;
-}();
+const bool kScreenSet = UseOffscreenScreens();
 
 Bytes Pattern(std::size_t size) {
     Bytes bytes(size);
