@@ -398,9 +398,10 @@ QImage Filter3x3(const QImage& image, const Kernel3x3& kernel, int threads) {
     const int height = source.height();
     if (threads > 1 && height > 1) {
         const int half = height / 2;
-        std::thread helper([&] { FilterRows(source, target, stride, kernel, plan, half, height); });
+        // Joined when it goes out of scope, also if this thread's half throws.
+        const std::jthread helper(
+            [&] { FilterRows(source, target, stride, kernel, plan, half, height); });
         FilterRows(source, target, stride, kernel, plan, 0, half);
-        helper.join();
     } else {
         FilterRows(source, target, stride, kernel, plan, 0, height);
     }

@@ -76,7 +76,6 @@ Bounds BoundsOf(const Quad& q) {
 using Pixel = std::uint32_t;  // bytes R, G, B and one unused, as in the canvas
 constexpr Pixel kWhite = 0xFFFFFFFFu;
 
-// One source row as canvas pixels: one load and one store per paint instead of three of each.
 #if defined(__x86_64__) || defined(__i386__)
 // Four pixels a step: one byte shuffle spreads 12 bytes into four words. Stops where the 16-byte
 // load would pass the row's end; returns how many pixels it did.
@@ -93,6 +92,7 @@ __attribute__((target("ssse3"))) int ToPixelsSsse3(const std::uint8_t* in, int w
 }
 #endif
 
+// One source row as canvas pixels: one load and one store per paint instead of three of each.
 void ToPixels(const std::uint8_t* in, int width, Pixel* out) {
     int k = 0;
 #if defined(__x86_64__) || defined(__i386__)
@@ -161,7 +161,7 @@ void PaintRow(const Pixel* in, int width, const RowSweep::Ends& ends, Pixel* con
         Pixel* const row = rows[y];
         Pixel* const below = rows[y + 1];
         // The run's first pixel: a gap before it belongs to the run before, at that run's rows.
-        int x = std::min(tx.Value(), lastColumn);
+        int x = std::clamp(tx.Value(), 0, lastColumn);
         if (previousX + 1 < x) {
             previousRow[previousX + 1] = in[k - 1];
             previousBelow[previousX + 1] = in[k - 1];
@@ -170,7 +170,7 @@ void PaintRow(const Pixel* in, int width, const RowSweep::Ends& ends, Pixel* con
         below[x] = in[k];
         previousX = x;
         for (++k, tx.Next(); k < end; ++k, tx.Next()) {
-            x = std::min(tx.Value(), lastColumn);
+            x = std::clamp(tx.Value(), 0, lastColumn);
             const int gap = previousX + 1 < x ? previousX + 1 : x;
             row[gap] = in[k - 1];
             below[gap] = in[k - 1];
@@ -291,6 +291,8 @@ QImage PaintAndShrink(const QImage& source, const RowSweep& sweep, QSize canvasS
             shrinker.ShrinkRow(next, rows.data(), targetBits + targetStride * next);
         }
     };
+    std::vector<Pixel> line(static_cast<std::size_t>(w));
+    // Everything is allocated before the helper starts: nothing below throws while it waits.
     std::thread helper;
     // needed[j]: the target rows the helper must have averaged before step j enters rows, so
     // that every slot reused holds a row no target row still needs.
@@ -318,7 +320,6 @@ QImage PaintAndShrink(const QImage& source, const RowSweep& sweep, QSize canvasS
         });
     }
 
-    std::vector<Pixel> line(static_cast<std::size_t>(w));
     int entered = 0;
     const auto enter = [&](int upTo) {
         for (; entered <= upTo; ++entered) {
