@@ -1,6 +1,8 @@
 #include "imaging/Filter3x3.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <numeric>
@@ -20,10 +22,11 @@ namespace {
 
 // Truncation toward zero of sum / divisor without a division per byte: the quotient's true
 // fraction is a multiple of 1 / divisor, so half of that, added away from zero, keeps a double's
-// product on the right side of every integer.
+// product on the right side of every integer. For kernels whose sums stay well inside 32 bits.
 struct Divider {
+    using Sum = int;
     explicit Divider(int divisor)
-        : inverse(1.0 / divisor), bias(0.5 / (divisor < 0 ? -divisor : divisor)) {}
+        : inverse(1.0 / divisor), bias(0.5 / std::fabs(double(divisor))) {}
     int operator()(int sum) const {
         const double q = sum * inverse;
         return int(q + (q < 0 ? -bias : bias));
@@ -32,13 +35,32 @@ struct Divider {
     double bias;
 };
 
-inline std::uint8_t Clamp255(int v) {
-    return std::uint8_t(std::clamp(v, 0, 255));
+// Any weights the ini file can hold (up to the full 32-bit range each): sums in 64 bits and an
+// exact division, which truncates toward zero as the filter must.
+struct WideDivider {
+    using Sum = std::int64_t;
+    explicit WideDivider(int divisor) : divisor(divisor) {}
+    std::int64_t operator()(std::int64_t sum) const { return sum / divisor; }
+    std::int64_t divisor;
+};
+
+// True when 32-bit sums or the quick division could go wrong for this kernel.
+bool NeedsWideSums(const Kernel3x3& kernel) {
+    std::int64_t total = 0;
+    for (int w : kernel.weights) total += std::abs(std::int64_t(w));
+    return 255 * total > (std::int64_t(1) << 30) || kernel.divisor == INT_MIN;
+}
+
+template <typename Sum>
+inline std::uint8_t Clamp255(Sum v) {
+    return std::uint8_t(std::clamp<Sum>(v, 0, 255));
 }
 
 // The first and last pixel of a row, whose missing neighbours repeat them.
+template <typename Divide>
 void EdgePixels(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below,
-                std::uint8_t* out, int width, const std::array<int, 9>& k, const Divider& divide) {
+                std::uint8_t* out, int width, const std::array<int, 9>& k, const Divide& divide) {
+    using Sum = typename Divide::Sum;
     const std::uint8_t* rows[3] = {above, at, below};
     const int bytes = width * 3;
     for (int c = 0; c < 3; ++c) {
@@ -46,13 +68,13 @@ void EdgePixels(const std::uint8_t* above, const std::uint8_t* at, const std::ui
         const int last = bytes - 3 + c;
         const int right0 = width > 1 ? first + 3 : first;
         const int left1 = width > 1 ? last - 3 : last;
-        int sumFirst = 0;
-        int sumLast = 0;
+        Sum sumFirst = 0;
+        Sum sumLast = 0;
         for (std::size_t r = 0; r < 3; ++r) {
             const std::uint8_t* row = rows[r];
-            sumFirst +=
-                k[r * 3] * row[first] + k[r * 3 + 1] * row[first] + k[r * 3 + 2] * row[right0];
-            sumLast += k[r * 3] * row[left1] + k[r * 3 + 1] * row[last] + k[r * 3 + 2] * row[last];
+            const Sum kl = k[r * 3], kc = k[r * 3 + 1], kr = k[r * 3 + 2];
+            sumFirst += kl * row[first] + kc * row[first] + kr * row[right0];
+            sumLast += kl * row[left1] + kc * row[last] + kr * row[last];
         }
         out[first] = Clamp255(divide(sumFirst));
         out[last] = Clamp255(divide(sumLast));
@@ -61,18 +83,20 @@ void EdgePixels(const std::uint8_t* above, const std::uint8_t* at, const std::ui
 
 // One output row: rows above, at and below (edge rows repeated by the caller), edge columns
 // repeated here. The inner loop runs over bytes so the compiler vectorises it.
+template <typename Divide>
 void FilterRow(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below,
-               std::uint8_t* out, int width, const std::array<int, 9>& k, const Divider& divide,
-               std::vector<int>& sums) {
+               std::uint8_t* out, int width, const std::array<int, 9>& k, const Divide& divide,
+               std::vector<typename Divide::Sum>& sums) {
+    using Sum = typename Divide::Sum;
     const int bytes = width * 3;
     const std::uint8_t* rows[3] = {above, at, below};
-    int* s = sums.data();
-    std::fill(s, s + bytes, 0);
+    Sum* s = sums.data();
+    std::fill(s, s + bytes, Sum(0));
     for (int r = 0; r < 3; ++r) {
         const std::uint8_t* row = rows[r];
-        const int kl = k[std::size_t(r * 3)];
-        const int kc = k[std::size_t(r * 3 + 1)];
-        const int kr = k[std::size_t(r * 3 + 2)];
+        const Sum kl = k[std::size_t(r * 3)];
+        const Sum kc = k[std::size_t(r * 3 + 1)];
+        const Sum kr = k[std::size_t(r * 3 + 2)];
         // Interior bytes: left and right neighbours three bytes away.
         for (int i = 3; i < bytes - 3; ++i) {
             s[i] += kl * row[i - 3] + kc * row[i] + kr * row[i + 3];
@@ -88,7 +112,7 @@ void FilterRow(const std::uint8_t* above, const std::uint8_t* at, const std::uin
 struct SmallKernel {
     static bool Fits(const Kernel3x3& k) {
         if (k.divisor <= 1) return false;
-        int total = 0;
+        std::int64_t total = 0;
         for (int w : k.weights) {
             if (w < 0) return false;
             total += w;
@@ -209,13 +233,14 @@ bool Factor(const std::array<int, 9>& k, VectorPlan& plan) {
 }
 
 std::optional<VectorPlan> PlanFor(const Kernel3x3& kernel) {
+    if (kernel.divisor < -32767 || kernel.divisor > 32767) return std::nullopt;
     const int divisor = kernel.divisor == 0 ? 1 : kernel.divisor;
     const int sign = divisor < 0 ? -1 : 1;
     std::array<int, 9> k{};
     int positive = 0;
     int negative = 0;
     for (std::size_t i = 0; i < 9; ++i) {
-        if (std::abs(kernel.weights[i]) > 32767) return std::nullopt;
+        if (kernel.weights[i] < -32767 || kernel.weights[i] > 32767) return std::nullopt;
         k[i] = sign * kernel.weights[i];
         (k[i] > 0 ? positive : negative) += k[i];
     }
@@ -354,8 +379,11 @@ void FilterRows(const QImage& source, std::uint8_t* target, std::ptrdiff_t strid
     const int bytes = width * 3;
     const Divider divide(kernel.divisor == 0 ? 1 : kernel.divisor);
     const bool small = SmallKernel::Fits(kernel);
+    const bool wide = NeedsWideSums(kernel);
+    const WideDivider divideWide(kernel.divisor == 0 ? 1 : kernel.divisor);
     std::vector<std::int16_t> columnSums(plan ? std::size_t(bytes) + 6 : 0);
-    std::vector<int> sums(plan || small ? 0 : std::size_t(bytes));
+    std::vector<int> sums(plan || small || wide ? 0 : std::size_t(bytes));
+    std::vector<std::int64_t> wideSums(wide ? std::size_t(bytes) : 0);
     for (int y = first; y < last; ++y) {
         const std::uint8_t* above = source.constScanLine(std::max(y - 1, 0));
         const std::uint8_t* at = source.constScanLine(y);
@@ -376,6 +404,8 @@ void FilterRows(const QImage& source, std::uint8_t* target, std::ptrdiff_t strid
 #endif
         if (small) {
             FilterRowSmall(above, at, below, out, width, kernel.weights, kernel.divisor);
+        } else if (wide) {
+            FilterRow(above, at, below, out, width, kernel.weights, divideWide, wideSums);
         } else {
             FilterRow(above, at, below, out, width, kernel.weights, divide, sums);
         }

@@ -29,23 +29,25 @@ QImage Noise(int w, int h, unsigned seed) {
     return image;
 }
 
-// The filter written the plain way: every tap clamped to the image, one division per channel.
+// The filter written the plain way: every tap clamped to the image, one division per channel,
+// in 64 bits so that any weights an ini file can hold sum exactly.
 QImage ReferenceFilter(const QImage& image, const Kernel3x3& kernel) {
     QImage out(image.size(), QImage::Format_RGB888);
-    const int divisor = kernel.divisor == 0 ? 1 : kernel.divisor;
+    const std::int64_t divisor = kernel.divisor == 0 ? 1 : kernel.divisor;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             for (int c = 0; c < 3; ++c) {
-                int sum = 0;
+                std::int64_t sum = 0;
                 for (int dy = -1; dy <= 1; ++dy) {
                     for (int dx = -1; dx <= 1; ++dx) {
                         const int sy = std::clamp(y + dy, 0, image.height() - 1);
                         const int sx = std::clamp(x + dx, 0, image.width() - 1);
-                        sum += kernel.weights[std::size_t((dy + 1) * 3 + dx + 1)] *
+                        sum += std::int64_t(kernel.weights[std::size_t((dy + 1) * 3 + dx + 1)]) *
                                image.constScanLine(sy)[sx * 3 + c];
                     }
                 }
-                out.scanLine(y)[x * 3 + c] = std::uint8_t(std::clamp(sum / divisor, 0, 255));
+                out.scanLine(y)[x * 3 + c] =
+                    std::uint8_t(std::clamp<std::int64_t>(sum / divisor, 0, 255));
             }
         }
     }
@@ -120,7 +122,17 @@ INSTANTIATE_TEST_SUITE_P(
         KernelCase{"DivisorZeroCountsAsOne", {{0, -1, 0, -1, 5, -1, 0, -1, 0}, 0}, 0, 0},
         KernelCase{
             "NegativeDivisorNegativeWeights", {{-1, -1, -1, -1, -1, -1, -1, -1, -1}, -9}, 0, 0},
-        KernelCase{"NegativeDivisorMixedSigns", {{-1, -2, -1, 0, 0, 0, 1, 2, 1}, -3}, 0, 0}),
+        KernelCase{"NegativeDivisorMixedSigns", {{-1, -2, -1, 0, 0, 0, 1, 2, 1}, -3}, 0, 0},
+        // What a broken or hostile ini file can hold: sums far beyond 32 bits, the extreme divisor.
+        KernelCase{
+            "ExtremeIniValues",
+            {{INT_MAX, INT_MIN, INT_MAX, INT_MIN, INT_MAX, INT_MIN, INT_MAX, 7, -7}, INT_MIN},
+            0,
+            0},
+        KernelCase{"ExtremeWeightsSmallDivisor",
+                   {{INT_MAX, 0, 0, 0, INT_MAX, 0, 0, 0, INT_MIN}, 1 << 30},
+                   0,
+                   0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Filter3x3, NullGivesNull) {
