@@ -74,8 +74,8 @@ void BM_OverlayFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlayFilter)->Unit(benchmark::kMillisecond);
 
-// What a second core gives: the warp painting on the calling thread while a helper averages,
-// the filter with a helper doing half the rows. Wall time, beside the one-thread wall time.
+// What a second core gives: a helper thread making the lower half of the target rows (warp and
+// filter alike). Wall time, beside the one-thread wall time.
 void BM_OverlayWarpTwoThreads(benchmark::State& state) {
     Warp(state, 2, SimdLevel::Avx2);
 }

@@ -1,7 +1,6 @@
 #include "imaging/Warp.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
@@ -202,154 +201,136 @@ class RowProgress {
     int m_percent = 0;
 };
 
-// When canvas rows become final and how deep the ring must be. Before source row j is painted,
-// rows above settled[j] are final: those no source row reached are laid white, and every target
-// row they complete may be averaged. Rows are entered (laid white) in order, and entering one
-// reuses the slot of the row `depth` above it, so before entering anything for row j the target
-// rows completed by settled[j - 1] must have been averaged.
+// A run of target rows [first, end) and the canvas rows [firstRow, endRow) they average.
+struct Band {
+    int first, end;
+    int firstRow, endRow;
+};
+
+Band BandOf(const CanvasShrinker& shrinker, int first, int end) {
+    return {first, end, shrinker.FirstRow(first), shrinker.LastRow(end - 1) + 1};
+}
+
+// When a band's canvas rows become final and how deep its ring must be. Before source row j is
+// painted, rows above settled[j] are final: those no source row reached are laid white, and every
+// target row they complete is averaged. Rows are entered (laid white) in order, and entering one
+// reuses the slot of the row `depth` above it. Source rows that paint nothing in the band count
+// as painting below it.
 struct RingSchedule {
-    std::vector<int> settled;  // the lowest canvas row source rows j ... H - 1 paint
-    std::vector<int> highest;  // the highest canvas row source row j paints
-    std::vector<int> shrunk;   // target rows all of whose canvas rows lie above settled[j]
-    std::vector<int> entered;  // rows entered by the end of step j
+    std::vector<int> settled;  // the lowest band row source rows j ... H - 1 paint
+    std::vector<int> highest;  // the highest band row source row j paints, or -1
     int depth = 1;
 };
 
-RingSchedule ScheduleFor(const RowSweep& sweep, int h, int canvasHeight,
-                         const CanvasShrinker& shrinker, int targetHeight) {
+RingSchedule ScheduleFor(const RowSweep& sweep, int h, const CanvasShrinker& shrinker,
+                         const Band& band) {
     RingSchedule plan;
-    plan.settled.assign(std::size_t(h) + 1, canvasHeight);
-    plan.highest.resize(std::size_t(h));
-    plan.shrunk.resize(std::size_t(h) + 1);
+    plan.settled.assign(std::size_t(h) + 1, band.endRow);
+    plan.highest.assign(std::size_t(h), -1);
     for (int j = h - 1; j >= 0; --j) {
         const RowSweep::Ends ends = sweep.At(j);
-        plan.settled[std::size_t(j)] =
-            std::min(plan.settled[std::size_t(j) + 1], sweep.LowestRow(ends));
-        plan.highest[std::size_t(j)] = sweep.HighestRow(ends);
-    }
-    int next = 0;
-    for (int j = 0; j <= h; ++j) {
-        while (next < targetHeight && shrinker.LastRow(next) < plan.settled[std::size_t(j)]) ++next;
-        plan.shrunk[std::size_t(j)] = next;
+        const int lowest = sweep.LowestRow(ends);
+        const int highest = sweep.HighestRow(ends);
+        int settled = plan.settled[std::size_t(j) + 1];
+        if (highest >= band.firstRow && lowest < band.endRow) {
+            settled = std::min(settled, std::max(lowest, band.firstRow));
+            plan.highest[std::size_t(j)] = std::min(highest, band.endRow - 1);
+        }
+        plan.settled[std::size_t(j)] = settled;
     }
     // Rows live at step j: from the lower of the first row a later source row paints and the
     // first row a target row not yet averaged needs, to the last row entered. Step H enters the
     // rows below everything painted.
-    plan.entered.resize(std::size_t(h) + 1);
-    int entered = 0;
+    int entered = band.firstRow;
+    int done = band.first;
     for (int j = 0; j <= h; ++j) {
-        const int done = j > 0 ? plan.shrunk[std::size_t(j) - 1] : 0;
         const int oldest = std::min(plan.settled[std::size_t(j)],
-                                    done < targetHeight ? shrinker.FirstRow(done) : canvasHeight);
+                                    done < band.end ? shrinker.FirstRow(done) : band.endRow);
         entered = std::max(entered, plan.settled[std::size_t(j)]);
         if (j < h) entered = std::max(entered, plan.highest[std::size_t(j)] + 1);
-        plan.entered[std::size_t(j)] = entered;
         plan.depth = std::max(plan.depth, entered - oldest);
+        while (done < band.end && shrinker.LastRow(done) < plan.settled[std::size_t(j)]) ++done;
     }
-    plan.depth = std::min(plan.depth, canvasHeight);
+    plan.depth = std::min(plan.depth, band.endRow - band.firstRow);
     return plan;
 }
 
-// With a helper averaging, the ring gets this many more rows so that the painter seldom waits
-// for it, and the helper wakes for this many target rows at a time.
-constexpr int kHelperSlack = 64;
-constexpr int kHelperBatch = 8;
-
-// A canvas bigger than the target in both directions is painted into a ring of rows only as
-// deep as one source row's slope plus one target row's taps: a canvas row is averaged into the
-// target as soon as no later source row can reach it, while it is still in the cache, and the
-// whole canvas (tens of megabytes, written white and read back) never exists. With two threads
-// the calling thread paints (and reports progress) while a helper averages the settled rows;
-// the rows each side touches never overlap, so the result is the same byte for byte.
-QImage PaintAndShrink(const QImage& source, const RowSweep& sweep, QSize canvasSize, QSize size,
-                      const WarpProgress& progress, int threads) {
+// The target rows of one band: every source row painted, in order, into the band's canvas rows
+// (a paint outside them lands in a scratch row), those rows kept in a ring only as deep as one
+// source row's slope plus one target row's taps, and each canvas row averaged into the target as
+// soon as no later source row can reach it, while it is still in the cache. The whole canvas
+// (tens of megabytes, written white and read back) never exists. Bands share nothing but the
+// source and write disjoint target rows; each canvas pixel a band keeps gets its paints in the
+// same order as in one band, so any split gives the same bytes.
+void PaintAndShrinkBand(const QImage& source, const RowSweep& sweep, QSize canvasSize, QSize size,
+                        const Band& band, std::uint8_t* targetBits, std::ptrdiff_t targetStride,
+                        const WarpProgress& progress) {
     const int w = source.width();
     const int h = source.height();
     const int canvasWidth = canvasSize.width();
     const int canvasHeight = canvasSize.height();
     CanvasShrinker shrinker(canvasSize, size);
-    const RingSchedule plan = ScheduleFor(sweep, h, canvasHeight, shrinker, size.height());
+    const RingSchedule plan = ScheduleFor(sweep, h, shrinker, band);
 
-    QImage result(size, QImage::Format_RGB888);
-    if (result.isNull()) return {};
-    std::uint8_t* const targetBits = result.bits();
-    const std::ptrdiff_t targetStride = result.bytesPerLine();
-    const int depth = threads > 1 ? std::min(plan.depth + kHelperSlack, canvasHeight) : plan.depth;
-    std::vector<Pixel> ring(std::size_t(depth) * std::size_t(canvasWidth));
-    std::vector<Pixel*> rows(std::size_t(canvasHeight) + 1);
-    for (int r = 0; r < canvasHeight; ++r) {
-        rows[std::size_t(r)] = ring.data() + std::size_t(r % depth) * std::size_t(canvasWidth);
+    std::vector<Pixel> ring(std::size_t(plan.depth + 1) * std::size_t(canvasWidth));
+    Pixel* const scratch = ring.data() + std::size_t(plan.depth) * std::size_t(canvasWidth);
+    std::vector<Pixel*> rows(std::size_t(canvasHeight) + 1, scratch);
+    for (int r = band.firstRow; r < band.endRow; ++r) {
+        rows[std::size_t(r)] =
+            ring.data() + std::size_t((r - band.firstRow) % plan.depth) * std::size_t(canvasWidth);
     }
     // Row r's row below is rows[r + 1], except the last row's, which is itself.
     rows[std::size_t(canvasHeight)] = rows[std::size_t(canvasHeight) - 1];
-
-    // Target rows averaged so far, and the canvas row above which all rows are final.
-    std::atomic<int> shrunk{0};
-    std::atomic<int> settled{0};
-    const auto shrinkUpTo = [&](int settledRow, int& next) {
-        for (; next < size.height() && shrinker.LastRow(next) < settledRow; ++next) {
-            shrinker.ShrinkRow(next, rows.data(), targetBits + targetStride * next);
-        }
-    };
     std::vector<Pixel> line(static_cast<std::size_t>(w));
-    // Everything is allocated before the helper starts: nothing below throws while it waits.
-    std::thread helper;
-    // needed[j]: the target rows the helper must have averaged before step j enters rows, so
-    // that every slot reused holds a row no target row still needs.
-    std::vector<int> needed;
-    if (threads > 1) {
-        needed.resize(std::size_t(h) + 1);
-        int done = 0;
-        for (int j = 0; j <= h; ++j) {
-            const int reused = plan.entered[std::size_t(j)] - depth;
-            while (done < size.height() && shrinker.FirstRow(done) < reused) ++done;
-            needed[std::size_t(j)] = j > 0 ? std::min(done, plan.shrunk[std::size_t(j) - 1]) : 0;
-        }
-        helper = std::thread([&] {
-            for (int next = 0; next < size.height();) {
-                const int batchEnd = std::min(next + kHelperBatch, size.height()) - 1;
-                int now = settled.load(std::memory_order_acquire);
-                while (shrinker.LastRow(batchEnd) >= now) {
-                    settled.wait(now, std::memory_order_acquire);
-                    now = settled.load(std::memory_order_acquire);
-                }
-                shrinkUpTo(now, next);
-                shrunk.store(next, std::memory_order_release);
-                shrunk.notify_one();
-            }
-        });
-    }
 
-    int entered = 0;
+    int entered = band.firstRow;
     const auto enter = [&](int upTo) {
         for (; entered <= upTo; ++entered) {
             std::fill_n(rows[std::size_t(entered)], canvasWidth, kWhite);
         }
     };
-    int next = 0;
+    int next = band.first;
     RowProgress rowProgress(progress, h);
     for (int j = 0; j <= h; ++j) {
-        if (threads > 1) {
-            for (int now = shrunk.load(std::memory_order_acquire); now < needed[std::size_t(j)];
-                 now = shrunk.load(std::memory_order_acquire)) {
-                shrunk.wait(now, std::memory_order_acquire);
-            }
-        }
         // Final rows no source row reached stay white.
         enter(plan.settled[std::size_t(j)] - 1);
-        if (threads > 1) {
-            settled.store(plan.settled[std::size_t(j)], std::memory_order_release);
-            settled.notify_one();
-        } else {
-            shrinkUpTo(plan.settled[std::size_t(j)], next);
+        for (; next < band.end && shrinker.LastRow(next) < plan.settled[std::size_t(j)]; ++next) {
+            shrinker.ShrinkRow(next, rows.data(), targetBits + targetStride * next);
         }
         if (j == h) break;
-        enter(plan.highest[std::size_t(j)]);
-        ToPixels(source.constScanLine(j), w, line.data());
-        PaintRow(line.data(), w, sweep.At(j), rows.data(), canvasWidth - 1, canvasHeight - 1);
+        if (plan.highest[std::size_t(j)] >= 0) {
+            enter(plan.highest[std::size_t(j)]);
+            ToPixels(source.constScanLine(j), w, line.data());
+            PaintRow(line.data(), w, sweep.At(j), rows.data(), canvasWidth - 1, canvasHeight - 1);
+        }
         rowProgress.Painted(j);
     }
-    if (helper.joinable()) helper.join();
+}
+
+// A canvas bigger than the target in both directions, averaged down band by band. With two
+// threads a helper does the lower half of the target rows; progress stays on the calling thread.
+QImage PaintAndShrink(const QImage& source, const RowSweep& sweep, QSize canvasSize, QSize size,
+                      const WarpProgress& progress, int threads) {
+    QImage result(size, QImage::Format_RGB888);
+    if (result.isNull()) return {};
+    // Rows are written through one pointer taken here: scanLine() on a shared QImage from two
+    // threads would race on its detach bookkeeping.
+    std::uint8_t* const bits = result.bits();
+    const std::ptrdiff_t stride = result.bytesPerLine();
+    const CanvasShrinker shrinker(canvasSize, size);
+    const int half = threads > 1 ? size.height() / 2 : size.height();
+    if (half < size.height() && half > 0) {
+        // Joined when it goes out of scope, also if this thread's band throws.
+        const std::jthread helper([&] {
+            PaintAndShrinkBand(source, sweep, canvasSize, size,
+                               BandOf(shrinker, half, size.height()), bits, stride, {});
+        });
+        PaintAndShrinkBand(source, sweep, canvasSize, size, BandOf(shrinker, 0, half), bits, stride,
+                           progress);
+    } else {
+        PaintAndShrinkBand(source, sweep, canvasSize, size, BandOf(shrinker, 0, size.height()),
+                           bits, stride, progress);
+    }
     return result;
 }
 

@@ -23,8 +23,8 @@ using WarpProgress = std::function<void(int percent)>;
 // `source` (any depth) warped into `quad`. An axis-parallel rectangle is a smoothing resample to
 // its size; any other shape is mapped row by row between the points its left and right edges
 // reach. A null source, or a quadrilateral of no width or height, gives a null image. With
-// `threads` 2 a helper thread averages the canvas down while the calling thread paints it (the
-// result is the same byte for byte); progress is always reported on the calling thread.
+// `threads` 2 a helper thread makes the lower half of the target rows and the calling thread the
+// upper half (the result is the same byte for byte); progress is reported on the calling thread.
 QImage WarpIntoQuad(const QImage& source, const Quad& quad, const WarpProgress& progress = {},
                     int threads = 1);
 

@@ -348,8 +348,9 @@ INSTANTIATE_TEST_SUITE_P(
         QuadCase{"Enlarged", {QPoint(0, 0), QPoint(300, 10), QPoint(290, 200), QPoint(6, 190)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A helper thread averages while the calling thread paints: the rows each touches must never
-// cross, whatever the timing, and progress stays on the calling thread.
+// A helper thread does the lower half of the target rows, painting every source row that reaches
+// them on its own: each canvas pixel must get its paints in the same order as with one thread,
+// and progress stays on the calling thread.
 TEST(WarpIntoQuad, TwoThreadsGiveTheSameBytesAndReportProgressOnTheCallingThread) {
     const QImage capture = Noise(480, 270, 5);
     const Quad keystone{QPoint(0, 4), QPoint(500, 0), QPoint(496, 380), QPoint(5, 377)};
