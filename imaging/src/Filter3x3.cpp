@@ -255,6 +255,44 @@ std::optional<VectorPlan> PlanFor(const Kernel3x3& kernel) {
     return plan;
 }
 
+// The separable kernels' two passes without explicit vector instructions, in 16-bit sums that
+// wrap as the vector lanes do: plain loops the compiler vectorises for any processor. Any width.
+void SeparableRowPortable(const std::uint8_t* above, const std::uint8_t* at,
+                          const std::uint8_t* below, std::uint8_t* out, int bytes,
+                          const VectorPlan& plan, std::int16_t* columnSums,
+                          std::uint16_t* quotients) {
+    // Unsigned 32-bit products cut to 16 bits: the same wrap as the lanes, with no signed overflow.
+    const auto r0 = std::uint32_t(std::uint16_t(plan.rowWeights[0]));
+    const auto r1 = std::uint32_t(std::uint16_t(plan.rowWeights[1]));
+    const auto r2 = std::uint32_t(std::uint16_t(plan.rowWeights[2]));
+    for (int i = 0; i < bytes; ++i) {
+        columnSums[i] = std::int16_t(std::uint16_t(r0 * above[i] + r1 * at[i] + r2 * below[i]));
+    }
+    for (int c = 0; c < 3; ++c) {
+        columnSums[c - 3] = columnSums[c];
+        columnSums[bytes + c] = columnSums[bytes - 3 + c];
+    }
+    const auto c0 = std::uint32_t(std::uint16_t(plan.columnWeights[0]));
+    const auto c1 = std::uint32_t(std::uint16_t(plan.columnWeights[1]));
+    const auto c2 = std::uint32_t(std::uint16_t(plan.columnWeights[2]));
+    // Sums below zero give 0; the rest are divided, and held at 255 by the last step.
+    for (int i = 0; i < bytes; ++i) {
+        const auto sum = std::int16_t(std::uint16_t(c0 * std::uint16_t(columnSums[i - 3]) +
+                                                    c1 * std::uint16_t(columnSums[i]) +
+                                                    c2 * std::uint16_t(columnSums[i + 3])));
+        quotients[i] = sum < 0 ? std::uint16_t(0) : std::uint16_t(sum);
+    }
+    std::uint16_t* t = quotients;
+    if (plan.divisor > 1) {
+        const std::uint16_t magic = plan.magic;
+        const int shift = plan.shift;
+        for (int i = 0; i < bytes; ++i) {
+            t[i] = std::uint16_t(std::uint16_t((std::uint32_t(t[i]) * magic) >> 16) >> shift);
+        }
+    }
+    for (int i = 0; i < bytes; ++i) out[i] = std::uint8_t(t[i] > 255 ? 255 : t[i]);
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 // Sixteen bytes from `p` as 16-bit lanes.
 __attribute__((target("avx2"))) inline __m256i Widen(const std::uint8_t* p) {
@@ -378,10 +416,14 @@ void FilterRows(const QImage& source, std::uint8_t* target, std::ptrdiff_t strid
     const int height = source.height();
     const int bytes = width * 3;
     const Divider divide(kernel.divisor == 0 ? 1 : kernel.divisor);
+    // Without the vector form, a separable kernel still takes the two passes.
+    std::optional<VectorPlan> separable = plan ? std::nullopt : PlanFor(kernel);
+    if (separable && !separable->separable) separable.reset();
     const bool small = SmallKernel::Fits(kernel);
     const bool wide = NeedsWideSums(kernel);
     const WideDivider divideWide(kernel.divisor == 0 ? 1 : kernel.divisor);
-    std::vector<std::int16_t> columnSums(plan ? std::size_t(bytes) + 6 : 0);
+    std::vector<std::int16_t> columnSums(plan || separable ? std::size_t(bytes) + 6 : 0);
+    std::vector<std::uint16_t> quotients(separable ? std::size_t(bytes) : 0);
     std::vector<int> sums(plan || small || wide ? 0 : std::size_t(bytes));
     std::vector<std::int64_t> wideSums(wide ? std::size_t(bytes) : 0);
     for (int y = first; y < last; ++y) {
@@ -402,7 +444,10 @@ void FilterRows(const QImage& source, std::uint8_t* target, std::ptrdiff_t strid
             continue;
         }
 #endif
-        if (small) {
+        if (separable) {
+            SeparableRowPortable(above, at, below, out, bytes, *separable, columnSums.data() + 3,
+                                 quotients.data());
+        } else if (small) {
             FilterRowSmall(above, at, below, out, width, kernel.weights, kernel.divisor);
         } else if (wide) {
             FilterRow(above, at, below, out, width, kernel.weights, divideWide, wideSums);
