@@ -259,6 +259,11 @@ bool BoardSimulator::WaitForHost(std::chrono::milliseconds timeout) const {
     return m_changed.wait_for(lock, timeout, [&] { return m_hostConnected.load(); });
 }
 
+bool BoardSimulator::WaitForHostGone(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return !m_hostConnected.load(); });
+}
+
 void BoardSimulator::Run() {
     std::vector<std::uint8_t> buffer(kReceiveBuffer);
     std::vector<Outgoing> outgoing;

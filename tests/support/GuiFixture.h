@@ -13,6 +13,7 @@
 #include "main/ApplicationWindows.h"
 #include "platform/EventLoopWaiter.h"
 #include "platform/ScriptedDialogs.h"
+#include "protocol/Codes.h"
 #include "settings/AppConfig.h"
 
 namespace guifixture {
@@ -62,19 +63,21 @@ class AppTest : public ::testing::Test {
                         std::chrono::milliseconds limit = std::chrono::seconds(5)) {
         return platform::EventLoopWaiter().Pumping(limit, done);
     }
-    // Every answer the board sent before this call has been handled by the session (its flags
-    // and signals are up to date): a status query goes out, and the session handles its answer
-    // (reporting the header/footer readiness) after every earlier one, as the link and the event
-    // queue keep the order. A flag the awaited answer sets may have been set before: no barrier.
+    // The board's state as of this call, and every answer it sent before, have been handled by
+    // the session (its flags and signals are up to date). A status query goes out, then a
+    // versions query (nothing else asks for them once the board is identified, so no other
+    // answer can stand in for its own, as an earlier status answer could for the status query);
+    // the listening thread takes the answers in the order the link keeps, so once the versions
+    // are in the record every earlier answer has been taken, and what those left for this thread
+    // runs in the pump that follows.
     void WaitUntilAnswersHandled() {
-        int handled = 0;
-        const QMetaObject::Connection counting = QObject::connect(
-            &Main().Session().Transfers(), &device::TransferSignals::HeaderFooterReady, &Main(),
-            [&handled](bool) { ++handled; });
-        Main().Session().Query(10, device::RetryKind::None);
-        const bool done = WaitFor([&] { return handled > 0; });
-        QObject::disconnect(counting);
-        ASSERT_TRUE(done) << "the session did not handle the status answer";
+        Main().Session().Query(protocol::ToByte(protocol::Code::Status), device::RetryKind::None);
+        Rec().SetVersions({}, {});
+        ASSERT_TRUE(Main().Session().Query(protocol::ToByte(protocol::Code::Versions),
+                                           device::RetryKind::None));
+        const bool answered = WaitFor([&] { return !Rec().FirmwareVersion().isEmpty(); });
+        ASSERT_TRUE(answered) << "the session did not take the versions answer";
+        platform::PumpEvents();
     }
     settings::TFormSettings& Settings() { return m_windows->Settings(); }
     main::ApplicationWindows& Windows() { return *m_windows; }

@@ -67,6 +67,9 @@ class BoardSimulator {
     // A host is connected and has been sent the hello.
     bool HostConnected() const;
     bool WaitForHost(std::chrono::milliseconds timeout) const;
+    // Until the host has closed its side of the link (the simulator notices a moment after the
+    // host's close returns).
+    bool WaitForHostGone(std::chrono::milliseconds timeout) const;
 
     // Packets in both directions, in order. Host packets are recorded once complete (their
     // 64-byte chunks joined).

@@ -149,7 +149,7 @@ TEST_F(TwainClientTest, ASourceThatEndsWithoutAnImageIsStillAFinishedAcquisition
     client.SetAfterScan([&](const QImage&) { delivered = true; });
     EXPECT_EQ(client.Acquire(kR30SourceText), kScanDone);
     EXPECT_FALSE(delivered);
-    EXPECT_EQ(board->HostConnected(), false);  // the source let go of the board
+    EXPECT_TRUE(board->WaitForHostGone(5s)) << "the source did not let go of the board";
 }
 
 }  // namespace

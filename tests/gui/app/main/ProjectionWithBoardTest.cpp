@@ -63,6 +63,23 @@ class ProjectionWithBoard : public WithBoard {
         platform::PumpEvents();
     }
 
+    // A T-30 whose projector (the second monitor) shows the test picture, projection chosen.
+    QImage StartProjecting() {
+        StartT30();
+        Main().ApplyCaptureChoice(1, 1);
+        const QImage picture = ProjectedPicture();
+        Project(picture);
+        return picture;
+    }
+
+    // Scans a sheet on which the projection lands as an upright rectangle.
+    void ScanUprightProjection(const QImage& picture, bool markers) {
+        PutSheet(QPolygonF({QPointF(150, 200), QPointF(1350, 200), QPointF(1350, 900),
+                            QPointF(150, 900)}),
+                 picture, markers);
+        ScanComposed();
+    }
+
     // What the projector shows: a borderless window filling the projector monitor.
     void Project(const QImage& picture) {
         m_projector = std::make_unique<QLabel>();
@@ -124,10 +141,7 @@ TEST_F(ProjectionWithBoard, MarkersStandInTheCornersOfTheChosenMonitor) {
 }
 
 TEST_F(ProjectionWithBoard, TheProjectedPictureIsRecoveredBehindTheInk) {
-    StartT30();
-    Main().ApplyCaptureChoice(1, 1);
-    const QImage picture = ProjectedPicture();
-    Project(picture);
+    const QImage picture = StartProjecting();
     const QSize sheetSize = board->Sheet().size();
     // A projector a little off square: the markers' quadrilateral is squared by the search.
     const QPolygonF onSheet(
@@ -196,14 +210,8 @@ TEST_F(ProjectionWithBoard, TheProjectedPictureIsRecoveredBehindTheInk) {
 }
 
 TEST_F(ProjectionWithBoard, ASheetWithoutMarkersPutsTheLayerAtItsDefaultPlace) {
-    StartT30();
-    Main().ApplyCaptureChoice(1, 1);
-    const QImage picture = ProjectedPicture();
-    Project(picture);
-    PutSheet(
-        QPolygonF({QPointF(150, 200), QPointF(1350, 200), QPointF(1350, 900), QPointF(150, 900)}),
-        picture, false);
-    ScanComposed();
+    const QImage picture = StartProjecting();
+    ScanUprightProjection(picture, false);
     ASSERT_TRUE(Texts().empty());
     const imagewin::LayerStack& layers = Image().Display()->Layers();
     const int bodyHeight = layers.At(imagewin::kBodyLayer).image.height();
@@ -236,14 +244,8 @@ TEST_F(ProjectionWithBoard, CaptureTakesTheWholeMonitorOrFailsOutsideTheTable) {
 }
 
 TEST_F(ProjectionWithBoard, HandlesAppearOnPressAndDraggingTheLayerMovesIt) {
-    StartT30();
-    Main().ApplyCaptureChoice(1, 1);
-    const QImage picture = ProjectedPicture();
-    Project(picture);
-    PutSheet(
-        QPolygonF({QPointF(150, 200), QPointF(1350, 200), QPointF(1350, 900), QPointF(150, 900)}),
-        picture, true);
-    ScanComposed();
+    const QImage picture = StartProjecting();
+    ScanUprightProjection(picture, true);
     imagewin::LayeredDisplay* display = Image().Display();
     const imagewin::LayerStack& layers = display->Layers();
     EXPECT_FALSE(Image().HandlesShown());
@@ -282,14 +284,8 @@ TEST_F(ProjectionWithBoard, HandlesAppearOnPressAndDraggingTheLayerMovesIt) {
 }
 
 TEST_F(ProjectionWithBoard, FullScreenShowsTheFlattenedSheetCentredAndAClickClosesIt) {
-    StartT30();
-    Main().ApplyCaptureChoice(1, 1);
-    const QImage picture = ProjectedPicture();
-    Project(picture);
-    PutSheet(
-        QPolygonF({QPointF(150, 200), QPointF(1350, 200), QPointF(1350, 900), QPointF(150, 900)}),
-        picture, true);
-    ScanComposed();
+    const QImage picture = StartProjecting();
+    ScanUprightProjection(picture, true);
     ASSERT_TRUE(Image().SpeedButton3->isEnabled());
     Image().SpeedButton3->click();
     projector::TfrmFull& full = Windows().FullScreen();
@@ -326,10 +322,7 @@ TEST_P(ProjectionShots, SavesTheWindows) {
                                 configDir.filePath(QStringLiteral("Vantor_dm.ini"))));
     }
     settings::LoadAppConfig(configDir.path().toStdString());
-    StartT30();
-    Main().ApplyCaptureChoice(1, 1);
-    const QImage picture = ProjectedPicture();
-    Project(picture);
+    const QImage picture = StartProjecting();
     const QString at = QString::fromLocal8Bit(dir) + QStringLiteral("/");
 
     // The projector monitor as the board sees it: the picture with the four rings over it.

@@ -102,12 +102,13 @@ class PanelsWithBoard : public AppTest {
         WaitFor([&] { return Keys(from).size() >= count; });
         return Keys(from);
     }
-    // Everything the host sent before this call has reached the board: a status query goes out
-    // and the board has received it (the link keeps the order).
+    // Everything the host sent before this call has reached the board: a versions query goes
+    // out (nothing else asks for them once the board is identified, unlike the panel poll's
+    // status queries) and the board has received it (the link keeps the order).
     void HostBarrier() {
         const std::size_t from = board->RecordCount();
-        Main().Session().Query(deskmate::protocol::ToByte(Code::Status), device::RetryKind::None);
-        ASSERT_TRUE(board->WaitForPacket(Direction::HostToBoard, Code::Status, 5s, from));
+        Main().Session().Query(deskmate::protocol::ToByte(Code::Versions), device::RetryKind::None);
+        ASSERT_TRUE(board->WaitForPacket(Direction::HostToBoard, Code::Versions, 5s, from));
     }
     // The board reports state 0 and the session has heard it (the busy flag alone does not
     // tell: an earlier busy report may have left it set while this answer is still on its way).

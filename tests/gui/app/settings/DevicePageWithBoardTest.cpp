@@ -102,6 +102,12 @@ class DevicePage : public WithBoard {
         return barrier;
     }
 
+    // The fixture's answer barrier asks for the versions too: the count above includes its query.
+    void WaitUntilAnswersHandled() {
+        ++m_versionQueries;
+        WithBoard::WaitUntilAnswersHandled();
+    }
+
     std::size_t from = 0;
     std::size_t to = std::numeric_limits<std::size_t>::max();
 
