@@ -360,25 +360,19 @@ TEST_F(PanelsWithBoard, R35PageMovesShowThePageAndBlinkTheDestination) {
                           {R35().SpBtScreenR35, 5, 192},
                           {R35().SpBtPageNextR35, 1, 27}};
     for (const Move& move : moves) {
-        // Watch the mark while the sheet moves (the blink keeps the window alive).
-        // Every showing of the mark is caught as it happens (a short blink can start and end
-        // between two samples); the page display is sampled.
+        // Watch the mark while the sheet moves (the blink keeps the window alive). Every showing
+        // of the mark is caught as it happens (a short blink can start and end between two
+        // samples).
         std::set<int> markSeenAt;
-        std::set<int> pagesShown;
         ShowWatch markWatch(*R35().imBlinkLED, [&] { markSeenAt.insert(R35().imBlinkLED->x()); });
-        QTimer watch;
-        watch.setInterval(2);
-        QObject::connect(&watch, &QTimer::timeout, [&] { pagesShown.insert(R35().PageShown()); });
-        watch.start();
         QTest::mouseClick(move.button, Qt::LeftButton);
+        // The display ends on the destination once the board stands still there.
         EXPECT_TRUE(WaitFor([&] {
             return R35().PageShown() == move.destination && !Rec().pageMoving &&
                    board->State() == deskmate::protocol::kStateStandby;
         })) << "page "
             << move.destination;
-        watch.stop();
         EXPECT_EQ(markSeenAt, std::set<int>{move.markLeft}) << "page " << move.destination;
-        EXPECT_TRUE(pagesShown.count(move.destination)) << "page " << move.destination;
         EXPECT_FALSE(R35().imBlinkLED->isVisible());
         EXPECT_EQ(Rec().currentPage.load(), move.destination);
     }
