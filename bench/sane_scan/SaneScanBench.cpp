@@ -1,6 +1,8 @@
 // A whole 3000 x 2000 sheet (6 000 000 pixels: an R-30 at high resolution) through the SANE
 // backend and the in-process simulator with nothing limiting the link, beside the same image
-// bytes read straight off the simulator's socket; and the backend's own per-sheet work
+// bytes read straight off the simulator's socket (24 scans each: a scan through the backend takes
+// about 120 ms, and the handful a short run makes says more about the first one than about a
+// sheet); and the backend's own per-sheet work
 // (receiving the transfers, handing out the lines in 32 KiB reads as scanimage asks for them)
 // beside a plain copy of the same bytes.
 
@@ -52,6 +54,9 @@ struct Board {
         board->SetTimings(sim::BoardTimings::Uniform(1ms));
         board->SetSetting(protocol::Code::Resolution, 1);
         board->SetSetting(protocol::Code::ColorMode, colour ? 1 : 0);
+        // The simulator draws a sheet the first time it is scanned (about 100 ms, most of it in
+        // Qt's threads): drawn here, so that no side of the comparison counts it.
+        board->ExpectedImage();
         socket = "/tmp/deskmate-sane-bench-" + std::to_string(::getpid()) + ".sock";
         board->Start(socket);
         ::setenv("TOVEL_SIMULATOR", socket.c_str(), 1);
@@ -89,7 +94,12 @@ void BM_WholeScanThroughBackend(benchmark::State& state) {
     state.counters["cpu_ms_per_sheet"] = cpu * 1000.0 / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPixels));
 }
-BENCHMARK(BM_WholeScanThroughBackend)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeScanThroughBackend)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(24);
 
 // Floor: the same conversation and image bytes straight off the socket into one buffer.
 void BM_WholeScanRawSocket(benchmark::State& state) {
@@ -109,7 +119,7 @@ void BM_WholeScanRawSocket(benchmark::State& state) {
     state.counters["cpu_ms_per_sheet"] = cpu * 1000.0 / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPixels));
 }
-BENCHMARK(BM_WholeScanRawSocket)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeScanRawSocket)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(24);
 
 // ---- the backend's own work per sheet, without the link
 
