@@ -171,6 +171,11 @@ DeviceSession::BlockAnswer DeviceSession::SendHeaderFooterBlock(
     const bool written = Send(packet, RetryKind::None);
     m_record.headerFooterTransferRunning = 0;
     if (!written) return BlockAnswer::NotWritten;
+    return AwaitBlockAnswer();
+}
+
+// The board answers a data block once it has taken it: 1 written, 2 refused.
+DeviceSession::BlockAnswer DeviceSession::AwaitBlockAnswer() {
     m_waiter.Pumping(kAnswerWait, [this] { return m_blockResult != 0; });
     switch (m_blockResult) {
         case 1:
@@ -186,15 +191,7 @@ DeviceSession::BlockAnswer DeviceSession::SendDataBlock(std::span<const std::uin
     m_blockResult = 0;
     const std::vector<std::uint8_t> packet = proto::BuildPacket(ToByte(Code::DataBlock), block);
     if (!Send(packet, RetryKind::None)) return BlockAnswer::NotWritten;
-    m_waiter.Pumping(kAnswerWait, [this] { return m_blockResult != 0; });
-    switch (m_blockResult) {
-        case 1:
-            return BlockAnswer::Written;
-        case 2:
-            return BlockAnswer::Refused;
-        default:
-            return BlockAnswer::NoAnswer;
-    }
+    return AwaitBlockAnswer();
 }
 
 DeviceSession::SecurityResult DeviceSession::SendSecurityBlock(

@@ -186,6 +186,7 @@ class DeviceSession : public QObject, private client::ClientEvents {
     void OnPacket(std::span<const std::uint8_t> transfer) { m_client.Receive(transfer); }
 
   private:
+    BlockAnswer AwaitBlockAnswer();
     void HandleStart();
     void HandleAttach();
     void FirstQueries();

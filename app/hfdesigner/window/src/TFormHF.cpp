@@ -505,16 +505,14 @@ void TFormHF::ToolBtnDeleteClick() {
 }
 
 void TFormHF::ToolBtnUndoClick() {
-    if (!m_undo.Undo(m_document)) return;
-    // The restored items replace the ones the views showed: new views first, then deselect.
-    RebuildViews();
-    DeselectAll();
-    UpdateButtons();
-    SetModified(true);
+    if (m_undo.Undo(m_document)) ShowRestoredSnapshot();
 }
 
 void TFormHF::ToolBtnRedoClick() {
-    if (!m_undo.Redo(m_document)) return;
+    if (m_undo.Redo(m_document)) ShowRestoredSnapshot();
+}
+
+void TFormHF::ShowRestoredSnapshot() {
     // The restored items replace the ones the views showed: new views first, then deselect.
     RebuildViews();
     DeselectAll();

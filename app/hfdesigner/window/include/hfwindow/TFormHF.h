@@ -103,6 +103,8 @@ class TFormHF : public QWidget, private ItemHost {
     void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
+    // After undo or redo: the views of the restored items, nothing selected.
+    void ShowRestoredSnapshot();
     // ItemHost
     void SetEditMode(hfedit::EditMode mode) override;
     void DeselectAll() override;
