@@ -269,14 +269,17 @@ void BoardSimulator::Run() {
     std::vector<Outgoing> outgoing;
     LinkPacer pace;
 
-    auto logText = [this](const std::string& text) {
+    auto logLine = [this](const PacketRecord* r, const std::string& text) {
         std::function<void(const std::string&)> sink;
+        PacketDetail detail = PacketDetail::Parameters;
         {
             std::lock_guard lock(m_mutex);
             sink = m_sink;
+            detail = m_sinkDetail;
         }
-        if (sink) sink(text);
+        if (sink) sink(r ? DescribePacket(*r, detail) : text);
     };
+    auto logText = [&](const std::string& text) { logLine(nullptr, text); };
     auto record = [&](Direction direction, std::span<const std::uint8_t> bytes, std::size_t total,
                       bool good) {
         PacketRecord r;
@@ -286,7 +289,7 @@ void BoardSimulator::Run() {
         r.totalBytes = total;
         r.good = good;
         r.time = Clock::now();
-        logText(DescribePacket(r));
+        logLine(&r, {});
         m_log.Add(std::move(r));
     };
     auto disconnect = [&] {
@@ -508,9 +511,10 @@ std::optional<PacketRecord> BoardSimulator::WaitForPacket(Direction direction, p
     return m_log.WaitFor(direction, protocol::ToByte(code), timeout, from);
 }
 
-void BoardSimulator::SetLogSink(std::function<void(const std::string&)> sink) {
+void BoardSimulator::SetLogSink(std::function<void(const std::string&)> sink, PacketDetail detail) {
     std::lock_guard lock(m_mutex);
     m_sink = std::move(sink);
+    m_sinkDetail = detail;
 }
 
 BoardModel BoardSimulator::Model() const {

@@ -25,7 +25,7 @@ std::string Hex(std::span<const std::uint8_t> bytes, std::size_t limit) {
 
 }  // namespace
 
-std::string DescribePacket(const PacketRecord& r) {
+std::string DescribePacket(const PacketRecord& r, PacketDetail detail) {
     std::ostringstream line;
     line << (r.direction == Direction::HostToBoard ? "-> " : "<- ") << protocol::CodeName(r.code);
     const std::span<const std::uint8_t> bytes(r.bytes);
@@ -34,6 +34,9 @@ std::string DescribePacket(const PacketRecord& r) {
         line << " height " << protocol::ReadLe16(&bytes[6]) << " width "
              << protocol::ReadLe16(&bytes[8]) << (bytes[10] == 1 ? " colour" : " grey") << ", "
              << r.totalBytes << " bytes";
+        if (detail == PacketDetail::EveryByte) line << " |" << Hex(bytes, bytes.size());
+    } else if (detail == PacketDetail::EveryByte) {
+        line << " |" << Hex(bytes, bytes.size());
     } else if (bytes.size() > 6) {
         line << Hex(bytes.subspan(6), 16);
     }

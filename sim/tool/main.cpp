@@ -38,6 +38,7 @@ void Usage(std::FILE* out) {
         "  --link-pace BYTES   bytes a second the link carries (0: unlimited, the default;\n"
         "                      usb-full-speed: about 1 MB/s, as on a full-speed port)\n"
         "  --log               print one line per packet in each direction\n"
+        "  --log-bytes         the same with every byte of each packet in hex\n"
         "  --help              this text\n");
 }
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     bool rotated = false;
     bool updateMode = false;
     bool log = false;
+    PacketDetail detail = PacketDetail::Parameters;
     long linkPace = 0;
     BoardTimings timings;
     for (int i = 1; i < argc; ++i) {
@@ -129,6 +131,9 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--log") {
             log = true;
+        } else if (arg == "--log-bytes") {
+            log = true;
+            detail = PacketDetail::EveryByte;
         } else {
             std::fprintf(stderr, "boardsim: unknown option %s (try --help)\n", arg.c_str());
             return 2;
@@ -184,11 +189,13 @@ int main(int argc, char** argv) {
     if (updateMode) board.SetUpdateMode(true);
     board.SetLinkPace(static_cast<std::uint64_t>(linkPace));
     if (log) {
-        board.SetLogSink([](const std::string& line) {
-            static std::mutex mutex;
-            std::lock_guard lock(mutex);
-            std::cout << line << std::endl;
-        });
+        board.SetLogSink(
+            [](const std::string& line) {
+                static std::mutex mutex;
+                std::lock_guard lock(mutex);
+                std::cout << line << std::endl;
+            },
+            detail);
     }
 
     // The simulator's thread inherits this mask, so the signals reach only sigwait below.

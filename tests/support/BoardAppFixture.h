@@ -7,7 +7,10 @@
 
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <mutex>
 
 #include "GuiFixture.h"
 #include "main/TovelTransport.h"
@@ -41,6 +44,7 @@ class WithBoard : public AppTest {
     void StartWithBoard(sim::BoardModel model, bool expectPanel = true) {
         model.timings = timings;
         board = std::make_unique<sim::BoardSimulator>(model);
+        LogConversationIfAsked(*board);
         const std::string socket =
             (m_socketDir.path() + QStringLiteral("/board.sock")).toStdString();
         std::string error;
@@ -54,6 +58,22 @@ class WithBoard : public AppTest {
     }
     void StartWithBoard(const char* name, bool expectPanel = true) {
         StartWithBoard(*sim::BoardModel::ForName(name), expectPanel);
+    }
+
+    // With DESKMATE_TEST_PACKET_LOG naming a file, every byte the board and the application
+    // exchange is appended there, one packet a line, so that a conversation can be compared
+    // between two builds.
+    static void LogConversationIfAsked(sim::BoardSimulator& simulator) {
+        const char* path = std::getenv("DESKMATE_TEST_PACKET_LOG");
+        if (!path || !*path) return;
+        auto out = std::make_shared<std::ofstream>(path, std::ios::app);
+        auto mutex = std::make_shared<std::mutex>();
+        simulator.SetLogSink(
+            [out, mutex](const std::string& line) {
+                std::lock_guard lock(*mutex);
+                *out << line << '\n' << std::flush;
+            },
+            sim::PacketDetail::EveryByte);
     }
 
     std::vector<int> HostCodes(std::size_t from = 0) const {

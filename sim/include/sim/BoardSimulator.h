@@ -85,8 +85,10 @@ class BoardSimulator {
                                               std::chrono::milliseconds timeout,
                                               std::size_t from = 0) const;
 
-    // One line per packet in each direction (code name and parameters); empty to stop.
-    void SetLogSink(std::function<void(const std::string&)> sink);
+    // One line per packet in each direction (code name and parameters, or every byte); empty to
+    // stop.
+    void SetLogSink(std::function<void(const std::string&)> sink,
+                    PacketDetail detail = PacketDetail::Parameters);
 
     BoardModel Model() const;
     void SetTimings(const BoardTimings& timings);
@@ -157,6 +159,7 @@ class BoardSimulator {
     std::unique_ptr<Link> m_link;
     PacketLog m_log;
     std::function<void(const std::string&)> m_sink;
+    PacketDetail m_sinkDetail = PacketDetail::Parameters;
     std::thread m_thread;
     std::atomic<bool> m_hostConnected{false};
     bool m_plugged = false;

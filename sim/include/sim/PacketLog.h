@@ -27,9 +27,15 @@ struct PacketRecord {
     std::chrono::steady_clock::time_point time{};
 };
 
-// One line for a person watching the link: direction, code name, parameters in hex (the image
+// How much of a packet a log line shows: its parameters (the first 16 bytes after the 6-byte
+// head), or every byte that crossed the link, head included, so that two runs can be compared
+// byte for byte.
+enum class PacketDetail { Parameters, EveryByte };
+
+// One line for a person watching the link: direction, code name, bytes in hex (the image
 // packet by its size), and whether the packet was faulty.
-std::string DescribePacket(const PacketRecord& record);
+std::string DescribePacket(const PacketRecord& record,
+                           PacketDetail detail = PacketDetail::Parameters);
 
 // Thread-safe. Keeps the most recent `capacity` records.
 class PacketLog {

@@ -120,6 +120,36 @@ TEST(Boardsim, ServesAPngSheetLogsPacketsAndEndsOnSigterm) {
     EXPECT_NE(log.find("<- SendImage height 1000 width 1500 colour"), std::string::npos) << log;
 }
 
+// --log-bytes writes each packet whole (head and checksum included), so two runs of a program
+// can be compared byte for byte.
+TEST(Boardsim, LogBytesShowsEveryByteOfEachPacket) {
+    deskmate::testing::TempDir dir;
+    const std::string socketPath = dir.File("board.sock");
+    const std::string output = dir.File("out.txt");
+    const pid_t pid = Spawn({"--model", "R-30T", "--socket", socketPath, "--log-bytes"}, output);
+    ASSERT_GT(pid, 0);
+
+    sim::test::SimClient host;
+    bool connected = false;
+    for (int i = 0; i < 500 && !(connected = host.Connect(socketPath)); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(connected) << ReadFile(output);
+    const auto info = host.Ask(BuildPacket(Code::DeviceInfo));
+    ASSERT_TRUE(info);
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid), 0);
+    const std::string log = ReadFile(output);
+    EXPECT_NE(log.find("-> DeviceInfo | 01 00 00 00 02 01\n"), std::string::npos) << log;
+    // The answer's line holds every byte the host received, the model name among them.
+    const auto answer = log.find("<- DeviceInfo | 1A 00 00 00");
+    ASSERT_NE(answer, std::string::npos) << log;
+    const std::string line = log.substr(answer, log.find('\n', answer) - answer);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(line.begin(), line.end(), ' ')), 2 + info->size())
+        << line;
+    EXPECT_NE(line.find(" 52 2D 33 30 54 "), std::string::npos) << "R-30T in the name: " << line;
+}
+
 TEST(Boardsim, RefusesBadOptionsWithAMessage) {
     deskmate::testing::TempDir dir;
     const std::string output = dir.File("out.txt");
