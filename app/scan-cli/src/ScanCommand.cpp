@@ -121,7 +121,17 @@ int RunScan(const QStringList& arguments) {
     const QString path = ChooseOutputPath(*options, *format);
     // Refused before the board is bothered: a scan that cannot be kept is not started.
     const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (!folder.isDir() || !folder.isWritable()) {
+    if (!folder.exists()) {
+        return Fail(kExitCannotWrite,
+                    QStringLiteral("cannot write %1: the folder %2 does not exist")
+                        .arg(path, folder.filePath()));
+    }
+    if (!folder.isDir()) {
+        return Fail(
+            kExitCannotWrite,
+            QStringLiteral("cannot write %1: %2 is not a folder").arg(path, folder.filePath()));
+    }
+    if (!folder.isWritable()) {
         return Fail(kExitCannotWrite,
                     QStringLiteral("cannot write %1: the folder %2 is not writable")
                         .arg(path, folder.filePath()));

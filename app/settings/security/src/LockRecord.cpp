@@ -1,5 +1,7 @@
 #include "settings/LockRecord.h"
 
+#include <algorithm>
+
 namespace deskmate::settings {
 
 namespace {
@@ -22,7 +24,12 @@ bool CheckPasswordChars(std::string_view password) {
 }
 
 PasswordCheck CheckPassword(std::string_view password) {
-    if (password.size() != kPasswordLength) return PasswordCheck::WrongLength;
+    // The user typed characters, which arrive as UTF-8: count the characters, not their bytes,
+    // so that a six-character password with an accented letter is refused for the letter.
+    const auto characters = std::count_if(password.begin(), password.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+    if (static_cast<std::size_t>(characters) != kPasswordLength) return PasswordCheck::WrongLength;
     return CheckPasswordChars(password) ? PasswordCheck::Ok : PasswordCheck::BadCharacter;
 }
 

@@ -165,7 +165,10 @@ TEST_F(DeskmateScanTest, FileThatCannotBeWrittenLeavesNothing) {
 TEST_F(DeskmateScanTest, CommandLineRefusals) {
     ExpectFailure(Scan({"-o", out + "/x.tiff"}), 1, "unknown format 'tiff'");
     ExpectFailure(Scan({"--frobnicate"}), 1, "unknown option '--frobnicate'");
-    ExpectFailure(Scan({"-o", out + "/missing/x.png"}), 5, "cannot write");
+    // A folder that is not there is named as missing, not as one we may not write.
+    ExpectFailure(
+        Scan({"-o", out + "/missing/x.png"}), 5,
+        "cannot write " + out + "/missing/x.png: the folder " + out + "/missing does not exist");
 }
 
 TEST_F(DeskmateScanTest, JpegAndPdfThroughTheImageWindowsWriters) {

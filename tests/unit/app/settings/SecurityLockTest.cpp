@@ -32,6 +32,12 @@ TEST(LockRecordTest, PasswordRuleRefusesLengthFirstThenCharacters) {
         {"Ab12c-", PasswordCheck::BadCharacter},
         {"Ab 2cZ", PasswordCheck::BadCharacter},
         {"Ab12c\xC3", PasswordCheck::BadCharacter},  // a non-ASCII letter's first byte
+        // The text box hands over UTF-8: six characters are six, whatever their bytes.
+        {"Ab12c\xC3\xA9", PasswordCheck::BadCharacter},  // "Ab12cé"
+        {"Ab12\xC3\xA9", PasswordCheck::WrongLength},    // "Ab12é", five
+        {"\xE3\x81\x82"
+         "b12cZ",
+         PasswordCheck::BadCharacter},  // a kana first
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CheckPassword(c.password), c.check) << c.password;

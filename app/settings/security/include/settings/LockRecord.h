@@ -16,7 +16,7 @@ enum class PasswordCheck { Ok, WrongLength, BadCharacter };
 
 // True when every character is an ASCII digit or letter (the board's keypad has no others).
 bool CheckPasswordChars(std::string_view password);
-// The length first, then the characters.
+// The length in characters first (`password` is UTF-8), then the characters.
 PasswordCheck CheckPassword(std::string_view password);
 
 // What the lock leaves enabled. The V-8 has no additional printing: its bit is never set there.
