@@ -37,6 +37,10 @@ int BoardToScreen(int v, int w) {
     return RoundHalfEven(static_cast<double>(v) * w / kStripWidth);
 }
 
+int AreaScreenWidth(int screenWidth) {
+    return RoundHalfEven(static_cast<double>(screenWidth) * 80 / 100);
+}
+
 int AreaScreenHeight(int boardHeight, int w) {
     return BoardToScreen(boardHeight, w);
 }

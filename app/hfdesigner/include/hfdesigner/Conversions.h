@@ -10,6 +10,9 @@ int BoardToScreen(int v, int w);
 // Rounds half to even independently of the floating-point environment.
 int RoundHalfEven(double value);
 
+// W for a screen `screenWidth` pixels wide: 80 % of it, rounded like the conversions.
+int AreaScreenWidth(int screenWidth);
+
 // Height in screen pixels of the header (140 dots) or footer (50 dots) area for W.
 int AreaScreenHeight(int boardHeight, int w);
 

@@ -91,6 +91,13 @@ TFormHF::TFormHF(platform::Dialogs& dialogs, QWidget* parent)
     const hfedit::SectionTexts texts("FormHF");
     setFont(settings::ConfigFont());
     setWindowTitle(texts.Text("Caption"));
+    // Without a window manager there is no title bar to close the window with: the desktop's
+    // close keys (Ctrl+W) do it, through the same unsaved-changes question.
+    auto* closeKeys = new QAction(this);
+    closeKeys->setShortcuts(QKeySequence::Close);
+    closeKeys->setShortcutContext(Qt::WindowShortcut);
+    connect(closeKeys, &QAction::triggered, this, &QWidget::close);
+    addAction(closeKeys);
     setMouseTracking(true);
 
     ToolBar1 = new QToolBar(this);
@@ -188,7 +195,7 @@ TFormHF::~TFormHF() = default;
 void TFormHF::LayOut() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int screenWidth = screen != nullptr ? screen->geometry().width() : 1024;
-    m_w = screenWidth * 80 / 100;
+    m_w = hfdesigner::AreaScreenWidth(screenWidth);
     m_document.SetScreenWidth(m_w);
     const int headerHeight = hfdesigner::AreaScreenHeight(hfdesigner::kHeaderStripHeight, m_w);
     const int footerHeight = hfdesigner::AreaScreenHeight(hfdesigner::kFooterStripHeight, m_w);

@@ -364,6 +364,20 @@ TEST_F(Designer, TextDialogKeepsTextTheCharacterSetCanHold) {
     EXPECT_LT(headerMax, 4 * footerMax);
 }
 
+// Without a window manager there is no title bar: the close keys ask the same question.
+TEST_F(Designer, CtrlWClosesThroughTheUnsavedQuestion) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->ToolBtnLine->click();
+    dialogs.QueueAnswer(platform::Answer::Cancel);
+    QTest::keyClick(form.get(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(dialogs.Texts().back(), QStringLiteral("The header/footer has changed. Save it?"));
+    dialogs.QueueAnswer(platform::Answer::No);
+    QTest::keyClick(form.get(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(form->isVisible());
+}
+
 TEST_F(Designer, ClosingAChangedDocumentAsksAndTooLargeImagesAreRefused) {
     AddImage(641, 480);
     EXPECT_EQ(Doc().Count(), 0u);

@@ -32,6 +32,15 @@ TEST(Conversions, RoundHalvesToEvenBothWays) {
     }
 }
 
+TEST(Conversions, AreaWidthIsFourFifthsOfTheScreenRoundedHalfToEven) {
+    const struct {
+        int screen;
+        int w;
+    } cases[] = {{1024, 819},  {1366, 1093}, {1152, 922},   // 819.2, 1092.8, 921.6
+                 {1536, 1229}, {1920, 1536}, {1022, 818}};  // 1228.8, exact, 817.6
+    for (const auto& c : cases) EXPECT_EQ(AreaScreenWidth(c.screen), c.w) << c.screen;
+}
+
 TEST(Conversions, AreaHeightsFollowTheWidth) {
     EXPECT_EQ(AreaScreenHeight(140, 750), 70);
     EXPECT_EQ(AreaScreenHeight(50, 750), 25);
