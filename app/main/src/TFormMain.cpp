@@ -580,7 +580,18 @@ QString TFormMain::HelpPagePath(const QString& page) {
 void TFormMain::SpBtHelpClick() {
     const QString index = HelpPagePath(QStringLiteral("index.html"));
     if (index.isEmpty()) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(index));
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(index))) return;
+    // No browser took the page (none installed, or no desktop to ask): say where the help is,
+    // rather than leave the button looking dead.
+    const bool japanese = Text(Config().HelpLanguage) == QStringLiteral("JPN");
+    const QString text = japanese ? QStringLiteral(
+                                        "ヘルプを表示するブラウザを開けませんでした。ヘルプは次の"
+                                        "ファイルです:\n%1")
+                                  : QStringLiteral(
+                                        "No web browser could be opened to show the help. The help "
+                                        "is this file:\n%1");
+    m_dialogs.Message(text.arg(index), QCoreApplication::applicationName(),
+                      platform::Icon::Information, this);
 }
 
 void TFormMain::SpBtMinimumClick() {

@@ -123,6 +123,17 @@ TEST_F(MainWindow, BigButtonsWithoutABoardAskForTheCableAndSendNothing) {
     EXPECT_EQ(Idle::writes, 0);
 }
 
+// Help whose page no browser takes (the offscreen platform has none) says where the page is,
+// rather than leaving the button looking dead.
+TEST_F(MainWindow, HelpNamesItsPageWhenNoBrowserOpensIt) {
+    dialogs.Clear();
+    QTest::mouseClick(Main().SpBtHelp, Qt::LeftButton);
+    ASSERT_EQ(dialogs.Record().size(), 1u);
+    EXPECT_TRUE(dialogs.Record()[0].text.endsWith(QStringLiteral("/help/JPN/index.html")))
+        << dialogs.Record()[0].text.toStdString();
+    EXPECT_TRUE(dialogs.Record()[0].text.startsWith(QStringLiteral("ヘルプを表示する")));
+}
+
 TEST_F(MainWindow, TrayMenuWithoutABoardOffersTheModelSelection) {
     Main().PopupMenuOpening();
     EXPECT_FALSE(Main().PopList1->isEnabled()) << "show needs a board";
