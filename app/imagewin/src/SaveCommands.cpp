@@ -253,9 +253,15 @@ void SaveCommands::Print1Click() {
     }
     const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
     if (printers.isEmpty()) {
-        // The board's own words for an empty printer list, with what it means.
-        m_dialogs.Message(QStringLiteral("列挙エラー\nNo printer is set up on this computer."),
-                          QString(), platform::Icon::None, &m_window);
+        // The board's own words for an empty printer list, with what it means, in the language
+        // of the interface.
+        const bool japanese = Text(Config().HelpLanguage) == QStringLiteral("JPN");
+        m_dialogs.Message(
+            japanese ? QStringLiteral("列挙エラー\nこのコンピューターにはプリンターが設定されて"
+                                      "いません。")
+                     : QStringLiteral("Printer enumeration error\nNo printer is set up on this "
+                                      "computer."),
+            QString(), platform::Icon::None, &m_window);
         return;
     }
     QPrinterInfo chosen = QPrinterInfo::defaultPrinter();

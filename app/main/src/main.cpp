@@ -11,12 +11,14 @@
 #include "device/AppEvent.h"
 #include "main/ApplicationWindows.h"
 #include "main/InstanceMessages.h"
+#include "main/QtTranslations.h"
 #include "main/StartupChoices.h"
 #include "main/TovelTransport.h"
 #include "platform/QtDialogs.h"
 #include "platform/SingleInstanceChannel.h"
 #include "platform/SleepWatcher.h"
 #include "settings/AppConfig.h"
+#include "settings/ConfigText.h"
 
 namespace {
 
@@ -69,6 +71,7 @@ int main(int argc, char* argv[]) {
 
     try {
         settings::LoadAppConfig();
+        main::InstallQtTranslations(settings::Text(settings::Config().HelpLanguage));
         platform::QtDialogs dialogs;
         main::ApplicationWindows windows(main::TovelTransport(), dialogs);
         main::TFormMain& panel = windows.Main();

@@ -209,7 +209,9 @@ TEST_F(SavingTest, AFailedWriteShowsTheErrorAndKeepsTheImageUnsaved) {
 TEST_F(SavingTest, PrintWithoutAPrinterSaysSoAndPrintsNothing) {
     window->Print1->trigger();
     ASSERT_EQ(dialogs.Texts().size(), 1u);
-    EXPECT_TRUE(dialogs.Texts()[0].startsWith(QStringLiteral("列挙エラー")));
+    // The English interface says it in English only.
+    EXPECT_EQ(dialogs.Texts()[0],
+              QStringLiteral("Printer enumeration error\nNo printer is set up on this computer."));
     for (const auto& shown : dialogs.Record()) EXPECT_NE(shown.kind, Kind::Print);
 }
 

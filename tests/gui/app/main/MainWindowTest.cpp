@@ -17,6 +17,7 @@
 #include "GuiFixture.h"
 #include "device/AppEvent.h"
 #include "main/InstanceMessages.h"
+#include "main/QtTranslations.h"
 #include "platform/SingleInstanceChannel.h"
 #include "settings/RadioGroup.h"
 
@@ -132,6 +133,16 @@ TEST_F(MainWindow, HelpNamesItsPageWhenNoBrowserOpensIt) {
     EXPECT_TRUE(dialogs.Record()[0].text.endsWith(QStringLiteral("/help/JPN/index.html")))
         << dialogs.Record()[0].text.toStdString();
     EXPECT_TRUE(dialogs.Record()[0].text.startsWith(QStringLiteral("ヘルプを表示する")));
+}
+
+// Qt's own dialogs speak the interface's language: Japanese texts bring Qt's Japanese.
+TEST(QtTranslations, JapaneseReplacesQtsEnglishAndEnglishPutsItBack) {
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    ASSERT_EQ(cancel(), QStringLiteral("Cancel"));
+    ASSERT_TRUE(deskmate::main::InstallQtTranslations(QStringLiteral("JPN")));
+    EXPECT_EQ(cancel(), QStringLiteral("キャンセル"));
+    EXPECT_TRUE(deskmate::main::InstallQtTranslations(QStringLiteral("ENG")));
+    EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
 }
 
 TEST_F(MainWindow, TrayMenuWithoutABoardOffersTheModelSelection) {
