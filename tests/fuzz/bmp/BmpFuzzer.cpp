@@ -49,11 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Small bounds, so that the fuzzer reaches the pixel loops of every depth within its memory.
     const deskmate::imaging::DibBounds bounds{4096, 1 << 20};
     std::string dibError;
-    const QImage dib = deskmate::imaging::DecodeDib(input, bounds, dibError);
-    if (dib.isNull() == dibError.empty()) std::abort();
-    if (!dib.isNull()) {
-        if (std::int64_t{dib.width()} * dib.height() > bounds.maxPixels) std::abort();
-        volatile QRgb sink = dib.pixel(dib.width() - 1, dib.height() - 1);
+    const QImage bare = deskmate::imaging::DecodeDib(input, bounds, dibError);
+    if (bare.isNull() == dibError.empty()) std::abort();
+    if (!bare.isNull()) {
+        if (std::int64_t{bare.width()} * bare.height() > bounds.maxPixels) std::abort();
+        volatile QRgb sink = bare.pixel(bare.width() - 1, bare.height() - 1);
         (void)sink;
     }
 

@@ -126,12 +126,12 @@ std::vector<std::uint8_t> Bitmap(const Form& f) {
 
 // The same bitmap as a BMP file image, its rows where the file header says.
 std::vector<std::uint8_t> FileImage(const std::vector<std::uint8_t>& dib, std::size_t rowsAt) {
-    std::vector<std::uint8_t> file(14, 0);
+    std::vector<std::uint8_t> file(14 + dib.size(), 0);
     file[0] = 'B';
     file[1] = 'M';
-    Put(file, 2, std::uint32_t(14 + dib.size()), 4);
+    Put(file, 2, std::uint32_t(file.size()), 4);
     Put(file, 10, std::uint32_t(14 + rowsAt), 4);
-    file.insert(file.end(), dib.begin(), dib.end());
+    std::copy(dib.begin(), dib.end(), file.begin() + 14);
     return file;
 }
 
