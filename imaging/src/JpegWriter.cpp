@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "imaging/ReplacingFile.h"
+#include "UserFilePath.h"
 #include "imaging/Rgb24.h"
+#include "platform/FileWriter.h"
 
 namespace deskmate::imaging {
 
@@ -94,11 +95,13 @@ std::vector<std::uint8_t> EncodeJpeg(const QImage& image) {
 bool WriteJpeg(const QString& path, const QImage& image, QString* error) {
     if (image.isNull()) return false;
     const QImage rgb = image.format() == QImage::Format_RGB888 ? image : ToRgb24(image);
-    ReplacingFile file(path);
+    platform::FileWriter file(UserFilePath(path));
+    std::FILE* stream = file.Open() ? file.Stream() : nullptr;
     const bool written =
-        file.Open() && Compress(rgb, {file.Stream(), nullptr, nullptr}) && file.Commit();
+        stream != nullptr && Compress(rgb, {stream, nullptr, nullptr}) && file.Commit();
     if (!written && error) {
-        *error = file.Error().isEmpty() ? QStringLiteral("the JPEG encoder failed") : file.Error();
+        *error = file.Reason().empty() ? QStringLiteral("the JPEG encoder failed")
+                                       : QString::fromLocal8Bit(file.Reason());
     }
     return written;
 }

@@ -2,13 +2,14 @@
 
 #include <hpdf.h>
 
-#include <QFile>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "imaging/ReplacingFile.h"
+#include "UserFilePath.h"
 #include "imaging/Rgb24.h"
+#include "platform/FileWriter.h"
 
 namespace deskmate::imaging {
 
@@ -93,20 +94,31 @@ WriteResult WritePdf(const QString& path, const QImage& image, const PdfWriteOpt
                         static_cast<HPDF_REAL>(layout.y), static_cast<HPDF_REAL>(layout.width),
                         static_cast<HPDF_REAL>(layout.height));
     if (state.failed) return WriteResult::Failed;
-    ReplacingFile file(path);
-    if (!file.Open()) {
-        if (error) *error = file.Error();
-        return WriteResult::Failed;
-    }
-    const QString temporary = file.TemporaryPath();
-    if (HPDF_SaveToFile(doc.get(), QFile::encodeName(temporary).constData()) != HPDF_OK ||
-        state.failed) {
+    // libharu builds the file in its memory stream; it is handed to the writer in pieces.
+    if (HPDF_SaveToStream(doc.get()) != HPDF_OK || state.failed) {
         if (error) *error = QStringLiteral("the PDF could not be written");
         return WriteResult::Failed;
     }
+    platform::FileWriter file(UserFilePath(path));
+    if (!file.Open()) {
+        if (error) *error = QString::fromLocal8Bit(file.Reason());
+        return WriteResult::Failed;
+    }
+    // Exactly the stream's size is read: a read at its end counts as a library error.
+    std::vector<HPDF_BYTE> chunk(64 * 1024);
+    for (HPDF_UINT32 left = HPDF_GetStreamSize(doc.get()); left > 0;) {
+        HPDF_UINT32 size = std::min<HPDF_UINT32>(left, static_cast<HPDF_UINT32>(chunk.size()));
+        if (HPDF_ReadFromStream(doc.get(), chunk.data(), &size) != HPDF_OK || size == 0 ||
+            state.failed) {
+            if (error) *error = QStringLiteral("the PDF could not be written");
+            return WriteResult::Failed;
+        }
+        if (!file.Write({reinterpret_cast<const char*>(chunk.data()), size})) break;
+        left -= size;
+    }
     doc.reset();
     if (!file.Commit()) {
-        if (error) *error = file.Error();
+        if (error) *error = QString::fromLocal8Bit(file.Reason());
         return WriteResult::Failed;
     }
     return WriteResult::Written;

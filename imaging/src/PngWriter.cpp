@@ -4,8 +4,9 @@
 
 #include <csetjmp>
 
-#include "imaging/ReplacingFile.h"
+#include "UserFilePath.h"
 #include "imaging/Rgb24.h"
+#include "platform/FileWriter.h"
 
 namespace deskmate::imaging {
 
@@ -67,11 +68,12 @@ bool WritePng(const QString& path, const QImage& image, QString* error) {
     if (image.isNull()) return false;
     const QImage rgb = image.format() == QImage::Format_RGB888 ? image : ToRgb24(image);
     std::vector<png_bytep> rows = RowsOf(rgb);
-    ReplacingFile file(path);
-    const bool written =
-        file.Open() && Compress(rgb, rows, file.Stream(), nullptr) && file.Commit();
+    platform::FileWriter file(UserFilePath(path));
+    std::FILE* stream = file.Open() ? file.Stream() : nullptr;
+    const bool written = stream != nullptr && Compress(rgb, rows, stream, nullptr) && file.Commit();
     if (!written && error) {
-        *error = file.Error().isEmpty() ? QStringLiteral("the PNG encoder failed") : file.Error();
+        *error = file.Reason().empty() ? QStringLiteral("the PNG encoder failed")
+                                       : QString::fromLocal8Bit(file.Reason());
     }
     return written;
 }

@@ -12,6 +12,7 @@
 #include "hfdesigner/HfTypes.h"
 #include "hfdesigner/ItemRecord.h"
 #include "hfdesigner/THeaderParam.h"
+#include "imaging/PngWriter.h"
 
 using namespace deskmate::hfdesigner;
 
@@ -174,7 +175,7 @@ int Render(const char* path, const char* outPath) {
     QImage image(kStripWidth, kHeaderStripHeight + kFooterStripHeight, QImage::Format_RGB32);
     DecodeBlock(data, f.headerOffset, image, 0, kHeaderStripHeight);
     DecodeBlock(data, f.footerOffset, image, kHeaderStripHeight, kFooterStripHeight);
-    if (!image.save(QString::fromLocal8Bit(outPath), "PNG")) {
+    if (!deskmate::imaging::WritePng(QString::fromLocal8Bit(outPath), image)) {
         std::fprintf(stderr, "hfdtool: cannot write %s\n", outPath);
         return 1;
     }

@@ -1,15 +1,16 @@
 #include "hfdesigner/HfdFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <climits>
+#include <string_view>
 
 #include "hfdesigner/Conversions.h"
 #include "hfdesigner/DateSample.h"
 #include "hfdesigner/ItemRecord.h"
 #include "hfdesigner/StripRenderer.h"
 #include "hfdesigner/THeaderParam.h"
+#include "platform/FileWriter.h"
 
 namespace deskmate::hfdesigner {
 namespace {
@@ -69,20 +70,16 @@ std::vector<std::uint8_t> BuildHfdFile(HfDocument& document) {
 HfdResult WriteHfdFile(HfDocument& document, const QString& path) {
     const std::vector<std::uint8_t> bytes = BuildHfdFile(document);
     HfdResult result;
-    QSaveFile file(path);
-    // A file we may write in a folder we may not: write it in place rather than fail.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
+    platform::FileWriter file(std::filesystem::path(QFile::encodeName(path).toStdString()));
+    if (!file.Open()) {
         result.ok = false;
-        result.error = "Cannot create file \"" + path.toStdString() + "\". " +
-                       file.errorString().toStdString();
+        result.error = "Cannot create file \"" + path.toStdString() + "\". " + file.Reason();
         return result;
     }
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size || !file.commit()) {
+    const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!file.Write(contents) || !file.Commit()) {
         result.ok = false;
-        result.error =
-            "Cannot write file \"" + path.toStdString() + "\". " + file.errorString().toStdString();
+        result.error = "Cannot write file \"" + path.toStdString() + "\". " + file.Reason();
     }
     return result;
 }

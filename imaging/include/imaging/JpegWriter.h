@@ -16,7 +16,7 @@ inline constexpr int kJpegQuality = 75;
 // Empty when the image is null or the encoder failed.
 std::vector<std::uint8_t> EncodeJpeg(const QImage& image);
 
-// EncodeJpeg written to `path` through a ReplacingFile. False with `error` set on failure.
+// EncodeJpeg written to `path` through platform::FileWriter. False with `error` set on failure.
 bool WriteJpeg(const QString& path, const QImage& image, QString* error = nullptr);
 
 }  // namespace deskmate::imaging

@@ -38,8 +38,8 @@ struct PdfWriteOptions {
     std::function<void(unsigned long errorNo, unsigned long detailNo)> libraryError;
 };
 
-// Writes `image` as a one-page PDF to `path` through a ReplacingFile. Failed also covers a file
-// that could not be written (`error` then holds the system's reason).
+// Writes `image` as a one-page PDF to `path` through platform::FileWriter. Failed also covers a
+// file that could not be written (`error` then holds the system's reason).
 WriteResult WritePdf(const QString& path, const QImage& image, const PdfWriteOptions& options,
                      QString* error = nullptr);
 

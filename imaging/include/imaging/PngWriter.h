@@ -12,7 +12,7 @@ namespace deskmate::imaging {
 // The PNG file bytes of `image` (any depth; converted to 24-bit first). Empty on failure.
 std::vector<std::uint8_t> EncodePng(const QImage& image);
 
-// EncodePng written to `path` through a ReplacingFile. False with `error` set on failure.
+// EncodePng written to `path` through platform::FileWriter. False with `error` set on failure.
 bool WritePng(const QString& path, const QImage& image, QString* error = nullptr);
 
 }  // namespace deskmate::imaging

@@ -1,6 +1,7 @@
 #include "platform/FileWriter.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -46,51 +48,199 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// A hidden name beside the target that says whose temporary it is.
+std::string TemporaryName(const std::filesystem::path& target) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::string name = "." + target.filename().string() + ".";
+    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    return name;
+}
+
+// The errors with which a kernel or a file system says it has no unnamed files (an old kernel
+// takes the flag for O_DIRECTORY and refuses to open the folder for writing).
+bool NoUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
 }  // namespace
 
-std::string ReplaceFileContents(const std::filesystem::path& requested, std::string_view bytes) {
+FileWriter::FileWriter(std::filesystem::path target) : m_target(std::move(target)) {}
+
+FileWriter::~FileWriter() {
+    if (!m_committed) Discard();
+}
+
+bool FileWriter::Fail(const std::filesystem::path& subject, const char* doing, int error) {
+    if (m_errno == 0) {
+        m_errno = error != 0 ? error : EIO;
+        m_error = Describe(subject, doing, m_errno);
+    }
+    // A named temporary goes at once, not when the writer does: the caller may report the
+    // failure, or wait for the user, before it lets the writer go.
+    if (!m_committed && !m_named.empty()) {
+        ::unlink(m_named.c_str());
+        m_named.clear();
+    }
+    return false;
+}
+
+std::string FileWriter::Reason() const {
+    return m_errno == 0 ? std::string() : std::string(std::strerror(m_errno));
+}
+
+void FileWriter::Discard() {
+    if (m_stream != nullptr) std::fclose(m_stream);
+    m_stream = nullptr;
+    // An unnamed file goes with its last descriptor.
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    if (!m_named.empty()) ::unlink(m_named.c_str());
+    m_named.clear();
+}
+
+bool FileWriter::Open() {
+    if (m_fd >= 0 || m_errno != 0) return false;
     std::error_code ec;
-    std::filesystem::path path = requested;
-    if (std::filesystem::is_symlink(path, ec)) {
-        path = std::filesystem::weakly_canonical(path, ec);
-        if (ec) return Describe(requested, "resolve", ec.value());
+    const std::filesystem::path requested = m_target;
+    if (std::filesystem::is_symlink(m_target, ec)) {
+        m_target = std::filesystem::weakly_canonical(m_target, ec);
+        if (ec) return Fail(requested, "resolve", ec.value());
     }
 
     mode_t mode = 0;
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        if (!S_ISREG(info.st_mode)) return Describe(path, "write", EISDIR);
-        if (::access(path.c_str(), W_OK) != 0) return Describe(path, "write", errno);
+    if (::stat(m_target.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) return Fail(m_target, "write", EISDIR);
+        // The rename would replace a file its owner made read-only: refuse as a write would.
+        if (::access(m_target.c_str(), W_OK) != 0) return Fail(m_target, "write", errno);
         mode = info.st_mode & 07777;
     } else if (errno == ENOENT) {
         mode = NewFileMode();
     } else {
-        return Describe(path, "write", errno);
+        return Fail(m_target, "write", errno);
     }
 
     // Always beside the file and renamed over it: a full disk or a crash never leaves it empty
-    // or half written, even a new one. A folder that takes no new file cannot be written safely.
-    const std::filesystem::path folder =
-        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return Describe(path, "create a file beside", errno);
-    int error = WriteAll(fd, bytes);
-    if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        return Describe(path, "write", error);
+    // or half written, even a new one, and the rename never crosses a file system.
+    m_folder = m_target.has_parent_path() ? m_target.parent_path() : std::filesystem::path(".");
+    m_fd = ::open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    m_unnamed = m_fd >= 0;
+    if (m_fd < 0 && NoUnnamedFiles(errno)) {
+        std::string name = (m_folder / ("." + m_target.filename().string() + ".XXXXXX")).string();
+        // mkostemp replaces the X's and creates the file exclusively.
+        m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (m_fd >= 0) m_named = name;
     }
+    if (m_fd < 0) return Fail(m_target, "create a file beside", errno);
+    // The bits are set before any byte is written, so the file never shows other bits under a
+    // name, not even the temporary's. A file system without owner bits (a stick's FAT) refuses
+    // any other than its mount's: the file then has those, as every file there has.
+    if (::fchmod(m_fd, mode) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
+        Fail(m_target, "write", errno);
+        Discard();
+        return false;
+    }
+    return true;
+}
+
+bool FileWriter::Write(std::string_view bytes) {
+    if (m_fd < 0 || m_errno != 0) return false;
+    if (m_stream != nullptr) {
+        errno = 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), m_stream) != bytes.size()) {
+            return Fail(m_target, "write", errno);
+        }
+        return true;
+    }
+    const int error = WriteAll(m_fd, bytes);
+    return error == 0 || Fail(m_target, "write", error);
+}
+
+std::FILE* FileWriter::Stream() {
+    if (m_stream != nullptr || m_fd < 0 || m_errno != 0) return m_stream;
+    // A second descriptor for the stream: closing the stream at commit must leave the one the
+    // sync and the link need.
+    const int copy = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        Fail(m_target, "write", errno);
+        return nullptr;
+    }
+    m_stream = ::fdopen(copy, "wb");
+    if (m_stream == nullptr) {
+        Fail(m_target, "write", errno);
+        ::close(copy);
+    }
+    return m_stream;
+}
+
+bool FileWriter::LinkUnnamed() {
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path name = m_folder / TemporaryName(m_target);
+        // Through /proc, as linking the descriptor itself (AT_EMPTY_PATH) needs a privilege;
+        // that form is the fallback for a system without /proc.
+        int error = 0;
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            error = errno;
+            if (error == ENOENT && ::linkat(m_fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
+                error = 0;
+            }
+        }
+        if (error == 0) {
+            m_named = name;
+            return true;
+        }
+        if (error != EEXIST) return Fail(m_target, "write", error);
+    }
+    return Fail(m_target, "write", EEXIST);
+}
+
+bool FileWriter::Commit() {
+    if (m_fd < 0 || m_errno != 0 || m_committed) return false;
+    if (m_stream != nullptr) {
+        errno = 0;
+        const bool failed = std::fflush(m_stream) != 0 || std::ferror(m_stream) != 0;
+        const int writeError = errno;
+        const bool closed = std::fclose(m_stream) == 0;
+        const int closeError = errno;
+        m_stream = nullptr;
+        if (failed || !closed) {
+            Fail(m_target, "write", failed ? writeError : closeError);
+            Discard();
+            return false;
+        }
+    }
+    // On disk before it has the target's name: a crash after the rename must find the new
+    // contents, not an empty file.
+    bool ok = ::fsync(m_fd) == 0 || Fail(m_target, "write", errno);
+    if (ok && m_unnamed) ok = LinkUnnamed();
+    if (ok) {
+        const int closed = ::close(m_fd);
+        m_fd = -1;
+        if (closed != 0) ok = Fail(m_target, "write", errno);
+    }
+    if (ok && ::rename(m_named.c_str(), m_target.c_str()) != 0) ok = Fail(m_target, "write", errno);
+    if (!ok) {
+        Discard();
+        return false;
+    }
+    m_named.clear();
+    m_committed = true;
     // The rename lives in the folder: until the folder is on disk, a crash may bring back the
     // old file, or none at all for a new one.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return Describe(folder, "sync", errno);
-    error = ::fsync(dir) == 0 ? 0 : errno;
+    const int dir = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return Fail(m_folder, "sync", errno);
+    const bool synced = ::fsync(dir) == 0 || Fail(m_folder, "sync", errno);
     ::close(dir);
-    return error == 0 ? std::string() : Describe(folder, "sync", error);
+    return synced;
+}
+
+std::string ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes) {
+    FileWriter file(path);
+    if (file.Open() && file.Write(bytes) && file.Commit()) return {};
+    return file.Error();
 }
 
 }  // namespace deskmate::platform

@@ -1,6 +1,7 @@
-// libFuzzer entry for both BMP decoders. Any bytes must decode to a bounded image or to a
-// reason; an image decoded by the pictures' codec must survive its own encode and decode; the
-// data sources' reader gets the bytes as a file, as it reads them.
+// libFuzzer entry for the BMP decoders. Any bytes must decode to a bounded image or to a
+// reason, taken as a file image and as a bare bitmap by the one bitmap decoder; an image decoded
+// by the pictures' codec must survive its own encode and decode; the data sources' reader gets
+// the bytes as a file, as it reads them.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "hfdesigner/BmpCodec.h"
 #include "hfdesigner/HfTypes.h"
+#include "imaging/DibDecoder.h"
 #include "twain/BmpFile.h"
 
 namespace {
@@ -42,6 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QImage back =
             deskmate::hfdesigner::DecodeBmp(deskmate::hfdesigner::EncodeBmp(image), again);
         if (back != image.convertToFormat(QImage::Format_RGB32)) std::abort();
+    }
+
+    // Small bounds, so that the fuzzer reaches the pixel loops of every depth within its memory.
+    const deskmate::imaging::DibBounds bounds{4096, 1 << 20};
+    std::string dibError;
+    const QImage bare = deskmate::imaging::DecodeDib(input, bounds, dibError);
+    if (bare.isNull() == dibError.empty()) std::abort();
+    if (!bare.isNull()) {
+        if (std::int64_t{bare.width()} * bare.height() > bounds.maxPixels) std::abort();
+        volatile QRgb sink = bare.pixel(bare.width() - 1, bare.height() - 1);
+        (void)sink;
     }
 
     std::ofstream(ScratchFile(), std::ios::binary | std::ios::trunc)

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
+#include "platform/FileWriter.h"
 #include "twain/Palette.h"
 
 namespace deskmate::twain {
@@ -39,22 +41,22 @@ bool WriteBmpFile(const DibImage& image, const std::string& path) {
     if (image.Empty()) {
         return false;
     }
-    std::FILE* raw = std::fopen(path.c_str(), "wb");
-    if (raw == nullptr) {
-        return false;
-    }
-    File file(raw);
+    // The application names the file, and may keep it: written as every file a user keeps is.
+    platform::FileWriter file(path);
     std::uint8_t header[kBmpFileHeaderSize] = {'B', 'M'};
     Put32(header + 2, static_cast<std::uint32_t>(image.BlockSize() + kBmpFileHeaderSize));
     Put16(header + 6, 0);
     Put16(header + 8, 0);
     Put32(header + 10, kBmpPixelOffset);
-    bool ok = std::fwrite(header, 1, sizeof header, file.get()) == sizeof header &&
-              std::fwrite(image.Block(), 1, kDibHeaderSize, file.get()) == kDibHeaderSize;
+    auto bytes = [](const void* at, std::size_t size) {
+        return std::string_view(static_cast<const char*>(at), size);
+    };
+    bool ok = file.Open() && file.Write(bytes(header, sizeof header)) &&
+              file.Write(bytes(image.Block(), kDibHeaderSize));
     for (std::uint32_t row = image.Height(); ok && row-- > 0;) {
-        ok = std::fwrite(image.Row(row), 1, image.Stride(), file.get()) == image.Stride();
+        ok = file.Write(bytes(image.Row(row), image.Stride()));
     }
-    return std::fclose(file.release()) == 0 && ok;
+    return ok && file.Commit();
 }
 
 DibImage ReadBmpFile(const std::string& path, std::string& error) {

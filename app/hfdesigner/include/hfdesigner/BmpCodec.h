@@ -9,10 +9,8 @@
 
 namespace deskmate::hfdesigner {
 
-// Decodes an uncompressed BMP file image (core, info, V4 and V5 headers; 1, 4, 8, 16, 24 and
-// 32 bits per pixel; bit fields for 16 and 32). Every size in the headers is checked against
-// `data` and kMaxPicturePixels before anything is allocated or read. Returns an RGB32 image, or a
-// null image with `error` set.
+// Decodes a BMP file image through imaging::DecodeBmpFile, bounded by kMaxPicturePixels.
+// Returns an RGB32 image, or a null image with `error` set.
 QImage DecodeBmp(std::span<const std::uint8_t> data, std::string& error);
 
 // Encodes `image` as a 24-bit bottom-up BMP file image (alpha is dropped). A null image gives

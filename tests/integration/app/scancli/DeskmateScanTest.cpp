@@ -2,6 +2,7 @@
 // data sources, Tovel, and the board simulator of this test on a socket.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -160,6 +161,33 @@ TEST_F(DeskmateScanTest, FileThatCannotBeWrittenLeavesNothing) {
     EXPECT_EQ(QDir(out).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{"taken.png"});
     EXPECT_TRUE(QDir(out + "/taken.png").isEmpty());
+}
+
+TEST_F(DeskmateScanTest, SavedFileTakesTheUmaskOrKeepsTheReplacedFilesMode) {
+    Boot("R-30T");
+    // The program inherits the mask, as from a shell's `umask 022`.
+    const mode_t previous = ::umask(022);
+    const QString fresh = out + "/new.png";
+    const QString kept = out + "/kept.png";
+    QFile old(kept);
+    EXPECT_TRUE(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    old.close();
+    EXPECT_EQ(::chmod(QFile::encodeName(kept).constData(), 0664), 0);
+    const ScanRun first = Scan({"-q", "-o", fresh});
+    const ScanRun second = Scan({"-q", "-o", kept});
+    ::umask(previous);
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    auto modeOf = [](const QString& path) {
+        struct stat info {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(modeOf(fresh), 0644u);
+    EXPECT_EQ(modeOf(kept), 0664u);
+    EXPECT_FALSE(QImage(kept).isNull());
+    EXPECT_EQ(QDir(out).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+              (QStringList{"kept.png", "new.png"}));
 }
 
 TEST_F(DeskmateScanTest, CommandLineRefusals) {

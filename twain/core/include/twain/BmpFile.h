@@ -12,7 +12,8 @@ namespace deskmate::twain {
 inline constexpr std::size_t kBmpFileHeaderSize = 14;
 inline constexpr std::uint32_t kBmpPixelOffset = kBmpFileHeaderSize + kDibHeaderSize;  // 1078
 
-// Creates or truncates `path`. False when the file cannot be created or a write fails.
+// Creates or replaces `path`, whole or not at all (platform::FileWriter). False when the file
+// cannot be created or a write fails.
 bool WriteBmpFile(const DibImage& image, const std::string& path);
 
 // Reads an 8-bit, uncompressed, bottom-up BMP with a 40-byte header and 256 palette entries (the
