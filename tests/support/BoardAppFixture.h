@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "GuiFixture.h"
-#include "main/TovelTransport.h"
+#include "client/TovelTransport.h"
 #include "sim/BoardSimulator.h"
 
 namespace guifixture {
@@ -46,7 +46,7 @@ class WithBoard : public AppTest {
         std::string error;
         ASSERT_TRUE(board->Start(socket, &error)) << error;
         ::setenv("TOVEL_SIMULATOR", socket.c_str(), 1);
-        Start(main::TovelTransport());
+        Start(client::TovelTransport());
         if (expectPanel) {
             ASSERT_TRUE(WaitFor([&] { return Main().isVisible(); })) << "panel not shown";
             platform::PumpEvents();

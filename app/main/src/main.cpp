@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "client/TovelTransport.h"
 #include "device/AppEvent.h"
 #include "main/ApplicationWindows.h"
 #include "main/InstanceMessages.h"
 #include "main/StartupChoices.h"
-#include "main/TovelTransport.h"
 #include "platform/QtDialogs.h"
 #include "platform/SingleInstanceChannel.h"
 #include "platform/SleepWatcher.h"
@@ -70,7 +70,7 @@ int main(int argc, char* argv[]) {
     try {
         settings::LoadAppConfig();
         platform::QtDialogs dialogs;
-        main::ApplicationWindows windows(main::TovelTransport(), dialogs);
+        main::ApplicationWindows windows(client::TovelTransport(), dialogs);
         main::TFormMain& panel = windows.Main();
 
         main::RouteInstanceMessages(channel, panel);
