@@ -23,8 +23,8 @@
 #include <optional>
 #include <thread>
 
+#include "client/TovelTransport.h"
 #include "main/ApplicationWindows.h"
-#include "main/TovelTransport.h"
 #include "platform/EventLoopWaiter.h"
 #include "platform/ScriptedDialogs.h"
 #include "settings/AppConfig.h"
@@ -80,7 +80,7 @@ void ArrivalToPanel(benchmark::State& state, const char* model) {
 
     platform::ScriptedDialogs dialogs;
     {
-        main::ApplicationWindows windows(main::TovelTransport(), dialogs);
+        main::ApplicationWindows windows(client::TovelTransport(), dialogs);
         main::TFormMain& panel = windows.Main();
         panel.SetTrayProbe([] { return true; });
         panel.SetExitHandler([](int) {});

@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "protocol/Codes.h"
-#include "protocol/ImageReceiver.h"
 
 namespace deskmate::client {
 
@@ -17,20 +16,6 @@ BoardClient* g_bound = nullptr;
 // The client inside Send: progress runs on the writing thread while g_boundMutex may be held
 // by the listening thread, and needs no lock (the client is alive while it writes).
 thread_local BoardClient* t_writer = nullptr;
-
-constexpr std::size_t kMaxParams = protocol::kMaxInTransfer - protocol::kFrameOverhead - 1;
-
-bool CheckReceivedBytes(std::span<const std::uint8_t> transfer, protocol::PacketView* view) {
-    if (transfer.size() <= protocol::kFrameOverhead) return false;
-    if (protocol::PacketChecksum(transfer) != transfer[4]) return false;
-    const std::size_t n = protocol::ReadLe32(transfer.data());
-    const std::size_t available = transfer.size() - protocol::kFrameOverhead - 1;
-    const std::size_t count = std::min({available, n > 0 ? n - 1 : 0, kMaxParams});
-    view->length = static_cast<std::uint32_t>(n);
-    view->code = transfer[5];
-    view->params = transfer.subspan(protocol::kFrameOverhead + 1, count);
-    return true;
-}
 
 }  // namespace
 
@@ -130,9 +115,10 @@ BoardClient::SendResult BoardClient::WriteNow(std::span<const std::uint8_t> pack
 void BoardClient::Receive(std::span<const std::uint8_t> transfer) {
     if (m_events.TakeTransfer(transfer)) return;
     protocol::PacketView packet;
-    const bool good = m_rule == FrameRule::WholeTransfer
-                          ? protocol::CheckPacket(transfer, &packet) == protocol::PacketCheck::Good
-                          : CheckReceivedBytes(transfer, &packet);
+    const bool good =
+        m_rule == FrameRule::WholeTransfer
+            ? protocol::CheckPacket(transfer, &packet) == protocol::PacketCheck::Good
+            : protocol::CheckReceivedBytes(transfer, &packet) == protocol::PacketCheck::Good;
     if (good) {
         m_events.OnReply(packet, transfer);
     } else {

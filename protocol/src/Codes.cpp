@@ -1,9 +1,22 @@
 #include "protocol/Codes.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
 namespace deskmate::protocol {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 13> kNeverAskedCodes{3,  4,  5,  6,  7,  8, 9,
+                                                        25, 27, 30, 31, 32, 38};
+
+}  // namespace
+
+bool IsNeverAskedCode(std::uint8_t code) {
+    return std::find(kNeverAskedCodes.begin(), kNeverAskedCodes.end(), code) !=
+           kNeverAskedCodes.end();
+}
 
 const char* CodeName(std::uint8_t code) {
     switch (static_cast<Code>(code)) {

@@ -29,17 +29,25 @@ void BuildImageHeader(std::uint16_t height, std::uint16_t width, std::uint8_t co
     out[4] = static_cast<std::uint8_t>(headerSum + imageSum);
 }
 
+std::optional<ImageHeader> DecodeImageHeader(std::span<const std::uint8_t> transfer) {
+    const std::optional<FrameHead> head = ReadFrameHead(transfer);
+    if (!head || head->code != ToByte(Code::SendImage) || transfer.size() < kImageHeaderSize) {
+        return std::nullopt;
+    }
+    ImageHeader header;
+    header.length = head->length;
+    header.checksum = head->checksum;
+    header.height = ReadLe16(transfer.data() + 6);
+    header.width = ReadLe16(transfer.data() + 8);
+    header.colorFlag = transfer[10];
+    return header;
+}
+
 ImageReceiver::Status ImageReceiver::Begin(std::span<const std::uint8_t> transfer) {
     Reset();
-    if (transfer.size() < kImageHeaderSize || transfer[5] != ToByte(Code::SendImage) ||
-        ReadLe32(transfer.data()) < 6) {
-        return m_status = Status::BadHeader;
-    }
-    m_header.length = ReadLe32(transfer.data());
-    m_header.checksum = transfer[4];
-    m_header.height = ReadLe16(transfer.data() + 6);
-    m_header.width = ReadLe16(transfer.data() + 8);
-    m_header.colorFlag = transfer[10];
+    const std::optional<ImageHeader> header = DecodeImageHeader(transfer);
+    if (!header || !header->LengthValid()) return m_status = Status::BadHeader;
+    m_header = *header;
     if (BufferBytesNeeded() > m_buffer.size()) return m_status = Status::TooLarge;
 
     m_runningSum = SumBytes(transfer.subspan(5, kImageHeaderSize - 5), SumBytes(transfer.first(4)));

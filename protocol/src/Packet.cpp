@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "protocol/ByteSum.h"
+#include "protocol/ImageReceiver.h"
 
 namespace deskmate::protocol {
 
@@ -59,16 +60,41 @@ std::vector<std::uint8_t> BuildDateTimeCommand(int year, int month, int day, int
     return BuildPacket(ToByte(Code::DateTime), params);
 }
 
+std::optional<FrameHead> ReadFrameHead(std::span<const std::uint8_t> transfer) {
+    if (transfer.size() < kFrameHeadSize) return std::nullopt;
+    return FrameHead{ReadLe32(transfer.data()), transfer[4], transfer[5]};
+}
+
+std::uint64_t PacketSizeFromLengthField(std::span<const std::uint8_t, kLengthFieldSize> field) {
+    return std::uint64_t{ReadLe32(field.data())} + kFrameOverhead;
+}
+
 PacketCheck CheckPacket(std::span<const std::uint8_t> transfer, PacketView* view) {
-    if (transfer.size() < kFrameOverhead + 1) return PacketCheck::TooShort;
-    const std::uint32_t n = ReadLe32(transfer.data());
+    const std::optional<FrameHead> head = ReadFrameHead(transfer);
+    if (!head) return PacketCheck::TooShort;
     // Compare in 64 bits: a hostile N near 2^32 must not wrap around to the transfer size.
-    if (std::uint64_t{n} + kFrameOverhead != transfer.size()) return PacketCheck::LengthMismatch;
-    if (PacketChecksum(transfer) != transfer[4]) return PacketCheck::BadChecksum;
+    if (std::uint64_t{head->length} + kFrameOverhead != transfer.size())
+        return PacketCheck::LengthMismatch;
+    if (PacketChecksum(transfer) != head->checksum) return PacketCheck::BadChecksum;
     if (view) {
-        view->length = n;
-        view->code = transfer[5];
-        view->params = transfer.subspan(6);
+        view->length = head->length;
+        view->code = head->code;
+        view->params = transfer.subspan(kFrameHeadSize);
+    }
+    return PacketCheck::Good;
+}
+
+PacketCheck CheckReceivedBytes(std::span<const std::uint8_t> transfer, PacketView* view) {
+    const std::optional<FrameHead> head = ReadFrameHead(transfer);
+    if (!head) return PacketCheck::TooShort;
+    if (PacketChecksum(transfer) != head->checksum) return PacketCheck::BadChecksum;
+    if (view) {
+        constexpr std::size_t kMaxParams = kMaxInTransfer - kFrameHeadSize;
+        const std::size_t claimed = head->length > 0 ? head->length - 1 : 0;
+        const std::size_t count = std::min({transfer.size() - kFrameHeadSize, claimed, kMaxParams});
+        view->length = head->length;
+        view->code = head->code;
+        view->params = transfer.subspan(kFrameHeadSize, count);
     }
     return PacketCheck::Good;
 }

@@ -42,11 +42,6 @@ protocol::ModelFamily FamilyOf(const std::string& name, std::uint8_t modelCode) 
     return protocol::ModelFamily::R30;
 }
 
-std::uint32_t LengthField(std::span<const std::uint8_t> transfer) {
-    return std::uint32_t{transfer[0]} | std::uint32_t{transfer[1]} << 8 |
-           std::uint32_t{transfer[2]} << 16 | std::uint32_t{transfer[3]} << 24;
-}
-
 }  // namespace
 
 int BoardScanner::ListenQuietly() {
@@ -469,17 +464,15 @@ bool BoardScanner::TakeTransfer(std::span<const std::uint8_t> transfer) {
         Wake();
         return true;
     }
-    if (!m_imageExpected || transfer.size() < protocol::kImageHeaderSize ||
-        transfer[5] != protocol::ToByte(Code::SendImage))
-        return false;
+    if (!m_imageExpected) return false;
+    const std::optional<protocol::ImageHeader> header = protocol::DecodeImageHeader(transfer);
+    if (!header) return false;
     m_imageExpected = false;
     m_lastTransfer = Clock::now();
-    const std::uint32_t length = LengthField(transfer);
-    const std::uint32_t bytes = length >= 6 ? length - 6 : 0;
-    const auto geometry = GeometryOf(
-        m_identity.family == protocol::ModelFamily::V8, m_identity.info.RotatedLayout(),
-        static_cast<std::uint16_t>(transfer[6] | transfer[7] << 8),
-        static_cast<std::uint16_t>(transfer[8] | transfer[9] << 8), transfer[10] == 1, bytes);
+    const std::uint32_t bytes = header->ImageBytes();
+    const auto geometry =
+        GeometryOf(m_identity.family == protocol::ModelFamily::V8, m_identity.info.RotatedLayout(),
+                   header->height, header->width, header->IsColor(), bytes);
     if (!geometry || bytes > kMaxImageBytes) {
         m_imageStatus = protocol::ImageReceiver::Status::BadHeader;
         Wake();

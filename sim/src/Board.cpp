@@ -294,8 +294,9 @@ BoardImage Board::Image() {
 
 std::vector<Outgoing> Board::Receive(std::span<const std::uint8_t> packet, Clock::time_point now) {
     Advance(now);
-    const std::uint8_t code = packet[5];
-    const auto params = packet.subspan(6);
+    // The simulator hands over only packets that passed the check.
+    const std::uint8_t code = protocol::ReadFrameHead(packet)->code;
+    const auto params = packet.subspan(protocol::kFrameHeadSize);
     std::vector<Outgoing> replies =
         m_updateMode ? AnswerUpdateMode(code, params, now) : Answer(code, params, now);
     ApplyFaults(code, replies);

@@ -284,7 +284,8 @@ void BoardSimulator::Run() {
                       bool good) {
         PacketRecord r;
         r.direction = direction;
-        r.code = bytes.size() > 5 ? bytes[5] : 0;
+        const std::optional<protocol::FrameHead> head = protocol::ReadFrameHead(bytes);
+        r.code = head ? head->code : 0;
         r.bytes.assign(bytes.begin(), bytes.end());
         r.totalBytes = total;
         r.good = good;
@@ -343,7 +344,7 @@ void BoardSimulator::Run() {
         record(Direction::HostToBoard, packet, packet.size(), good);
         if (!good) return;  // a board ignores a command it cannot trust
         std::lock_guard lock(m_mutex);
-        if (m_stopReadingAfter && packet[5] == *m_stopReadingAfter) {
+        if (m_stopReadingAfter && protocol::ReadFrameHead(packet)->code == *m_stopReadingAfter) {
             m_stopReading = true;
             m_stopReadingAfter.reset();
         }

@@ -1,5 +1,6 @@
 #include "sim/PacketLog.h"
 
+#include <optional>
 #include <span>
 #include <sstream>
 
@@ -29,16 +30,16 @@ std::string DescribePacket(const PacketRecord& r, PacketDetail detail) {
     std::ostringstream line;
     line << (r.direction == Direction::HostToBoard ? "-> " : "<- ") << protocol::CodeName(r.code);
     const std::span<const std::uint8_t> bytes(r.bytes);
-    if (r.code == protocol::ToByte(protocol::Code::SendImage) &&
-        r.direction == Direction::BoardToHost && bytes.size() >= protocol::kImageHeaderSize) {
-        line << " height " << protocol::ReadLe16(&bytes[6]) << " width "
-             << protocol::ReadLe16(&bytes[8]) << (bytes[10] == 1 ? " colour" : " grey") << ", "
-             << r.totalBytes << " bytes";
+    const std::optional<protocol::ImageHeader> image =
+        r.direction == Direction::BoardToHost ? protocol::DecodeImageHeader(bytes) : std::nullopt;
+    if (image) {
+        line << " height " << image->height << " width " << image->width
+             << (image->IsColor() ? " colour" : " grey") << ", " << r.totalBytes << " bytes";
         if (detail == PacketDetail::EveryByte) line << " |" << Hex(bytes, bytes.size());
     } else if (detail == PacketDetail::EveryByte) {
         line << " |" << Hex(bytes, bytes.size());
-    } else if (bytes.size() > 6) {
-        line << Hex(bytes.subspan(6), 16);
+    } else if (bytes.size() > protocol::kFrameHeadSize) {
+        line << Hex(bytes.subspan(protocol::kFrameHeadSize), 16);
     }
     if (!r.good)
         line << (r.direction == Direction::HostToBoard ? "  [bad packet, ignored]"

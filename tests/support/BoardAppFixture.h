@@ -13,7 +13,7 @@
 #include <mutex>
 
 #include "GuiFixture.h"
-#include "main/TovelTransport.h"
+#include "client/TovelTransport.h"
 #include "sim/BoardSimulator.h"
 
 namespace guifixture {
@@ -50,7 +50,7 @@ class WithBoard : public AppTest {
         std::string error;
         ASSERT_TRUE(board->Start(socket, &error)) << error;
         ::setenv("TOVEL_SIMULATOR", socket.c_str(), 1);
-        Start(main::TovelTransport());
+        Start(client::TovelTransport());
         if (expectPanel) {
             ASSERT_TRUE(WaitFor([&] { return Main().isVisible(); })) << "panel not shown";
             platform::PumpEvents();

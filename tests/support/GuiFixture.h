@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "SessionTestAccess.h"
 #include "main/ApplicationWindows.h"
 #include "platform/EventLoopWaiter.h"
 #include "platform/ScriptedDialogs.h"
@@ -46,7 +47,7 @@ class AppTest : public ::testing::Test {
     }
 
     // Creates the windows and lets the start message run (tray, link).
-    void Start(device::TransportApi transport) {
+    void Start(client::TransportApi transport) {
         m_windows = std::make_unique<main::ApplicationWindows>(transport, dialogs);
         Main().SetTrayProbe([this] { return trayOffered; });
         Main().Session().SetTrayAttempts(1);
@@ -81,7 +82,7 @@ class AppTest : public ::testing::Test {
     }
     settings::TFormSettings& Settings() { return m_windows->Settings(); }
     main::ApplicationWindows& Windows() { return *m_windows; }
-    device::SessionRecord& Rec() { return Main().Session().Record(); }
+    device::SessionRecord& Rec() { return device::SessionTestAccess::Record(Main().Session()); }
     std::vector<QString> Texts() const { return dialogs.Texts(); }
 
     platform::ScriptedDialogs dialogs;

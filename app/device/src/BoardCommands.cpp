@@ -76,8 +76,7 @@ void BoardCommands::StopUnlessBusy() {
 }
 
 bool BoardCommands::IdentifyAs(const QByteArray& modelName) {
-    m_session.Record().SetModelName(modelName);
-    return m_session.IdentifyModel();
+    return m_session.IdentifyAs(modelName);
 }
 
 }  // namespace deskmate::device

@@ -1,11 +1,14 @@
 #include "device/DeviceSession.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <atomic>
+#include <variant>
 
 #include "device/AppEvent.h"
 #include "protocol/BoardStates.h"
 #include "protocol/Codes.h"
+#include "protocol/ErrorCodes.h"
 #include "protocol/FirmwareStart.h"
 #include "protocol/Packet.h"
 #include "protocol/Replies.h"
@@ -29,8 +32,17 @@ constexpr auto kStep = platform::Waiter::kStep;
 constexpr std::int64_t kProhibitionFromMirror = -1;
 
 bool IsPageMoveState(std::uint8_t state) {
-    return state == proto::kStateFeed || state == proto::kStatePageMove || state == 29;
+    return state == proto::kStateFeed || state == proto::kStatePageMove ||
+           state == proto::kStatePageMoveEnd;
 }
+
+// One handler per alternative of a reply, for std::visit.
+template <typename... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+template <typename... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // Events only the packet handler posts; each holds its place in the backlog until dispatched.
 bool IsBoardEvent(int type) {
@@ -52,13 +64,12 @@ bool IsBoardEvent(int type) {
 
 }  // namespace
 
-DeviceSession::DeviceSession(TransportApi transport, SessionTexts texts, QObject* target,
-                             platform::Dialogs& dialogs, platform::Waiter& waiter, QObject* parent)
+DeviceSession::DeviceSession(client::TransportApi transport, SessionTexts texts, QObject* target,
+                             platform::Waiter& waiter, QObject* parent)
     : QObject(parent),
       m_client(transport, client::FrameRule::WholeTransfer, *this),
       m_texts(std::move(texts)),
       m_target(target),
-      m_dialogs(dialogs),
       m_waiter(waiter) {
     SetIntervals(SessionIntervals{});
     m_settingsRetry.setSingleShot(true);
@@ -121,7 +132,7 @@ bool DeviceSession::Send(std::span<const std::uint8_t> packet, RetryKind kind) {
     if (!gone) {
         StopScreenKeeper();
         StopPanelPoll();
-        Message(m_texts.msgWriteErr);
+        Notify(SessionNotice::WriteError);
         emit m_panel.MarkersOff();
     }
     m_record.connected = 0;
@@ -206,15 +217,6 @@ DeviceSession::SecurityResult DeviceSession::SendSecurityBlock(
     return result;
 }
 
-void DeviceSession::CompareSecurityReadback() {
-    if (m_expectedSecurityBlock.empty()) return;
-    const std::vector<std::uint8_t> readback = m_record.SecurityReadback();
-    proto::PacketView view;
-    const bool matches = proto::CheckPacket(readback, &view) == proto::PacketCheck::Good &&
-                         proto::SecurityEchoMatches(view.params, m_expectedSecurityBlock);
-    m_securityResult = matches ? SecurityResult::Verified : SecurityResult::Failed;
-}
-
 // ---------------------------------------------------------------- transport callbacks
 
 void DeviceSession::OnAttach() {
@@ -243,181 +245,129 @@ void DeviceSession::OnBadPacket() {
 
 void DeviceSession::OnReply(const proto::PacketView& packet,
                             std::span<const std::uint8_t> transfer) {
-    const std::uint32_t n = packet.length;
-    const std::uint8_t p0 = packet.Param(0);
-    const std::optional<std::uint8_t> value = proto::SettingValue(packet.params);
-    const std::uint8_t code = packet.code;
+    // What the windows are handed of a reply holds its parameters' worth of the backlog, as the
+    // parameters themselves once did.
+    Take(DecodeBoardReply(packet, transfer), packet.params.size());
+}
 
-    switch (static_cast<Code>(code)) {
-        case Code::DeviceInfo:
-            if (proto::IsRefusal(packet.params)) {
-                PostFromBoard(UM_UPDATE_MODE);
-            } else if (n > 2) {
-                const proto::DeviceInfo info = proto::DecodeDeviceInfo(packet.params);
+void DeviceSession::Take(const BoardReply& reply, std::size_t backlogCost) {
+    std::visit(
+        Overloaded{
+            [](const IgnoredReply&) {},
+            [this](const UpdateModeReply&) { PostFromBoard(UM_UPDATE_MODE); },
+            [this](const proto::DeviceInfo& info) {
                 m_record.SetModelName(QByteArray::fromStdString(info.modelName));
                 m_record.modelCode = info.modelCode;
                 PostFromBoard(UM_MODEL_REPORTED);
-            }
-            return;
-        case Code::Versions:
-            if (n > 2) {
-                const proto::Versions versions = proto::DecodeVersions(packet.params);
+            },
+            [this](const proto::Versions& versions) {
                 m_record.SetVersions(QByteArray::fromStdString(versions.firmware),
                                      QByteArray::fromStdString(versions.ipl));
-            }
-            return;
-        case Code::Status: {
-            const proto::Status status = proto::DecodeStatus(packet.params);
-            m_record.boardState = status.state;
-            m_record.statusError = status.error;
-            if (m_record.isR35) {
-                m_record.currentPage = status.currentPage;
-                m_record.destinationPage = status.destinationPage;
-                Post(UM_PAGE_STATUS);
-            }
-            const proto::StateReaction reaction = proto::ReactionToState(status.state);
-            if (reaction == proto::StateReaction::LeaveFlags) return;
-            m_record.busy = reaction == proto::StateReaction::Busy;
-            m_record.operationInProgress = reaction == proto::StateReaction::OperationInProgress;
-            m_record.ready = reaction == proto::StateReaction::Ready;
-            if (reaction == proto::StateReaction::Busy && m_texts.serviceMode) {
-                PostFromBoard(UM_QUERY_CERTIFICATION);
-            }
-            // The header/footer transfer button follows every state that moves the flags.
-            PostReplyUi(code, packet.params);
-            return;
-        }
-        case Code::Key:
-            if (p0 == proto::kReplyRefused) PostReplyUi(code, packet.params);
-            return;
-        case Code::ColorMode:
-            if (value && m_record.colourMode.exchange(*value) != *value) {
-                PostFromBoard(UM_COLOUR_CHANGED, *value);
-            }
-            return;
-        case Code::Density:
-            if (value && m_record.density.exchange(*value) != *value) {
-                PostFromBoard(UM_DENSITY_CHANGED, *value);
-            }
-            return;
-        case Code::ImageFileType:
-            if (value) {
-                m_record.imageFileType = *value;
-                m_record.saveType = *value == 1   ? kSaveTypePng
-                                    : *value == 2 ? kSaveTypePdf
-                                                  : kSaveTypeJpeg;
-            }
-            return;
-        case Code::Installation:
-        case Code::TimeStamp:
-        case Code::PaperSize:
-        case Code::BindingMargin:
-        case Code::PrintRatio:
-        case Code::DataRatio:
-        case Code::TimeStampFormat:
-        case Code::Resolution:
-        case Code::HeaderFooterPrinting:
-        case Code::EraseReminder:
-            if (value) m_record.Mirror(code)->store(*value);
-            return;
-        case Code::DateTime:
-            if (n > 2 && proto::DecodeDateTime(packet.params)) {
+            },
+            [this, backlogCost](const proto::Status& status) { TakeStatus(status, backlogCost); },
+            [this, &reply, backlogCost](const KeyRefusedReply&) {
+                PostForWindows(reply, backlogCost);
+            },
+            [this](const SettingReply& setting) { TakeSetting(setting); },
+            [this, &reply, backlogCost](const proto::BoardDateTime& time) {
                 // The record keeps the year's two bytes as they came.
-                const proto::BoardDateTime time = *proto::DecodeDateTime(packet.params);
                 m_record.year = static_cast<std::int16_t>(time.year);
                 m_record.month = static_cast<std::uint8_t>(time.month);
                 m_record.day = static_cast<std::uint8_t>(time.day);
                 m_record.hour = static_cast<std::uint8_t>(time.hour);
                 m_record.minute = static_cast<std::uint8_t>(time.minute);
-                PostReplyUi(code, packet.params);
-            }
-            return;
-        case Code::FirmwareStart:
-            if (n == 2) m_record.firmwareStartAnswer = p0 == proto::kReplyRefused ? 1 : 2;
-            return;
-        case Code::FirmwareProgress:
-            if (proto::DecodeFirmwareProgress(packet.params)) PostReplyUi(code, packet.params);
-            return;
-        case Code::SecurityBlock:
-            m_record.SetSecurityReadback({transfer.begin(), transfer.end()});
-            PostFromBoard(UM_SECURITY_READBACK);
-            return;
-        case Code::ShippingDestination:
-            if (proto::DecodeShipping(packet.params)) PostReplyUi(code, packet.params);
-            return;
-        case Code::TemporaryCertification:
-            if (value && *value <= 1) PostReplyUi(code, packet.params);
-            return;
-        case Code::DataBlock:
-            if (n == 2) PostFromBoard(UM_BLOCK_RESULT, static_cast<std::int8_t>(p0));
-            return;
-        case Code::CaptureBands:
-            if (const auto bands = proto::DecodeCaptureBands(packet.params)) {
-                for (std::size_t i = 0; i < bands->values.size(); ++i) {
-                    m_record.captureBands[i] = bands->values[i];
+                PostForWindows(reply, backlogCost);
+            },
+            [this](const FirmwareStartReply& start) {
+                m_record.firmwareStartAnswer = start.refused ? 1 : 2;
+            },
+            [this, &reply](const SecurityEchoReply& echo) {
+                m_record.SetSecurityReadback(echo.transfer);
+                PostFromBoard(UM_SECURITY_READBACK, 0, reply);
+            },
+            [this, &reply](const BlockReply& block) {
+                PostFromBoard(UM_BLOCK_RESULT, static_cast<std::int8_t>(block.p0), reply);
+            },
+            [this](const proto::CaptureBands& bands) {
+                for (std::size_t i = 0; i < bands.values.size(); ++i) {
+                    m_record.captureBands[i] = bands.values[i];
                 }
+            },
+            // The rest concern only the windows.
+            [this, &reply, backlogCost](const auto&) { PostForWindows(reply, backlogCost); },
+        },
+        reply);
+}
+
+void DeviceSession::TakeStatus(const proto::Status& status, std::size_t backlogCost) {
+    m_record.boardState = status.state;
+    m_record.statusError = status.error;
+    if (m_record.isR35) {
+        m_record.currentPage = status.currentPage;
+        m_record.destinationPage = status.destinationPage;
+        Post(UM_PAGE_STATUS);
+    }
+    const proto::StateReaction reaction = proto::ReactionToState(status.state);
+    if (reaction == proto::StateReaction::LeaveFlags) return;
+    m_record.busy = reaction == proto::StateReaction::Busy;
+    m_record.operationInProgress = reaction == proto::StateReaction::OperationInProgress;
+    m_record.ready = reaction == proto::StateReaction::Ready;
+    if (reaction == proto::StateReaction::Busy && m_texts.serviceMode) {
+        PostFromBoard(UM_QUERY_CERTIFICATION);
+    }
+    // The header/footer transfer button follows every state that moves the flags.
+    PostForWindows(status, backlogCost);
+}
+
+void DeviceSession::TakeSetting(const SettingReply& setting) {
+    const std::uint8_t value = setting.value;
+    switch (setting.code) {
+        case Code::ColorMode:
+            if (m_record.colourMode.exchange(value) != value) {
+                PostFromBoard(UM_COLOUR_CHANGED, value);
             }
+            return;
+        case Code::Density:
+            if (m_record.density.exchange(value) != value) {
+                PostFromBoard(UM_DENSITY_CHANGED, value);
+            }
+            return;
+        case Code::ImageFileType:
+            m_record.imageFileType = value;
+            m_record.saveType = value == 1   ? kSaveTypePng
+                                : value == 2 ? kSaveTypePdf
+                                             : kSaveTypeJpeg;
             return;
         case Code::ColorProhibition: {
-            if (!value) return;
-            const bool changed = m_record.colourProhibition.exchange(*value) != *value;
+            const bool changed = m_record.colourProhibition.exchange(value) != value;
             // The first answer after an arrival is posted even when it equals the start value:
             // the panel's show left the colour controls alone until the board had answered.
             const bool first = !m_record.colourProhibitionReported.exchange(true);
-            if (changed || first) Post(UM_COLOUR_PROHIBITION, *value);
+            if (changed || first) Post(UM_COLOUR_PROHIBITION, value);
             return;
         }
-        case Code::FactoryFlag:
-            if (value) PostReplyUi(code, packet.params);
-            return;
-        case Code::Inspection:
-            if (n == 2) PostReplyUi(code, packet.params);
-            return;
-        case Code::StartScan:
-        case Code::SendImage:
-        case Code::FirmwareData:
-            return;
-        case Code::TestScan:
-        case Code::InspectionQuery:
-        case Code::ConfirmationQuery:
-            break;
-    }
-    switch (code) {
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-        case 25:
-        case 27:
-        case 30:
-        case 31:
-        case 32:
-        case 38:
-            // Codes the application never asks for; their answers are ignored.
-            break;
         default:
-            // 0, 37, 45 to 76, 78 to 255: answers that end a service action.
-            PostReplyUi(code, packet.params);
-            break;
+            if (std::atomic<std::int32_t>* mirror = m_record.Mirror(ToByte(setting.code))) {
+                mirror->store(value);
+            }
+            return;
     }
 }
 
-void DeviceSession::Post(int type, std::int64_t wParam, std::vector<std::uint8_t> payload) {
-    PostAppEvent(m_target, type, wParam, std::move(payload));
+void DeviceSession::Post(int type, std::int64_t wParam) {
+    PostAppEvent(m_target, type, wParam);
 }
 
-void DeviceSession::PostReplyUi(std::uint8_t code, std::span<const std::uint8_t> params) {
-    PostFromBoard(kEventReplyUi, code, {params.begin(), params.end()});
+void DeviceSession::PostForWindows(BoardReply reply, std::size_t backlogCost) {
+    PostFromBoard(kEventReplyUi, 0, std::move(reply), backlogCost);
 }
 
-void DeviceSession::PostFromBoard(int type, std::int64_t wParam,
-                                  std::vector<std::uint8_t> payload) {
-    switch (m_backlog.Admit(payload.size())) {
+void DeviceSession::PostFromBoard(int type, std::int64_t wParam, BoardReply reply,
+                                  std::size_t backlogCost) {
+    switch (m_backlog.Admit(backlogCost)) {
         case client::Backlog::Admission::Admitted:
-            Post(type, wParam, std::move(payload));
+            QCoreApplication::postEvent(
+                m_target, new ReplyEvent(type, wParam, std::move(reply), backlogCost));
             return;
         case client::Backlog::Admission::DroppedFirst:
             // A board flooding the link while the GUI thread is busy: what is dropped is
@@ -438,8 +388,9 @@ bool DeviceSession::Dispatch(QEvent* event) {
         return false;
     }
     auto* appEvent = dynamic_cast<AppEvent*>(event);
+    auto* replyEvent = dynamic_cast<ReplyEvent*>(event);
     const std::int64_t wParam = appEvent ? appEvent->WParam() : 0;
-    if (IsBoardEvent(type)) m_backlog.Release(appEvent ? appEvent->Payload().size() : 0);
+    if (IsBoardEvent(type)) m_backlog.Release(replyEvent ? replyEvent->BacklogCost() : 0);
     switch (type) {
         case UM_START:
             HandleStart();
@@ -448,14 +399,12 @@ bool DeviceSession::Dispatch(QEvent* event) {
             HandleAttach();
             break;
         case kEventReplyUi:
-            if (appEvent) HandleReplyUi(static_cast<std::uint8_t>(wParam), appEvent->Payload());
+        case UM_SECURITY_READBACK:
+        case UM_BLOCK_RESULT:
+            if (replyEvent) ReplyToWindows(replyEvent->Reply());
             break;
         case UM_MODEL_REPORTED:
             if (IdentifyModel()) SettingsQueries();
-            break;
-        case UM_SECURITY_READBACK:
-            CompareSecurityReadback();
-            emit m_security.Readback();
             break;
         case UM_BOARD_GONE:
             HandleBoardGone();
@@ -490,11 +439,6 @@ bool DeviceSession::Dispatch(QEvent* event) {
                 HandleColourProhibition(m_record.colourProhibition);
             }
             break;
-        case UM_BLOCK_RESULT:
-            if (wParam == -16) m_blockResult = 1;
-            if (wParam == -1) m_blockResult = 2;
-            if (wParam == -16 || wParam == -1) emit m_security.BlockResult(m_blockResult);
-            break;
         case UM_BAD_PACKET:
             HandleBadPacket();
             break;
@@ -518,7 +462,7 @@ void DeviceSession::HandleStart() {
     if (!trayShown) emit m_link.NoTray();
 
     if (OpenLink() != 0) {
-        Message(m_texts.msgUsbOpenErr);
+        Notify(SessionNotice::UsbOpenError);
         CloseLink();
         m_record.closing = true;
         emit m_link.Ended();
@@ -533,7 +477,7 @@ void DeviceSession::HandleAttach() {
     // A listener of the previous attach ended with the removal; the client joins it before
     // starting anew.
     if (m_client.Listen() != 0) {
-        Message(m_texts.msgUsbOpenErr);
+        Notify(SessionNotice::UsbOpenError);
         m_record.connected = 0;
         emit m_panel.ButtonsEnabled(true);
         return;
@@ -644,7 +588,7 @@ void DeviceSession::HandleBoardGone() {
     emit m_link.Gone();
     emit m_panel.MarkersOff();
     if (m_record.firmwareTransferRunning || m_record.headerFooterTransferRunning) {
-        Message(m_texts.msgDetatchErr);
+        Notify(SessionNotice::DetachError);
         m_record.firmwareTransferRunning = 0;
         m_record.headerFooterTransferRunning = 0;
     }
@@ -697,60 +641,85 @@ void DeviceSession::HandleColourProhibition(int value) {
 }
 
 void DeviceSession::HandleBadPacket() {
-    Message(m_texts.msgCmdErr);
+    Notify(SessionNotice::CommandError);
     emit m_panel.ButtonsEnabled(true);
     if (Connected()) Post(UM_BOARD_GONE);
 }
 
-void DeviceSession::HandleReplyUi(std::uint8_t code, const std::vector<std::uint8_t>& params) {
-    // The listening thread posted only replies its decoder took, so each decodes again here.
-    const proto::Params view(params.data(), params.size());
-    auto param = [&](std::size_t i) -> int { return i < params.size() ? params[i] : 0; };
-    switch (static_cast<Code>(code)) {
-        case Code::Status:
-            emit m_transfers.HeaderFooterReady(proto::DecodeStatus(view).state ==
-                                               protocol::kStateStandby);
-            break;
-        case Code::Key:
-            Message(m_texts.msgModeErr);
-            break;
-        case Code::DateTime:
-            if (const auto time = proto::DecodeDateTime(view)) {
-                emit m_settings.BoardDateTime(time->year, time->month, time->day, time->hour,
-                                              time->minute);
-            }
-            break;
-        case Code::FirmwareProgress:
-            if (const auto progress = proto::DecodeFirmwareProgress(view)) {
-                emit m_firmware.Progress(progress->step, progress->percent);
-                m_waiter.Pump();
-                if (progress->Done()) m_record.firmwareTransferRunning = 0;
-            }
-            break;
-        case Code::ShippingDestination:
-            if (const auto shipping = proto::DecodeShipping(view)) {
-                m_record.shippingValue = *shipping;
-                if (*shipping == proto::kShippingConfirmed) m_record.shippingConfirmed = true;
-                emit m_staff.ShippingValue(*shipping);
-            }
-            break;
-        case Code::TemporaryCertification:
-            emit m_security.CertificationStatus(param(0) == 1);
-            break;
-        case Code::FactoryFlag:
-            m_record.factoryFlag = param(0) != 0;
-            emit m_staff.FactoryFlag(param(0) != 0);
-            break;
-        case Code::Inspection:
-            if (m_confirmationRun) {
-                if (param(0) != protocol::kReplyAccepted) Message(m_texts.msgModeErr);
-            } else if (!protocol::IsSpecialValue(static_cast<std::uint8_t>(param(0)))) {
-                m_record.inspectionValue = static_cast<std::uint8_t>(param(0));
-            }
-            break;
-        default:
-            emit m_settings.ServiceAnswered();
-            break;
+void DeviceSession::ReplyToWindows(const BoardReply& reply) {
+    std::visit(Overloaded{
+                   [this](const KeyRefusedReply& r) { ReportToPanel(r); },
+                   [this](const proto::Status& r) { ReportToTransfers(r); },
+                   [this](const proto::BoardDateTime& r) { ReportToSettings(r); },
+                   [this](const ServiceAnswerReply& r) { ReportToSettings(r); },
+                   [this](const proto::FirmwareProgress& r) { ReportToFirmware(r); },
+                   [this](const CertificationReply& r) { ReportToSecurity(r); },
+                   [this](const BlockReply& r) { ReportToSecurity(r); },
+                   [this](const SecurityEchoReply& r) { ReportToSecurity(r); },
+                   [this](const ShippingReply& r) { ReportToStaff(r); },
+                   [this](const FactoryFlagReply& r) { ReportToStaff(r); },
+                   [this](const InspectionReply& r) { ReportToStaff(r); },
+                   // The record took all there is of the others on the listening thread.
+                   [](const auto&) {},
+               },
+               reply);
+}
+
+void DeviceSession::ReportToPanel(const KeyRefusedReply&) {
+    Notify(SessionNotice::ModeError);
+}
+
+void DeviceSession::ReportToTransfers(const proto::Status& status) {
+    emit m_transfers.HeaderFooterReady(status.state == protocol::kStateStandby);
+}
+
+void DeviceSession::ReportToSettings(const proto::BoardDateTime& time) {
+    emit m_settings.BoardDateTime(time.year, time.month, time.day, time.hour, time.minute);
+}
+
+void DeviceSession::ReportToSettings(const ServiceAnswerReply&) {
+    emit m_settings.ServiceAnswered();
+}
+
+void DeviceSession::ReportToFirmware(const proto::FirmwareProgress& progress) {
+    emit m_firmware.Progress(progress.step, progress.percent);
+    m_waiter.Pump();
+    if (progress.Done()) m_record.firmwareTransferRunning = 0;
+}
+
+void DeviceSession::ReportToSecurity(const CertificationReply& certification) {
+    emit m_security.CertificationStatus(certification.enabled);
+}
+
+// The board answers a data block once it has taken it: 1 written, 2 refused.
+void DeviceSession::ReportToSecurity(const BlockReply& block) {
+    if (block.result == proto::BlockResult::Other) return;
+    m_blockResult = block.result == proto::BlockResult::Written ? 1 : 2;
+    emit m_security.BlockResult(m_blockResult);
+}
+
+// The lock block's echo, compared only while SendSecurityBlock waits for it.
+void DeviceSession::ReportToSecurity(const SecurityEchoReply& echo) {
+    if (m_expectedSecurityBlock.empty()) return;
+    m_securityResult = proto::SecurityEchoMatches(echo.params, m_expectedSecurityBlock)
+                           ? SecurityResult::Verified
+                           : SecurityResult::Failed;
+}
+
+void DeviceSession::ReportToStaff(const ShippingReply& shipping) {
+    emit m_staff.ShippingValue(shipping.value);
+}
+
+void DeviceSession::ReportToStaff(const FactoryFlagReply& flag) {
+    emit m_staff.FactoryFlag(flag.set);
+}
+
+void DeviceSession::ReportToStaff(const InspectionReply& inspection) {
+    if (m_confirmationRun) {
+        // The confirmation run's level command is answered with "accepted" or not at all.
+        if (inspection.value != protocol::kReplyAccepted) Notify(SessionNotice::ModeError);
+    } else if (!protocol::IsSpecialValue(inspection.value)) {
+        m_record.inspectionValue = inspection.value;
     }
 }
 
@@ -809,8 +778,41 @@ void DeviceSession::EndForGood() {
     m_record.closing = true;
 }
 
-void DeviceSession::Message(const QString& text) {
-    m_dialogs.Message(text, m_texts.msgConfirmation);
+void DeviceSession::Notify(SessionNotice notice) {
+    emit m_notices.Notice(notice);
+}
+
+// ---------------------------------------------------------------- what the windows change
+
+bool DeviceSession::IdentifyAs(const QByteArray& modelName) {
+    m_record.SetModelName(modelName);
+    return IdentifyModel();
+}
+
+void DeviceSession::StoreMirror(std::uint8_t code, int value) {
+    if (std::atomic<std::int32_t>* mirror = m_record.Mirror(code)) mirror->store(value);
+}
+
+void DeviceSession::SetSaveType(std::int16_t saveType) {
+    m_record.saveType = saveType;
+}
+
+void DeviceSession::ForgetStatusError() {
+    m_record.statusError = proto::kNoError;
+}
+
+void DeviceSession::ForgetColourProhibition() {
+    // No board's answer: whatever comes next differs from it.
+    m_record.colourProhibition = -1;
+}
+
+void DeviceSession::SetTestScanRunning(bool running) {
+    if (running) {
+        m_t30BeforeTestScan = m_record.isT30;
+        m_record.isT30 = false;
+    } else {
+        m_record.isT30 = m_t30BeforeTestScan;
+    }
 }
 
 }  // namespace deskmate::device

@@ -48,6 +48,10 @@ std::atomic<std::int32_t>* SessionRecord::Mirror(std::uint8_t code) {
     }
 }
 
+const std::atomic<std::int32_t>* SessionRecord::Mirror(std::uint8_t code) const {
+    return const_cast<SessionRecord*>(this)->Mirror(code);
+}
+
 Model SessionRecord::CurrentModel() const {
     if (isV8) return Model::V8;
     if (isR30) return Model::R30;

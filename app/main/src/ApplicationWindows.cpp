@@ -24,7 +24,7 @@ void ApplyApplicationIdentity(const QString& version) {
     QApplication::setWindowIcon(ApplicationIcon());
 }
 
-ApplicationWindows::ApplicationWindows(device::TransportApi transport, platform::Dialogs& dialogs)
+ApplicationWindows::ApplicationWindows(client::TransportApi transport, platform::Dialogs& dialogs)
     : m_dialogs(dialogs) {
     m_main = std::make_unique<TFormMain>(transport, dialogs);
     m_settings =
@@ -95,7 +95,8 @@ void ApplicationWindows::SetSheetSource(std::unique_ptr<SheetSource> source) {
 }
 
 void ApplicationWindows::WireSaving() {
-    device::SessionRecord& record = m_main->Session().Record();
+    device::DeviceSession& session = m_main->Session();
+    const device::SessionRecord& record = session.View();
     TFormMain* main = m_main.get();
     imagewin::SaveHost host;
     host.modelName = [&record] { return record.ModelName(); };
@@ -107,10 +108,10 @@ void ApplicationWindows::WireSaving() {
                : type == device::kSaveTypePdf ? imaging::ImageFileFormat::Pdf
                                               : imaging::ImageFileFormat::Jpeg;
     };
-    host.setSharedFormat = [&record](imaging::ImageFileFormat format) {
-        record.saveType = format == imaging::ImageFileFormat::Png   ? device::kSaveTypePng
-                          : format == imaging::ImageFileFormat::Pdf ? device::kSaveTypePdf
-                                                                    : device::kSaveTypeJpeg;
+    host.setSharedFormat = [&session](imaging::ImageFileFormat format) {
+        session.SetSaveType(format == imaging::ImageFileFormat::Png   ? device::kSaveTypePng
+                            : format == imaging::ImageFileFormat::Pdf ? device::kSaveTypePdf
+                                                                      : device::kSaveTypeJpeg);
     };
     host.panelButtons = [main](bool on) { main->PanelButtons(on); };
     m_image->Saving().SetHost(std::move(host));
@@ -239,7 +240,8 @@ void ApplicationWindows::WireSession() {
                      &settings::TFormSettings::SetBlockResult);
     QObject::connect(&security, &device::SecuritySignals::CertificationStatus, settings,
                      &settings::TFormSettings::SetCertificationStatus);
-    // The staff pages read the shipping value and the factory flag from the session's record.
+    // The staff pages follow the shipping value and the factory flag through the staff reports
+    // while their commands run.
     settings->qcPage->SetColourScan([main] { main->SpBtColorScanClick(); });
 }
 

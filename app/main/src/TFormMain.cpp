@@ -80,18 +80,24 @@ QString VersionTitle(const QString& fileVersion) {
 device::SessionTexts SessionTextsFromConfig() {
     const settings::AppConfig& c = Config();
     device::SessionTexts texts;
-    texts.msgConfirmation = Text(c.MsgConfirmation);
-    texts.msgUsbOpenErr = Text(c.MsgUsbOpenErr);
-    texts.msgDetatchErr = Text(c.MsgDetatchErr);
-    texts.msgWriteErr = Text(c.MsgWriteErr);
-    texts.msgCmdErr = Text(c.MsgCmdErr);
-    texts.msgModeErr = Text(c.MsgModeErr);
     texts.labels = {Text(c.LabelV8), Text(c.LabelR30), Text(c.LabelT30)};
     texts.serviceMode = c.ServiceMode != 0;
     return texts;
 }
 
-TFormMain::TFormMain(device::TransportApi transport, platform::Dialogs& dialogs, QWidget* parent)
+device::NoticeTexts NoticeTextsFromConfig() {
+    const settings::AppConfig& c = Config();
+    device::NoticeTexts texts;
+    texts.caption = Text(c.MsgConfirmation);
+    texts.usbOpenError = Text(c.MsgUsbOpenErr);
+    texts.detachError = Text(c.MsgDetatchErr);
+    texts.writeError = Text(c.MsgWriteErr);
+    texts.commandError = Text(c.MsgCmdErr);
+    texts.modeError = Text(c.MsgModeErr);
+    return texts;
+}
+
+TFormMain::TFormMain(client::TransportApi transport, platform::Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       m_dialogs(dialogs),
       m_exit([](int code) { QCoreApplication::exit(code); }),
@@ -101,7 +107,12 @@ TFormMain::TFormMain(device::TransportApi transport, platform::Dialogs& dialogs,
     setWindowTitle(kCaption);
     setFixedSize(kWidth, kHeight);
     m_session = std::make_unique<device::DeviceSession>(transport, SessionTextsFromConfig(), this,
-                                                        dialogs, platform::EventLoopWaiter(), this);
+                                                        platform::EventLoopWaiter(), this);
+    // The session's notices are boxes of this window, shown before the session goes on.
+    connect(&m_session->Notices(), &device::NoticeSignals::Notice, this,
+            [this, texts = NoticeTextsFromConfig()](device::SessionNotice notice) {
+                m_dialogs.Message(texts.Text(notice), texts.caption);
+            });
     m_commands = std::make_unique<device::BoardCommands>(*m_session);
     CreateControls();
     LabelVerTitle->setText(VersionTitle(QCoreApplication::applicationVersion()));

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "client/TovelTransport.h"
 #include "device/AppEvent.h"
 #include "main/ApplicationWindows.h"
 #include "main/InstanceMessages.h"
 #include "main/QtTranslations.h"
 #include "main/StartupChoices.h"
-#include "main/TovelTransport.h"
 #include "platform/QtDialogs.h"
 #include "platform/SingleInstanceChannel.h"
 #include "platform/SleepWatcher.h"
@@ -73,7 +73,7 @@ int main(int argc, char* argv[]) {
         settings::LoadAppConfig();
         main::InstallQtTranslations(settings::Text(settings::Config().HelpLanguage));
         platform::QtDialogs dialogs;
-        main::ApplicationWindows windows(main::TovelTransport(), dialogs);
+        main::ApplicationWindows windows(client::TovelTransport(), dialogs);
         main::TFormMain& panel = windows.Main();
 
         main::RouteInstanceMessages(channel, panel);

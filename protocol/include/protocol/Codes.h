@@ -50,6 +50,11 @@ constexpr std::uint8_t ToByte(Code code) {
     return static_cast<std::uint8_t>(code);
 }
 
+// Codes the board knows that the main application never sends (3 to 9, 25, 27, 30 to 32, 38):
+// an answer carrying one is dropped, while any other code the application has no conversation
+// for is taken as the end of a service action.
+bool IsNeverAskedCode(std::uint8_t code);
+
 // A short name for logs ("Status", "ColorMode"); "Code<n>" for codes the board never uses.
 const char* CodeName(std::uint8_t code);
 

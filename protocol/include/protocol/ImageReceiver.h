@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace deskmate::protocol {
@@ -23,8 +24,15 @@ struct ImageHeader {
     std::uint8_t colorFlag = 0;  // P4: 1 colour (3-3-2), anything else grey
 
     bool IsColor() const { return colorFlag == 1; }
-    std::uint32_t ImageBytes() const { return length >= 6 ? length - 6 : 0; }
+    // N counts the code and the five header parameters: a shorter N announces no image.
+    bool LengthValid() const { return length >= 6; }
+    std::uint32_t ImageBytes() const { return LengthValid() ? length - 6 : 0; }
 };
+
+// The header transfer's fields, read once for every receiver (the data sources, the scanner
+// backend, the receiver below). Nothing unless the transfer holds the 11 header bytes and code
+// 12; whether N and the geometry are acceptable stays the caller's judgement.
+std::optional<ImageHeader> DecodeImageHeader(std::span<const std::uint8_t> transfer);
 
 // Builds the 11-byte header transfer for `image` (used by the board simulator and by tests).
 void BuildImageHeader(std::uint16_t height, std::uint16_t width, std::uint8_t colorFlag,

@@ -13,6 +13,10 @@ enum class BoardKey { Stop, Print, Color, Density, Feed, PageBack, PageForward, 
 // The stop key's number. The panels and the data sources send it to every family, also to
 // those whose key table has no stop key of its own.
 inline constexpr std::uint8_t kStopKeyNumber = 0;
+// The service keys of the staff pages: the board's own reset, and the white-reference
+// measurement.
+inline constexpr std::uint8_t kResetKeyNumber = 6;
+inline constexpr std::uint8_t kWhiteReferenceKeyNumber = 10;
 
 // The number the family uses for `key`, or nothing when the family has no such key.
 std::optional<std::uint8_t> KeyNumber(ModelFamily family, BoardKey key);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -13,6 +14,9 @@
 namespace deskmate::protocol {
 
 inline constexpr std::size_t kFrameOverhead = 5;  // length field + checksum byte
+inline constexpr std::size_t kLengthFieldSize = 4;
+// The length field, the checksum and the code: what a transfer must carry to be a frame at all.
+inline constexpr std::size_t kFrameHeadSize = kFrameOverhead + 1;
 
 // Byte sum modulo 256 of `bytes`, continuing from `running`.
 std::uint8_t SumBytes(std::span<const std::uint8_t> bytes, std::uint8_t running = 0);
@@ -32,6 +36,21 @@ std::vector<std::uint8_t> BuildPacket(Code code, std::initializer_list<std::uint
 
 // The date-and-time set command (code 18): year little-endian, month, day, hour, minute.
 std::vector<std::uint8_t> BuildDateTimeCommand(int year, int month, int day, int hour, int minute);
+
+// The head of a frame as it arrived, unchecked: the one place that knows where N, the checksum
+// and the code sit. A receiver that must route a transfer before it can check it (the image
+// packet is checked only once its last transfer is in) looks at the code here.
+struct FrameHead {
+    std::uint32_t length = 0;  // N
+    std::uint8_t checksum = 0;
+    std::uint8_t code = 0;
+};
+
+// Nothing when the transfer is too short to carry a code.
+std::optional<FrameHead> ReadFrameHead(std::span<const std::uint8_t> transfer);
+// The whole packet's size (N + 5) from its length field, kLengthFieldSize bytes; 64 bits so that
+// a hostile N cannot wrap.
+std::uint64_t PacketSizeFromLengthField(std::span<const std::uint8_t, kLengthFieldSize> field);
 
 enum class PacketCheck {
     Good,
@@ -55,6 +74,11 @@ struct PacketView {
 // The main application's rule: one completed IN transfer is one packet, good when its size is
 // exactly N + 5 and the checksum matches. `view` is filled only for a good packet.
 PacketCheck CheckPacket(std::span<const std::uint8_t> transfer, PacketView* view = nullptr);
+
+// The data sources' rule: more than 5 bytes and the checksum over the bytes received matches
+// (never LengthMismatch); the parameters are those the length field claims and the transfer
+// carries, at most one IN transfer's worth. `view` is filled only for a good packet.
+PacketCheck CheckReceivedBytes(std::span<const std::uint8_t> transfer, PacketView* view = nullptr);
 
 const char* PacketCheckName(PacketCheck check);
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
+#include "protocol/Codes.h"
 #include "protocol/ImageReceiver.h"
 #include "protocol/Packet.h"
 
@@ -69,6 +71,47 @@ TEST(ImageReceiver, LastTransferOfExactly4096BytesCompletesTheImage) {
     receiver.Append(transfers[1]);
     receiver.Append(transfers[2]);
     EXPECT_EQ(receiver.Append(transfers[3]), ImageReceiver::Status::Complete);
+}
+
+// Every receiver reads the header through this one decoder: what it takes, what it leaves to the
+// caller's judgement (N below 6, a geometry), and what it refuses outright.
+TEST(ImageHeaderDecoder, ReadsTheFieldsOfCode12AndNothingElse) {
+    std::uint8_t colour[kImageHeaderSize];
+    BuildImageHeader(0x0102, 0x0304, 1, 600, 0x5A, colour);
+    const Bytes header(colour, colour + kImageHeaderSize);
+    Bytes withImage = header;
+    withImage.insert(withImage.end(), {9, 9, 9});
+    Bytes shortN = header;
+    WriteLe32(shortN.data(), 5);
+    Bytes otherCode = header;
+    otherCode[5] = ToByte(Code::Status);
+
+    struct Case {
+        const char* name;
+        Bytes transfer;
+        bool decoded;
+        bool lengthValid;
+    } cases[] = {
+        {"header alone", header, true, true},
+        {"image bytes after the header", withImage, true, true},
+        {"N below 6", shortN, true, false},
+        {"ten bytes", Bytes(header.begin(), header.end() - 1), false, false},
+        {"another code", otherCode, false, false},
+        {"empty", {}, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<ImageHeader> decoded = DecodeImageHeader(c.transfer);
+        ASSERT_EQ(decoded.has_value(), c.decoded) << c.name;
+        if (!decoded) continue;
+        EXPECT_EQ(decoded->LengthValid(), c.lengthValid) << c.name;
+        EXPECT_EQ(decoded->height, 0x0102) << c.name;
+        EXPECT_EQ(decoded->width, 0x0304) << c.name;
+        EXPECT_TRUE(decoded->IsColor()) << c.name;
+    }
+    const ImageHeader good = *DecodeImageHeader(header);
+    EXPECT_EQ(good.ImageBytes(), 600u);
+    EXPECT_EQ(good.checksum, header[4]);
+    EXPECT_EQ(DecodeImageHeader(shortN)->ImageBytes(), 0u);
 }
 
 TEST(ImageReceiver, RejectsWhatMustNotBeWritten) {

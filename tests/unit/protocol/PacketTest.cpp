@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "protocol/Packet.h"
@@ -64,6 +65,21 @@ TEST(Packet, CheckRejectsMalformedTransfers) {
         EXPECT_EQ(CheckPacket(c.transfer, &view), c.expected) << c.name;
         EXPECT_EQ(view.code, 0) << c.name << ": view untouched";
     }
+}
+
+TEST(Packet, FrameHeadIsReadBeforeAnyCheck) {
+    Bytes packet = BuildPacket(Code::Density, {1});
+    packet[4] ^= 1;  // the head is read as it came, checksum or not
+    const std::optional<FrameHead> head = ReadFrameHead(packet);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->length, 2u);
+    EXPECT_EQ(head->code, ToByte(Code::Density));
+    EXPECT_EQ(head->checksum, packet[4]);
+    EXPECT_FALSE(ReadFrameHead(Bytes{2, 0, 0, 0, 0x11}));
+    EXPECT_EQ(PacketSizeFromLengthField(std::span(packet).first<kLengthFieldSize>()), 7u);
+    WriteLe32(packet.data(), 0xFFFFFFFFu);
+    EXPECT_EQ(PacketSizeFromLengthField(std::span(packet).first<kLengthFieldSize>()), 0x100000004u)
+        << "no wrap in 32 bits";
 }
 
 TEST(Packet, SpecialValuesAreNeverSettings) {

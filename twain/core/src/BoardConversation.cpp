@@ -99,9 +99,8 @@ bool BoardConversation::TakeTransfer(std::span<const std::uint8_t> transfer) {
         Report(m_assembler.Append(transfer));
         return true;
     }
-    if (transfer.size() <= protocol::kFrameOverhead || transfer[5] != ToByte(Code::SendImage)) {
-        return false;
-    }
+    const std::optional<protocol::FrameHead> head = protocol::ReadFrameHead(transfer);
+    if (!head || head->code != ToByte(Code::SendImage)) return false;
     m_lastImageActivity = std::chrono::steady_clock::now();
     m_lastProgressPosted = -1;
     ImageAssembler::Step step = m_assembler.Begin(transfer);

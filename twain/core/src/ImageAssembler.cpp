@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "protocol/Packet.h"
 #include "twain/ScanBitmap.h"
 
 namespace deskmate::twain {
@@ -21,14 +20,10 @@ bool ImageAssembler::Fits(const protocol::ImageHeader& header) const {
 
 ImageAssembler::Step ImageAssembler::Begin(std::span<const std::uint8_t> transfer) {
     Reset();
-    if (transfer.size() < protocol::kImageHeaderSize) return {Outcome::Refused};
-    // The fields are read here only to judge the geometry; the receiver reads them again.
-    protocol::ImageHeader header;
-    header.length = protocol::ReadLe32(transfer.data());
-    header.height = protocol::ReadLe16(transfer.data() + 6);
-    header.width = protocol::ReadLe16(transfer.data() + 8);
-    header.colorFlag = transfer[10];
-    if (header.length < 6 || !Fits(header)) return {Outcome::Refused};
+    const std::optional<protocol::ImageHeader> decoded = protocol::DecodeImageHeader(transfer);
+    if (!decoded) return {Outcome::Refused};
+    const protocol::ImageHeader& header = *decoded;
+    if (!header.LengthValid() || !Fits(header)) return {Outcome::Refused};
 
     // Where lines are bitmap rows the bytes go straight into the bitmap: one copy of the image
     // instead of two. Without the memory for it, the image buffer as ever, and the bitmap once

@@ -1,12 +1,14 @@
 #include "twain/SendQueue.h"
 
+#include <array>
+
 #include "protocol/Packet.h"
 
 namespace deskmate::twain {
 
 bool SendQueue::Put(std::span<const std::uint8_t> packet) {
     // One slot stays free: a full ring would look empty.
-    if (packet.size() < protocol::kFrameOverhead + 1 || packet.size() > kSize - 1 - Used()) {
+    if (packet.size() < protocol::kFrameHeadSize || packet.size() > kSize - 1 - Used()) {
         return false;
     }
     for (const std::uint8_t byte : packet) {
@@ -16,12 +18,17 @@ bool SendQueue::Put(std::span<const std::uint8_t> packet) {
     return true;
 }
 
+std::size_t SendQueue::FrontSize() const {
+    std::array<std::uint8_t, protocol::kLengthFieldSize> lengthField;
+    for (std::size_t i = 0; i < lengthField.size(); ++i)
+        lengthField[i] = m_ring[(m_read + i) % kSize];
+    // Put() took whole packets only, so the size is one that fits the ring.
+    return static_cast<std::size_t>(protocol::PacketSizeFromLengthField(lengthField));
+}
+
 std::vector<std::uint8_t> SendQueue::Peek() const {
     if (Empty()) return {};
-    std::uint8_t lengthField[4];
-    for (std::size_t i = 0; i < 4; ++i) lengthField[i] = m_ring[(m_read + i) % kSize];
-    const std::size_t total =
-        std::size_t{protocol::ReadLe32(lengthField)} + protocol::kFrameOverhead;
+    const std::size_t total = FrontSize();
     std::vector<std::uint8_t> packet(total);
     for (std::size_t i = 0; i < total; ++i) packet[i] = m_ring[(m_read + i) % kSize];
     return packet;
@@ -29,9 +36,7 @@ std::vector<std::uint8_t> SendQueue::Peek() const {
 
 void SendQueue::Advance() {
     if (Empty()) return;
-    std::uint8_t lengthField[4];
-    for (std::size_t i = 0; i < 4; ++i) lengthField[i] = m_ring[(m_read + i) % kSize];
-    m_read = (m_read + protocol::ReadLe32(lengthField) + protocol::kFrameOverhead) % kSize;
+    m_read = (m_read + FrontSize()) % kSize;
 }
 
 }  // namespace deskmate::twain

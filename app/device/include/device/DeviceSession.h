@@ -4,9 +4,15 @@
 // one routine and polls the board while the panel is shown.
 //
 // It speaks to the windows through signal groups, one per concern (link, panel, settings,
-// firmware, transfers, security, staff pages): a window connects to the group it serves, so a
-// new settings or firmware feature touches the session and that window only. The groups are
-// wired once, where the windows are created.
+// firmware, transfers, security, staff pages, notices for the user): a window connects to the
+// group it serves, so a new settings or firmware feature touches the session and that window
+// only. The groups are wired once, where the windows are created. The session shows nothing
+// itself; what the user must be told goes out as a notice.
+//
+// Each reply is decoded once (BoardReply) on the listening thread: the record is written from
+// that value there, and what touches the windows travels with it to the GUI thread. The windows
+// read the record through View() and change the board, and what the session remembers of it,
+// through the session's calls.
 //
 // Threads: the object lives on the GUI thread. The board client calls it back on the
 // transport's notification and listening threads, where it only writes atomics of the record
@@ -24,8 +30,11 @@
 
 #include "client/Backlog.h"
 #include "client/BoardClient.h"
+#include "client/TransportApi.h"
+#include "device/BoardReply.h"
 #include "device/FirmwareSignals.h"
 #include "device/LinkSignals.h"
+#include "device/NoticeSignals.h"
 #include "device/PanelSignals.h"
 #include "device/SecuritySignals.h"
 #include "device/SessionRecord.h"
@@ -33,8 +42,6 @@
 #include "device/SettingsSignals.h"
 #include "device/StaffSignals.h"
 #include "device/TransferSignals.h"
-#include "device/TransportApi.h"
-#include "platform/Dialogs.h"
 #include "platform/EventLoopWaiter.h"
 #include "protocol/FirmwareStart.h"
 
@@ -59,10 +66,9 @@ struct SessionIntervals {
 class DeviceSession : public QObject, private client::ClientEvents {
     Q_OBJECT
   public:
-    // `target` receives the application events (the main window); `dialogs` shows its messages;
-    // every wait runs on `waiter` (a fake clock in tests). All must outlive the session.
-    DeviceSession(TransportApi transport, SessionTexts texts, QObject* target,
-                  platform::Dialogs& dialogs,
+    // `target` receives the application events (the main window); every wait runs on `waiter`
+    // (a fake clock in tests). Both must outlive the session.
+    DeviceSession(client::TransportApi transport, SessionTexts texts, QObject* target,
                   platform::Waiter& waiter = platform::EventLoopWaiter(),
                   QObject* parent = nullptr);
     ~DeviceSession() override;
@@ -75,6 +81,7 @@ class DeviceSession : public QObject, private client::ClientEvents {
     TransferSignals& Transfers() { return m_transfers; }
     SecuritySignals& Security() { return m_security; }
     StaffSignals& Staff() { return m_staff; }
+    NoticeSignals& Notices() { return m_notices; }
 
     // --- what the windows tell the session
     // Shows the tray icon; false while the desktop offers no tray (yet). Without one the start
@@ -84,10 +91,9 @@ class DeviceSession : public QObject, private client::ClientEvents {
     // instead of being kept as the inspection value.
     void SetConfirmationRunActive(bool active) { m_confirmationRun = active; }
 
-    // The record as the windows read it. The session and its tests write it through Record().
+    // The record as the windows read it. Only the session writes it (and its tests, through
+    // SessionTestAccess).
     const SessionRecord& View() const { return m_record; }
-    SessionRecord& Record() { return m_record; }
-    const SessionRecord& Record() const { return m_record; }
     bool Connected() const { return m_record.connected.load() != 0; }
     // The identified board's name as the panels show it ("Lumaslate R-30T"); empty before.
     QString DeviceLabel() const { return m_deviceLabel; }
@@ -137,8 +143,27 @@ class DeviceSession : public QObject, private client::ClientEvents {
     // Handles an application message or a private session event; false for any other event.
     bool Dispatch(QEvent* event);
 
-    // Runs identification from the model name in the record (also set by the model selection).
+    // Runs identification from the model name in the record.
     bool IdentifyModel();
+    // The model selection: identification as if the board had named itself `modelName`.
+    bool IdentifyAs(const QByteArray& modelName);
+
+    // --- what the windows change in the record, besides the board's own reports
+    // A setting the settings page has just written: its mirror holds it before the board's
+    // answer (which may never come) replaces it.
+    void StoreMirror(std::uint8_t code, int value);
+    // The save type the image window's save dialog chose; the board's file-type setting writes
+    // it too.
+    void SetSaveType(std::int16_t saveType);
+    // Forgets the last status error before the status is asked again, so that a board that does
+    // not answer in time is not taken for one reporting the old error.
+    void ForgetStatusError();
+    // Forgets the colour prohibition, so that the board's next answer counts as a change (and
+    // is followed as one) whatever its value.
+    void ForgetColourProhibition();
+    // The QC page's test scan reads the bare sheet: while it runs the board is not taken for a
+    // T-30, so no projector capture joins the scan.
+    void SetTestScanRunning(bool running);
     // Before the settings window opens: the queries it shows (nothing for the V-8).
     void SettingsRefresh();
     // The certification query of the service page.
@@ -197,24 +222,44 @@ class DeviceSession : public QObject, private client::ClientEvents {
     void PageSettled();
     void HandleColourProhibition(int value);
     void HandleBadPacket();
-    void CompareSecurityReadback();
-    void HandleReplyUi(std::uint8_t code, const std::vector<std::uint8_t>& params);
     void PanelPollTick();
     void OnReply(const protocol::PacketView& packet,
                  std::span<const std::uint8_t> transfer) override;
     void OnBadPacket() override;
     void OnProgress(int percent) override;
-    void Message(const QString& text);
-    void Post(int type, std::int64_t wParam = 0, std::vector<std::uint8_t> payload = {});
-    void PostReplyUi(std::uint8_t code, std::span<const std::uint8_t> params);
+    void Notify(SessionNotice notice);
+    void Post(int type, std::int64_t wParam = 0);
     // Posts from the packet handler: each holds a place in the backlog until dispatched.
-    void PostFromBoard(int type, std::int64_t wParam = 0, std::vector<std::uint8_t> payload = {});
+    void PostFromBoard(int type, std::int64_t wParam = 0, BoardReply reply = {},
+                       std::size_t backlogCost = 0);
+    // The reply's part that touches the windows, handled on the GUI thread.
+    void PostForWindows(BoardReply reply, std::size_t backlogCost);
+
+    // Listening thread: the record's part of each reply, and what it posts.
+    void Take(const BoardReply& reply, std::size_t backlogCost);
+    void TakeSetting(const SettingReply& setting);
+    void TakeStatus(const protocol::Status& status, std::size_t backlogCost);
+
+    // GUI thread: one handler per signal group the replies go to.
+    void ReplyToWindows(const BoardReply& reply);
+    void ReportToPanel(const KeyRefusedReply& refused);
+    void ReportToTransfers(const protocol::Status& status);
+    void ReportToSettings(const protocol::BoardDateTime& time);
+    void ReportToSettings(const ServiceAnswerReply& answer);
+    void ReportToFirmware(const protocol::FirmwareProgress& progress);
+    void ReportToSecurity(const CertificationReply& certification);
+    void ReportToSecurity(const BlockReply& block);
+    void ReportToSecurity(const SecurityEchoReply& echo);
+    void ReportToStaff(const ShippingReply& shipping);
+    void ReportToStaff(const FactoryFlagReply& flag);
+    void ReportToStaff(const InspectionReply& inspection);
+
+    friend class SessionTestAccess;
 
     client::BoardClient m_client;
     client::Backlog m_backlog;
     SessionTexts m_texts;
     QObject* m_target = nullptr;
-    platform::Dialogs& m_dialogs;
     platform::Waiter& m_waiter;
     SessionRecord m_record;
     QString m_deviceLabel;
@@ -224,6 +269,7 @@ class DeviceSession : public QObject, private client::ClientEvents {
     int m_blockResult = 0;
     std::vector<std::uint8_t> m_expectedSecurityBlock;
     SecurityResult m_securityResult = SecurityResult::None;
+    bool m_t30BeforeTestScan = false;
 
     LinkSignals m_link;
     PanelSignals m_panel;
@@ -232,6 +278,7 @@ class DeviceSession : public QObject, private client::ClientEvents {
     TransferSignals m_transfers;
     SecuritySignals m_security;
     StaffSignals m_staff;
+    NoticeSignals m_notices;
 
     QTimer m_clock;  // Timer1
     QTimer m_settingsRetry;

@@ -8,8 +8,6 @@ namespace deskmate::device {
 class SecuritySignals : public QObject {
     Q_OBJECT
   signals:
-    // The board sent its security settings back (the record holds them).
-    void Readback();
     // A data-block answer: 1 written (0xF0), 2 failed (0xFF).
     void BlockResult(int result);
     void CertificationStatus(bool enabled);

@@ -65,18 +65,14 @@ class SessionRecord {
     std::atomic<bool> isV8{false}, isR30{false}, isR35{false}, isT30{false};
     std::atomic<bool> colourCapable{true};
     std::atomic<std::uint8_t> inspectionValue{0};
-    // The staff pages: P5 of the last status reply, the last shipping value (reply to code 34)
-    // and whether 0xFFFF (the shipping setting complete) has come, and the factory flag (the
-    // last reply to code 44 was non-zero). Written on the GUI thread as the replies are handled.
+    // P5 of the last status reply (the staff pages watch it during their counted seconds).
     std::atomic<std::uint8_t> statusError{0};
-    std::atomic<std::int32_t> shippingValue{0};
-    std::atomic<bool> shippingConfirmed{false};
-    std::atomic<bool> factoryFlag{false};
     std::atomic<std::int16_t> saveType{kSaveTypeJpeg};
     std::atomic<bool> closing{false};
 
     // The mirror of setting code `code`, or null for a code that is not a one-byte setting.
     std::atomic<std::int32_t>* Mirror(std::uint8_t code);
+    const std::atomic<std::int32_t>* Mirror(std::uint8_t code) const;
 
     Model CurrentModel() const;
     void SetModel(Model model);

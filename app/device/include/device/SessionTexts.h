@@ -1,6 +1,7 @@
 #pragma once
 // The configuration values the session uses, handed in by the application from its
-// configuration record.
+// configuration record. (The texts of what it tells the user are the application's:
+// NoticeTexts.)
 
 #include <QString>
 
@@ -9,12 +10,6 @@
 namespace deskmate::device {
 
 struct SessionTexts {
-    QString msgConfirmation;  // caption of every box
-    QString msgUsbOpenErr;
-    QString msgDetatchErr;
-    QString msgWriteErr;
-    QString msgCmdErr;
-    QString msgModeErr;
     FamilyLabels labels;
     bool serviceMode = false;  // the service page is enabled
 };

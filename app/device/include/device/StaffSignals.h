@@ -8,7 +8,9 @@ namespace deskmate::device {
 class StaffSignals : public QObject {
     Q_OBJECT
   signals:
+    // The board's answer to a shipping query (code 34); 0xFFFF: the shipping setting is complete.
     void ShippingValue(int value);
+    // The board's answer to a factory-flag query (code 44).
     void FactoryFlag(bool set);
 };
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "device/TransportApi.h"
+#include "client/TransportApi.h"
 #include "hfwindow/TDlgString.h"
 #include "hfwindow/TFormHF.h"
 #include "imagewin/TFormProgress.h"
@@ -43,7 +43,7 @@ void ApplyApplicationIdentity(const QString& version);
 class ApplicationWindows {
   public:
     // Reads nothing itself: the configuration record must be loaded before.
-    ApplicationWindows(device::TransportApi transport, platform::Dialogs& dialogs);
+    ApplicationWindows(client::TransportApi transport, platform::Dialogs& dialogs);
     ~ApplicationWindows();
 
     TFormMain& Main() { return *m_main; }

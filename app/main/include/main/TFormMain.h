@@ -44,6 +44,8 @@ QPoint PanelPosition(QSize screen, int panelWidth);
 QString VersionTitle(const QString& fileVersion);
 // The session's texts from the configuration record.
 device::SessionTexts SessionTextsFromConfig();
+// The texts of the session's notices and the caption of their boxes, from the configuration.
+device::NoticeTexts NoticeTextsFromConfig();
 
 // The windows created after the main window, in the start-up order.
 struct AppWindowSet {
@@ -68,7 +70,7 @@ class TFormMain : public QWidget, public settings::CaptureHost {
     static constexpr int kHeight = 82;
     static constexpr int kTitleRows = 23;
 
-    TFormMain(device::TransportApi transport, platform::Dialogs& dialogs,
+    TFormMain(client::TransportApi transport, platform::Dialogs& dialogs,
               QWidget* parent = nullptr);
     ~TFormMain() override;
 

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "protocol/Codes.h"
+#include "protocol/Keys.h"
 #include "protocol/Packet.h"
+#include "protocol/Replies.h"
 
 namespace deskmate::settings {
 
@@ -17,9 +19,7 @@ using protocol::ToByte;
 constexpr auto kAnswerWait = 500ms;  // 50 polls of 10 ms
 constexpr auto kSecond = 1000ms;
 constexpr auto kSettle = 100ms;  // after a setting the board acts on before it answers
-constexpr std::uint8_t kStopKey = 0;
-constexpr std::uint8_t kResetKey = 6;
-constexpr std::uint8_t kWhiteReferenceKey = 10;
+constexpr std::uint8_t kStopKey = protocol::kStopKeyNumber;
 constexpr int kResetBarSteps = 45;
 constexpr auto kResetBarStep = 90ms;
 constexpr int kWhiteReferencePasses = 30;
@@ -27,6 +27,16 @@ constexpr std::uint8_t kWhiteReferenceRunning = 0x80;
 constexpr int kR30UProhibition = 2;
 
 }  // namespace
+
+StaffCommands::StaffCommands(device::DeviceSession& session) : m_session(session) {
+    const device::StaffSignals& staff = session.Staff();
+    QObject::connect(&staff, &device::StaffSignals::ShippingValue, &m_context, [this](int value) {
+        m_shippingValue = value;
+        if (value == protocol::kShippingConfirmed) m_shippingConfirmed = true;
+    });
+    QObject::connect(&staff, &device::StaffSignals::FactoryFlag, &m_context,
+                     [this](bool set) { m_factoryFlag = set; });
+}
 
 void StaffCommands::SendValue(std::uint8_t command, int value, device::RetryKind kind) {
     if (value < 0) {
@@ -48,10 +58,10 @@ bool StaffCommands::WaitFor(const std::function<bool()>& done) {
 }
 
 bool StaffCommands::WaitSeconds(int count, bool checkStatus) {
-    device::SessionRecord& record = m_session.Record();
+    const device::SessionRecord& record = m_session.View();
     for (int pass = 0; pass < count; ++pass) {
         if (checkStatus) {
-            record.statusError = 0;
+            m_session.ForgetStatusError();
             m_session.Query(ToByte(Code::Status), device::RetryKind::Identification);
         }
         m_session.Waiter().Pumping(kSecond);
@@ -75,40 +85,40 @@ void StaffCommands::SetCertification(bool enable) {
 }
 
 bool StaffCommands::SetShippingDestination(bool r30u) {
-    device::SessionRecord& record = m_session.Record();
-    record.shippingConfirmed = false;
+    const device::SessionRecord& record = m_session.View();
+    m_shippingConfirmed = false;
     // The same confirmation for every destination; the colour prohibition below tells them apart.
     m_session.Send(protocol::BuildPacket(Code::ShippingDestination, {0xFF, 0xFF, 0x01}),
                    device::RetryKind::None);
     m_session.Waiter().Pumping(kSettle);
     m_session.Query(ToByte(Code::ShippingDestination), device::RetryKind::None);
-    WaitFor([&] { return record.shippingConfirmed.load(); });
+    WaitFor([&] { return m_shippingConfirmed; });
 
-    if (record.shippingConfirmed && !record.isV8) {
-        record.shippingConfirmed = false;
+    if (m_shippingConfirmed && !record.isV8) {
+        m_shippingConfirmed = false;
         const bool late = RunsFactoryFlagSteps(record);
-        record.factoryFlag = false;
+        m_factoryFlag = false;
         if (late) {
             SendValue(ToByte(Code::FactoryFlag), 1);
-            record.factoryFlag = false;
+            m_factoryFlag = false;
             SendValue(ToByte(Code::FactoryFlag), kQuery);
-            WaitFor([&] { return record.factoryFlag.load(); });
+            WaitFor([&] { return m_factoryFlag; });
         }
         const int prohibition = r30u && late ? kR30UProhibition : 0;
         SendValue(ToByte(Code::ColorProhibition), prohibition);
-        record.colourProhibition = -1;
+        m_session.ForgetColourProhibition();
         SendValue(ToByte(Code::ColorProhibition), kQuery);
         if (WaitFor([&] { return record.colourProhibition == prohibition; })) {
-            record.shippingConfirmed = true;
+            m_shippingConfirmed = true;
         }
         if (late) {
-            record.shippingConfirmed = false;
+            m_shippingConfirmed = false;
             SendValue(ToByte(Code::FactoryFlag), 0);
             SendValue(ToByte(Code::FactoryFlag), kQuery);
-            if (WaitFor([&] { return !record.factoryFlag; })) record.shippingConfirmed = true;
+            if (WaitFor([&] { return !m_factoryFlag; })) m_shippingConfirmed = true;
         }
     }
-    return record.shippingConfirmed;
+    return m_shippingConfirmed;
 }
 
 StaffCommands::ResetBlock StaffCommands::ResetBoard(const std::function<void(int)>& bar) {
@@ -125,7 +135,7 @@ StaffCommands::ResetBlock StaffCommands::ResetBoard(const std::function<void(int
         default:
             return ResetBlock::Failed;
     }
-    PressKey(kResetKey);
+    PressKey(protocol::kResetKeyNumber);
     for (int step = 1; step <= kResetBarSteps; ++step) {
         bar(2 * step);
         m_session.Waiter().Polling(kResetBarStep);
@@ -157,10 +167,10 @@ bool StaffCommands::RunInspectionSlot(int selection, std::span<const std::int32_
 }
 
 int StaffCommands::QueryShippingValue() {
-    m_session.Record().shippingValue = 0;
+    m_shippingValue = 0;
     m_session.Query(ToByte(Code::ShippingDestination), device::RetryKind::None);
     WaitSeconds(1, false);
-    return m_session.View().shippingValue;
+    return m_shippingValue;
 }
 
 bool StaffCommands::CheckWhiteReference(int level, const std::function<void(int)>& bar) {
@@ -170,7 +180,7 @@ bool StaffCommands::CheckWhiteReference(int level, const std::function<void(int)
     SendValue(ToByte(Code::Inspection), level);
     WaitSeconds(1, false);
     m_session.SetConfirmationRunActive(false);
-    PressKey(kWhiteReferenceKey);
+    PressKey(protocol::kWhiteReferenceKeyNumber);
     WaitSeconds(1, false);
     SendValue(ToByte(Code::Inspection), kQuery);
     WaitSeconds(1, false);

@@ -20,10 +20,10 @@ class SessionBoard : public SettingsBoard {
     explicit SessionBoard(device::DeviceSession& session) : m_session(session) {}
 
     int Mirror(DeviceSetting setting) const override {
-        return m_session.Record().Mirror(CommandOf(setting))->load();
+        return m_session.View().Mirror(CommandOf(setting))->load();
     }
     void StoreMirror(DeviceSetting setting, int value) override {
-        m_session.Record().Mirror(CommandOf(setting))->store(value);
+        m_session.StoreMirror(CommandOf(setting), value);
     }
     protocol::BoardDateTime BoardTime() const override {
         const device::SessionRecord& r = m_session.View();
@@ -94,7 +94,7 @@ void DevicePage::ShowMirrors() {
         m_form.rgNoColor->setVisible(
             ShownIn(layout, DeviceSetting::ColourProhibited, m_session.View().colourCapable));
     }
-    device::SessionRecord& record = m_session.Record();
+    const device::SessionRecord& record = m_session.View();
     for (DeviceSetting setting : kEveryDeviceSetting) {
         GroupOf(setting)->SetItemIndex(record.Mirror(CommandOf(setting))->load());
     }

@@ -229,7 +229,7 @@ void QcPage::btConfirmExecuteClick() {
 void QcPage::BtnTestScanClick() {
     if (!m_session.Connected()) return;
     StaffCommands commands(m_session);
-    device::SessionRecord& record = m_session.Record();
+    const device::SessionRecord& record = m_session.View();
     BtnTestScan->setEnabled(false);
     emit HideWindow();
     // The colour to put back is the one before the test: taken after the monochrome command,
@@ -240,14 +240,13 @@ void QcPage::BtnTestScanClick() {
     commands.SendValue(ToByte(Code::ColorMode), 0);
     commands.SendValue(ToByte(Code::TestScan), 1);
     // The test scans the bare sheet: no projector capture, whatever the model.
-    const bool t30 = record.isT30;
-    record.isT30 = false;
+    m_session.SetTestScanRunning(true);
     if (m_colourScan) m_colourScan();
     BtnTestScan->setEnabled(true);
     commands.SendValue(ToByte(Code::TestScan), 0);
     commands.SendValue(ToByte(Code::ColorMode), colour);
-    record.isT30 = t30;
-    record.colourMode = colour;
+    m_session.SetTestScanRunning(false);
+    m_session.StoreMirror(ToByte(Code::ColorMode), colour);
     emit CloseWindow();
 }
 

@@ -13,7 +13,7 @@
 
 #include "GuiFixture.h"
 #include "OffscreenScreens.h"
-#include "main/TovelTransport.h"
+#include "client/TovelTransport.h"
 #include "panels/TFormCtrlR30.h"
 
 using namespace guifixture;
@@ -65,7 +65,7 @@ class KilledBoard : public WithBoardProcess, public ::testing::WithParamInterfac
 TEST_P(KilledBoard, UnderAnOpenControlPanelIsGoneWithinASecond) {
     trayOffered = GetParam();
     StartBoard(QStringLiteral("R-30T"));
-    Start(main::TovelTransport());
+    Start(client::TovelTransport());
     ASSERT_TRUE(WaitFor([&] { return Main().Session().Connected() && Main().isVisible(); }, 10s))
         << "panel not shown";
     ASSERT_TRUE(WaitFor([&] { return Main().ButtonsOn(); }));

@@ -34,8 +34,8 @@ struct Idle {
     static inline int writes = 0;
 };
 
-device::TransportApi IdleTransport() {
-    device::TransportApi api;
+client::TransportApi IdleTransport() {
+    client::TransportApi api;
     api.init = [](TovelNotify, TovelNotify) -> int32_t { return 0; };
     api.unInit = []() -> int32_t { return 0; };
     api.open = [](uint16_t vendor, uint16_t product) -> int32_t {

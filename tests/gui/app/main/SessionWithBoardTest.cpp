@@ -18,9 +18,9 @@
 #include "BoardAppFixture.h"
 #include "GuiFixture.h"
 #include "OffscreenScreens.h"
+#include "client/TovelTransport.h"
 #include "device/AppEvent.h"
 #include "main/InstanceMessages.h"
-#include "main/TovelTransport.h"
 #include "platform/SingleInstanceChannel.h"
 #include "sim/BoardSimulator.h"
 

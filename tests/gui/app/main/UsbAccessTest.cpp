@@ -73,8 +73,8 @@ class UnopenableBoard : public AppTest {
     UMockdevTestbed* m_testbed = nullptr;
 };
 
-device::TransportApi NoArrivalTransport() {
-    device::TransportApi api;
+client::TransportApi NoArrivalTransport() {
+    client::TransportApi api;
     api.init = [](TovelNotify, TovelNotify) -> int32_t { return 0; };
     api.unInit = []() -> int32_t { return 0; };
     api.open = [](uint16_t, uint16_t) -> int32_t { return 0; };

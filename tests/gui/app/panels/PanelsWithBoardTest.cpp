@@ -17,7 +17,7 @@
 
 #include "GuiFixture.h"
 #include "TempDir.h"
-#include "main/TovelTransport.h"
+#include "client/TovelTransport.h"
 #include "panels/PictureBox.h"
 #include "protocol/BoardStates.h"
 #include "protocol/Packet.h"
@@ -70,7 +70,7 @@ class PanelsWithBoard : public AppTest {
         std::string error;
         ASSERT_TRUE(board->Start(socket, &error)) << error;
         setenv("TOVEL_SIMULATOR", socket.c_str(), 1);
-        Start(main::TovelTransport());
+        Start(client::TovelTransport());
         ASSERT_TRUE(WaitFor(
             [&] {
                 return Main().Session().Connected() && Main().isVisible() &&

@@ -19,8 +19,8 @@ namespace {
 // A transport whose board never arrives; it counts the packets anyone tries to write.
 int g_writes = 0;
 
-device::TransportApi NoBoard() {
-    device::TransportApi api;
+client::TransportApi NoBoard() {
+    client::TransportApi api;
     api.init = [](TovelNotify, TovelNotify) -> int32_t { return 0; };
     api.unInit = []() -> int32_t { return 0; };
     api.open = [](uint16_t, uint16_t) -> int32_t { return 0; };

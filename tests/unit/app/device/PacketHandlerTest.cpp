@@ -31,20 +31,20 @@ TEST_F(PacketHandler, ColourReplyPostsOnlyWhenItChangesTheMirror) {
     Pump();
     ASSERT_EQ(Count(UM_COLOUR_CHANGED), 1);
     EXPECT_EQ(window.wParams.back(), std::make_pair(UM_COLOUR_CHANGED, std::int64_t{0}));
-    EXPECT_EQ(session.Record().colourMode, 0);
+    EXPECT_EQ(Rec().colourMode, 0);
 }
 
 TEST_F(PacketHandler, SpecialValuesAndWrongLengthsLeaveMirrorsAlone) {
     for (std::uint8_t special : {0xF0, 0xFC, 0xFD, 0xFE, 0xFF}) Reply(14, {special});
     Reply(15, {1, 0});  // N = 3
     Pump();
-    EXPECT_EQ(session.Record().colourMode, 1);
-    EXPECT_EQ(session.Record().density, 0);
+    EXPECT_EQ(Rec().colourMode, 1);
+    EXPECT_EQ(Rec().density, 0);
     EXPECT_TRUE(window.events.empty());
 }
 
 TEST_F(PacketHandler, StatusStatesSetTheThreeFlags) {
-    auto& rec = session.Record();
+    auto& rec = Rec();
     struct Case {
         std::uint8_t state;
         int busy, operation, ready;
@@ -65,8 +65,8 @@ TEST_F(PacketHandler, ImageFileTypeGivesTheSaveType) {
         {1, kSaveTypePng}, {2, kSaveTypePdf}, {0, kSaveTypeJpeg}, {7, kSaveTypeJpeg}};
     for (auto [value, saveType] : cases) {
         Reply(16, {value});
-        EXPECT_EQ(session.Record().saveType, saveType) << int(value);
-        EXPECT_EQ(session.Record().imageFileType, value);
+        EXPECT_EQ(Rec().saveType, saveType) << int(value);
+        EXPECT_EQ(Rec().imageFileType, value);
     }
 }
 
@@ -80,7 +80,7 @@ TEST_F(PacketHandler, BadPacketShowsMsgCmdErrAndEndsTheConnection) {
     Receive(longer);
     Pump();
     EXPECT_EQ(Count(UM_BAD_PACKET), 2);
-    EXPECT_EQ(session.Record().colourMode, 1) << "a bad packet changes nothing";
+    EXPECT_EQ(Rec().colourMode, 1) << "a bad packet changes nothing";
     EXPECT_FALSE(session.Connected());
     ASSERT_GE(dialogs.Record().size(), 1u);
     EXPECT_EQ(dialogs.Record()[0].text, QStringLiteral("不正なコマンドを受信しました．"));
@@ -89,7 +89,7 @@ TEST_F(PacketHandler, BadPacketShowsMsgCmdErrAndEndsTheConnection) {
 }
 
 TEST_F(PacketHandler, RepliesStoreTheirFields) {
-    auto& rec = session.Record();
+    auto& rec = Rec();
     Reply(2, {'1', '.', '0', '2', 0, 0, 0, 'I', 'P', 'L', '2', 0});
     Reply(18, {0xE8, 0x07, 3, 5, 14, 7});
     Reply(41, {0x10, 0, 0, 0, 0x20, 1, 0, 0});
@@ -121,8 +121,23 @@ TEST_F(PacketHandler, DeviceInformationNamesTheModelOrReportsUpdateMode) {
     params[0] = 0x57;
     for (char c : std::string("R-30TXXXXXXXX")) params.push_back(static_cast<std::uint8_t>(c));
     Receive(protocol::BuildPacket(1, params));
-    EXPECT_EQ(session.Record().ModelName(), QStringLiteral("R-30TXXXX"));
-    EXPECT_EQ(session.Record().modelCode, 0x57);
+    EXPECT_EQ(Rec().ModelName(), QStringLiteral("R-30TXXXX"));
+    EXPECT_EQ(Rec().modelCode, 0x57);
+}
+
+// Codes the application never asks for are dropped; any other code it has no conversation for
+// ends a service action (Close, Update and the tray's exit come back).
+TEST_F(PacketHandler, UnaskedCodesAreDroppedAndOtherUnknownCodesAnswerTheService) {
+    const std::pair<std::uint8_t, int> cases[] = {
+        {3, 0}, {9, 0},  {25, 0}, {27, 0}, {30, 0},  {32, 0},  {38, 0},
+        {0, 1}, {37, 1}, {45, 1}, {76, 1}, {140, 1}, {148, 1}, {255, 1},
+    };
+    for (auto [code, answers] : cases) {
+        window.serviceAnswers = 0;
+        Reply(code, {1});
+        Pump();
+        EXPECT_EQ(window.serviceAnswers, answers) << "code " << int(code);
+    }
 }
 
 // A board that keeps sending full transfers while the GUI thread is busy: what waits for the

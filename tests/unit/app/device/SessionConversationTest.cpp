@@ -42,7 +42,7 @@ TEST_F(Conversation, ArrivalQueriesInOrderAndShowsThePanel) {
 
 TEST_F(Conversation, TheV8IsNotAskedTheLaterSettingsNorPolled) {
     EXPECT_EQ(Identify("V-8"), (std::vector<int>{2, 15, 21, 20, 19, 22, 16, 33, 18, 23, 10}));
-    EXPECT_TRUE(session.Record().isV8);
+    EXPECT_TRUE(Rec().isV8);
     EXPECT_FALSE(session.PanelPollActive());
 }
 
@@ -50,8 +50,9 @@ TEST_F(Conversation, ServiceModeAddsTheCertificationQuery) {
     SessionTexts texts = Texts();
     texts.serviceMode = true;
     DeviceSession serviceSession(deskmate::testing::ScriptedTransport::Api(), texts, &window,
-                                 dialogs, waiter);
+                                 waiter);
     window.Follow(serviceSession);
+    ShowNotices(serviceSession, dialogs);
     serviceSession.SetIntervals(kShortIntervals);
     ASSERT_EQ(serviceSession.OpenLink(), 0);
     transport.attach();
@@ -69,7 +70,7 @@ TEST_F(Conversation, UnknownModelIsTreatedAsRemoved) {
     EXPECT_FALSE(session.Connected());
     EXPECT_EQ(window.panelShown, 0);
     EXPECT_EQ(window.hiddenToTray, 1);
-    EXPECT_EQ(session.Record().CurrentModel(), Model::None);
+    EXPECT_EQ(Rec().CurrentModel(), Model::None);
 }
 
 TEST_F(Conversation, AFailedSettingsQueryArmsTheRetryOnceThenShowsMsgWriteErr) {
@@ -116,11 +117,11 @@ TEST_F(Conversation, RemovalShowsMsgDetatchErrOnlyWhileATransferRuns) {
 
     transport.written.clear();
     Identify("R-30T");
-    session.Record().headerFooterTransferRunning = 1;
+    Rec().headerFooterTransferRunning = 1;
     transport.detach();
     Pump();
     EXPECT_EQ(Shown(QStringLiteral("通信が切断されました.")), 1);
-    EXPECT_EQ(session.Record().headerFooterTransferRunning, 0);
+    EXPECT_EQ(Rec().headerFooterTransferRunning, 0);
     EXPECT_EQ(transport.closeListens, 1) << "the ended listener is joined before listening anew";
 }
 
@@ -159,8 +160,8 @@ TEST_F(Conversation, ColourProhibitionTwoMakesTheR30AnR30U) {
     Identify("R-30T");
     Reply(43, {2});
     Pump();
-    EXPECT_FALSE(session.Record().colourCapable);
-    EXPECT_EQ(session.Record().colourMode, 0);
+    EXPECT_FALSE(Rec().colourCapable);
+    EXPECT_EQ(Rec().colourMode, 0);
     EXPECT_EQ(window.deviceLabel, QStringLiteral("Lumaslate R-30U"));
 }
 
@@ -178,13 +179,13 @@ TEST_F(Conversation, ThePanelFollowsOnlyAProhibitionTheBoardReported) {
         session.FollowColourProhibition();
         Pump();
         EXPECT_TRUE(followed.empty()) << "arrival " << arrival;
-        EXPECT_EQ(session.Record().colourMode, 1) << "arrival " << arrival;
+        EXPECT_EQ(Rec().colourMode, 1) << "arrival " << arrival;
 
         // The first answer counts even when it equals the start value.
         Reply(43, {1});
         Pump();
         EXPECT_EQ(followed, std::vector<int>{1});
-        EXPECT_EQ(session.Record().colourMode, 0);
+        EXPECT_EQ(Rec().colourMode, 0);
 
         // Shown again later: the controls follow what the board said last, read when the show's
         // event is handled (a reply that lands after the show is not undone).
@@ -203,7 +204,7 @@ TEST_F(Conversation, ReleaseMessageClosesTheLinkAndTheWindow) {
     QCoreApplication::postEvent(&window, new AppEvent(UM_RELEASE_DEVICE));
     Pump();
     EXPECT_FALSE(session.Connected());
-    EXPECT_TRUE(session.Record().closing);
+    EXPECT_TRUE(Rec().closing);
     EXPECT_TRUE(window.closed);
     EXPECT_EQ(transport.closeListens, 1);
 }

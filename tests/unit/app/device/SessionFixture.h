@@ -1,8 +1,9 @@
 #pragma once
 // A session wired to the scripted transport of tests/support: writes are recorded (and can be
 // made to fail), the listener is a callback the test calls, the main window is a plain object
-// that hands every event back to the session and records the session's signals, and every wait
-// of the session runs on a fake clock (a wait that runs out costs no real time).
+// that hands every event back to the session, records the session's signals and shows its
+// notices as the application does, and every wait of the session runs on a fake clock (a wait
+// that runs out costs no real time).
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "ScriptedTransport.h"
+#include "SessionTestAccess.h"
 #include "device/AppEvent.h"
 #include "device/DeviceSession.h"
 #include "platform/EventLoopWaiter.h"
@@ -77,14 +79,27 @@ inline QCoreApplication& App() {
     return *app;
 }
 
+inline device::NoticeTexts Notices() {
+    device::NoticeTexts texts;
+    texts.caption = QStringLiteral("確認");
+    texts.usbOpenError = QStringLiteral("USBをオープンできません！");
+    texts.detachError = QStringLiteral("通信が切断されました.");
+    texts.writeError = QStringLiteral("MsgWriteErr");
+    texts.commandError = QStringLiteral("不正なコマンドを受信しました．");
+    texts.modeError = QStringLiteral("MsgModeErr");
+    return texts;
+}
+
+// Shows `session`'s notices in `dialogs`, as the main window does.
+inline void ShowNotices(device::DeviceSession& session, platform::Dialogs& dialogs) {
+    QObject::connect(&session.Notices(), &device::NoticeSignals::Notice, &session,
+                     [&dialogs](device::SessionNotice notice) {
+                         dialogs.Message(Notices().Text(notice), Notices().caption);
+                     });
+}
+
 inline device::SessionTexts Texts() {
     device::SessionTexts texts;
-    texts.msgConfirmation = QStringLiteral("確認");
-    texts.msgUsbOpenErr = QStringLiteral("USBをオープンできません！");
-    texts.msgDetatchErr = QStringLiteral("通信が切断されました.");
-    texts.msgWriteErr = QStringLiteral("MsgWriteErr");
-    texts.msgCmdErr = QStringLiteral("不正なコマンドを受信しました．");
-    texts.msgModeErr = QStringLiteral("MsgModeErr");
     texts.labels = {QStringLiteral("Ideawall"), QStringLiteral("Lumaslate"),
                     QStringLiteral("Snapslate")};
     return texts;
@@ -95,6 +110,7 @@ class SessionTest : public ::testing::Test {
     void SetUp() override {
         App();
         window.Follow(session);
+        ShowNotices(session, dialogs);
         session.SetIntervals(kShortIntervals);
     }
     void TearDown() override { platform::PumpEvents(); }
@@ -118,6 +134,7 @@ class SessionTest : public ::testing::Test {
         Receive(protocol::BuildPacket(1, params));
     }
     void Pump() { platform::PumpEvents(); }
+    device::SessionRecord& Rec() { return device::SessionTestAccess::Record(session); }
 
     // Opens the link and plays the board's arrival up to the first queries.
     void Attach() {
@@ -139,7 +156,7 @@ class SessionTest : public ::testing::Test {
     platform::Waiter waiter = platform::MakeEventLoopWaiter(clock);
     Window window;
     device::DeviceSession session{deskmate::testing::ScriptedTransport::Api(), Texts(), &window,
-                                  dialogs, waiter};
+                                  waiter};
 };
 
 }  // namespace fixture

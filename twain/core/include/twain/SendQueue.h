@@ -26,6 +26,8 @@ class SendQueue {
 
   private:
     std::size_t Used() const { return (m_write + kSize - m_read) % kSize; }
+    // The size of the packet at the front (its length field + 5).
+    std::size_t FrontSize() const;
 
     std::array<std::uint8_t, kSize> m_ring{};
     std::size_t m_read = 0;

@@ -5,8 +5,10 @@
 // the pages show what these report.
 //
 // Threads: GUI thread. Waits run the event loop (the replies are handled as they come) and are
-// all bounded: 50 polls of 10 ms, or the counted seconds.
+// all bounded: 50 polls of 10 ms, or the counted seconds. The shipping value and the factory
+// flag come from the session's staff reports while the commands live.
 
+#include <QObject>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -18,7 +20,7 @@ namespace deskmate::settings {
 
 class StaffCommands {
   public:
-    explicit StaffCommands(device::DeviceSession& session) : m_session(session) {}
+    explicit StaffCommands(device::DeviceSession& session);
 
     static constexpr int kQuery = -1;
     // Value command `command` with one byte, or a query when `value` is negative; then 10 ms
@@ -63,6 +65,11 @@ class StaffCommands {
     bool WaitFor(const std::function<bool()>& done);
 
     device::DeviceSession& m_session;
+    // The board's staff answers since these commands asked; the connections end with `m_context`.
+    QObject m_context;
+    int m_shippingValue = 0;
+    bool m_shippingConfirmed = false;
+    bool m_factoryFlag = false;
 };
 
 }  // namespace deskmate::settings
