@@ -1,4 +1,4 @@
-#include "twain/AcquisitionWindow.h"
+#include "twain/AcquisitionDialogFactory.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -10,14 +10,11 @@
 
 #include "AcquisitionDialog.h"
 #include "twain/ModulePath.h"
-#include "twain/NoUiAcquisition.h"
 
 namespace deskmate::twain {
 namespace {
 
 namespace fs = std::filesystem;
-
-AcquisitionWindow::StandIn g_standIn = nullptr;
 
 // Below the user's configuration folder.
 constexpr const char* kConfigFolderName = "deskmate";
@@ -38,14 +35,7 @@ bool HostRunsWidgets() {
 
 }  // namespace
 
-void AcquisitionWindow::SetStandIn(StandIn standIn) {
-    g_standIn = standIn;
-}
-
-std::unique_ptr<AcquisitionWindow> AcquisitionWindow::Create(AcquisitionHost& host) {
-    if (g_standIn != nullptr) {
-        if (auto window = g_standIn(host)) return window;
-    }
+std::unique_ptr<AcquisitionWindow> CreateAcquisitionDialog(AcquisitionHost& host) {
     if (!HostRunsWidgets()) {
         std::fprintf(stderr, "%s: the application runs no Qt widget application on this thread\n",
                      host.Model().productName);
