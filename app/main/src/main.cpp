@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "device/AppEvent.h"
 #include "main/ApplicationWindows.h"
 #include "main/InstanceMessages.h"
 #include "main/StartupChoices.h"
 #include "main/TovelTransport.h"
+#include "platform/ApplicationChannel.h"
 #include "platform/QtDialogs.h"
 #include "platform/SingleInstanceChannel.h"
 #include "platform/SleepWatcher.h"
@@ -56,8 +56,8 @@ int main(int argc, char* argv[]) {
     // The panel lives in the tray: hiding every window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    platform::SingleInstanceChannel channel(main::kInstanceChannelName);
-    switch (channel.ClaimOrNotify(device::UM_SHOW_PANEL)) {
+    platform::SingleInstanceChannel channel(platform::kApplicationChannelName);
+    switch (channel.ClaimOrNotify(platform::kShowPanelMessage)) {
         case platform::SingleInstanceChannel::Claim::AlreadyRuns:
             return 0;
         case platform::SingleInstanceChannel::Claim::Failed:
