@@ -393,7 +393,7 @@ TEST_F(AcquisitionTest, LanguageFileIsPutInPlaceAndSwitched) {
     Boot("R-30T", 0, false, 20s);
     Enable(kR30);
     ASSERT_TRUE(RunUntil([&] { return Window() && Window()->isVisible(); }, 10s));
-    const auto file = dir.Path() / "config" / "deskmate" / "twain_32" / "R30" / "R30Tw.ini";
+    const auto file = dir.Path() / "config" / "vantor-deskmate" / "twain_32" / "R30" / "R30Tw.ini";
     platform::ProfileFile ini(file);
     EXPECT_EQ(ini.ReadString("Messages", "MsgStatusStandby____", ""), "Ready");
     EXPECT_EQ(ini.ReadString("General", "Language____________", ""), "ENGLISH");

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "AcquisitionDialog.h"
+#include "platform/ConfigFolder.h"
 #include "twain/ModulePath.h"
 
 namespace deskmate::twain {
@@ -16,14 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Below the user's configuration folder.
-constexpr const char* kConfigFolderName = "deskmate";
-
 // lib/twain/<source>.ds -> share/deskmate, as the build tree and an installation lay it out.
 fs::path InstalledShareFolder() {
     const fs::path module = ThisModulePath();
     if (module.empty()) return {};
-    return module.parent_path().parent_path().parent_path() / "share" / kConfigFolderName;
+    return module.parent_path().parent_path().parent_path() / "share" / "deskmate";
 }
 
 // A window needs the host's widget application, of our Qt, running on the calling thread.
@@ -41,11 +39,10 @@ std::unique_ptr<AcquisitionWindow> CreateAcquisitionDialog(AcquisitionHost& host
                      host.Model().productName);
         return nullptr;
     }
-    const fs::path config =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
+    const fs::path config = platform::ConfigFolder(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString());
     return std::make_unique<AcquisitionDialog>(
-        host, LanguagePaths::For(host.Model(), fs::path(config) / kConfigFolderName,
-                                 InstalledShareFolder()));
+        host, LanguagePaths::For(host.Model(), config, InstalledShareFolder()));
 }
 
 }  // namespace deskmate::twain
