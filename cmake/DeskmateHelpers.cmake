@@ -101,8 +101,9 @@ function(deskmate_add_benchmark name)
   endif()
 endfunction()
 
-# Adds every sub-folder of <dir> that holds a CMakeLists.txt: the immediate ones, and one level
-# deeper below a folder that has none of its own (tests/unit/app/settings).
+# Adds every folder below <dir> that holds a CMakeLists.txt, descending through the folders that
+# hold none (tests/unit/app, tests/unit/app/image), so test folders mirror the source folders at
+# any depth.
 function(deskmate_add_subfolders dir)
   file(GLOB children LIST_DIRECTORIES true ${dir}/*)
   list(SORT children)
@@ -113,13 +114,7 @@ function(deskmate_add_subfolders dir)
     if(EXISTS ${child}/CMakeLists.txt)
       add_subdirectory(${child})
     else()
-      file(GLOB grandchildren LIST_DIRECTORIES true ${child}/*)
-      list(SORT grandchildren)
-      foreach(grandchild IN LISTS grandchildren)
-        if(IS_DIRECTORY ${grandchild} AND EXISTS ${grandchild}/CMakeLists.txt)
-          add_subdirectory(${grandchild})
-        endif()
-      endforeach()
+      deskmate_add_subfolders(${child})
     endif()
   endforeach()
 endfunction()

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "client/TovelTransport.h"
-#include "device/AppEvent.h"
 #include "main/ApplicationWindows.h"
 #include "main/InstanceMessages.h"
 #include "main/QtTranslations.h"
 #include "main/StartupChoices.h"
+#include "platform/ApplicationChannel.h"
 #include "platform/QtDialogs.h"
 #include "platform/SingleInstanceChannel.h"
 #include "platform/SleepWatcher.h"
@@ -58,8 +58,8 @@ int main(int argc, char* argv[]) {
     // The panel lives in the tray: hiding every window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    platform::SingleInstanceChannel channel(main::kInstanceChannelName);
-    switch (channel.ClaimOrNotify(device::UM_SHOW_PANEL)) {
+    platform::SingleInstanceChannel channel(platform::kApplicationChannelName);
+    switch (channel.ClaimOrNotify(platform::kShowPanelMessage)) {
         case platform::SingleInstanceChannel::Claim::AlreadyRuns:
             return 0;
         case platform::SingleInstanceChannel::Claim::Failed:

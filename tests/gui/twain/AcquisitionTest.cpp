@@ -393,7 +393,7 @@ TEST_F(AcquisitionTest, LanguageFileIsPutInPlaceAndSwitched) {
     Boot("R-30T", 0, false, 20s);
     Enable(kR30);
     ASSERT_TRUE(RunUntil([&] { return Window() && Window()->isVisible(); }, 10s));
-    const auto file = dir.Path() / "config" / "deskmate" / "twain_32" / "R30" / "R30Tw.ini";
+    const auto file = dir.Path() / "config" / "vantor-deskmate" / "twain_32" / "R30" / "R30Tw.ini";
     platform::ProfileFile ini(file);
     EXPECT_EQ(ini.ReadString("Messages", "MsgStatusStandby____", ""), "Ready");
     EXPECT_EQ(ini.ReadString("General", "Language____________", ""), "ENGLISH");
@@ -408,6 +408,24 @@ TEST_F(AcquisitionTest, LanguageFileIsPutInPlaceAndSwitched) {
               "JAPANESE");
     Window()->findChild<QAction*>("MenuEnglish")->trigger();
     EXPECT_EQ(close->text(), "Close");
+}
+
+TEST_F(AcquisitionTest, TextsKeptInTheEarlierFolderAreMovedAndUsed) {
+    // A user who chose Japanese while the sources kept their texts in config/deskmate.
+    const auto earlier = dir.Path() / "config" / "deskmate" / "twain_32" / "R30";
+    std::filesystem::create_directories(earlier);
+    std::filesystem::copy_file(std::filesystem::path(DESKMATE_BINARY_DIR) /
+                                   "share/deskmate/twain_32/R30/Loc/JPN/R30Tw.ini",
+                               earlier / "R30Tw.ini");
+    Boot("R-30T", 0, false, 20s);
+    Enable(kR30);
+    ASSERT_TRUE(RunUntil([&] { return Window() && Window()->isVisible(); }, 10s));
+    EXPECT_EQ(Window()->findChild<QPushButton*>("ButtonClose2")->text(),
+              QString::fromUtf8("閉じる"));
+    const auto moved = dir.Path() / "config" / "vantor-deskmate" / "twain_32" / "R30" / "R30Tw.ini";
+    EXPECT_EQ(platform::ProfileFile(moved).ReadString("General", "Language____________", ""),
+              "JAPANESE");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "config" / "deskmate"));
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ const DataSource::Triplet DataSource::kTriplets[] = {
     {DG_IMAGE, DAT_PALETTE8, MSG_RESET, &DataSource::Palette8},
 };
 
-DataSource::DataSource(const SourceModel& model) : m_model(model) {
+DataSource::DataSource(const SourceModel& model, AcquisitionWindowFactory createWindow)
+    : m_model(model), m_createWindow(createWindow) {
     m_identity.Id = 0;
     m_identity.Version.MajorNum = 1;
     m_identity.Version.MinorNum = 0;
@@ -186,7 +187,7 @@ TW_UINT16 DataSource::EnableDs(pTW_IDENTITY, TW_UINT16, TW_MEMREF) {
         }
     }
     // The user-interface flags are not consulted: the window is always shown.
-    m_window = AcquisitionWindow::Create(*this);
+    m_window = m_createWindow(*this);
     return m_window ? TWRC_SUCCESS : Fail(TWCC_OPERATIONERROR);
 }
 

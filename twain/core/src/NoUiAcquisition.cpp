@@ -6,18 +6,11 @@
 #include "twain/BmpFile.h"
 
 namespace deskmate::twain {
-namespace {
 
-// Put in front of the window when the module loads; without the variable the window shows.
-const bool g_standsIn = [] {
-    AcquisitionWindow::SetStandIn([](AcquisitionHost& host) -> std::unique_ptr<AcquisitionWindow> {
-        if (std::getenv(kVirtualScanVariable) == nullptr) return nullptr;
-        return std::make_unique<NoUiAcquisition>(host);
-    });
-    return true;
-}();
-
-}  // namespace
+std::unique_ptr<AcquisitionWindow> NoUiAcquisition::CreateIfAsked(AcquisitionHost& host) {
+    if (std::getenv(kVirtualScanVariable) == nullptr) return nullptr;
+    return std::make_unique<NoUiAcquisition>(host);
+}
 
 NoUiAcquisition::NoUiAcquisition(AcquisitionHost& host) : m_host(host) {
     // Read here, on the application's thread: getenv is not safe against a concurrent setenv.

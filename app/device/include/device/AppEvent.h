@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/ApplicationChannel.h"
+
 namespace deskmate::device {
 
 // NOLINTBEGIN(readability-identifier-naming): the family's message names.
@@ -15,8 +17,8 @@ inline constexpr int UM_START = 1024;
 inline constexpr int UM_MODEL_REPORTED = 1034;
 inline constexpr int UM_SECURITY_READBACK = 1044;
 inline constexpr int UM_BOARD_GONE = 1054;
-inline constexpr int UM_SHOW_PANEL = 1064;
-inline constexpr int UM_RELEASE_DEVICE = 1074;
+inline constexpr int UM_SHOW_PANEL = static_cast<int>(platform::kShowPanelMessage);
+inline constexpr int UM_RELEASE_DEVICE = static_cast<int>(platform::kReleaseDeviceMessage);
 inline constexpr int UM_QUERY_CERTIFICATION = 1084;
 inline constexpr int UM_PAGE_STATUS = 1094;
 inline constexpr int UM_UPDATE_MODE = 1104;

@@ -5,14 +5,9 @@ namespace deskmate::platform {
 class SingleInstanceChannel;
 }
 
-#include <QString>
-
 namespace deskmate::main {
 
 class TFormMain;
-
-// The channel a running Vantor_dm holds (a second start and the driver removal tool reach it).
-inline const QString kInstanceChannelName = QStringLiteral("VANTOR DESKMATE Program");
 
 // A second start's UM_SHOW_PANEL and the driver removal tool's UM_RELEASE_DEVICE are posted to
 // the panel as application messages; anything else is ignored.

@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "device/DeviceSession.h"
+#include "platform/ConfigFolder.h"
 #include "platform/Dialogs.h"
 #include "settings/AppConfig.h"
 #include "settings/ConfigText.h"
@@ -32,8 +33,9 @@ namespace {
 constexpr int kRowLabelPoints = 14;
 
 QString DefaultStorePath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/vantor-deskmate/security.ini");
+    const std::filesystem::path config = platform::ConfigFolder(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString());
+    return QString::fromStdString((config / "security.ini").string());
 }
 
 // Where desktops mount memory sticks and cards.

@@ -18,15 +18,11 @@ class AcquisitionWindow {
     // MSG_PROCESSEVENT: true when `event` (the application's event, opaque here) belongs to this
     // window and has been consumed.
     virtual bool ProcessEvent(TW_MEMREF event) = 0;
-
-    // The window for this source; null when it cannot be created.
-    static std::unique_ptr<AcquisitionWindow> Create(AcquisitionHost& host);
-
-    // A module built for tests may put a stand-in in front of the window (the windowless
-    // virtual scanner): Create asks it first and shows the window when it gives null. Set while
-    // the module loads, before any call; the shipped sources set none.
-    using StandIn = std::unique_ptr<AcquisitionWindow> (*)(AcquisitionHost& host);
-    static void SetStandIn(StandIn standIn);
 };
+
+// Makes the window for `host` at MSG_ENABLEDS; null when it cannot be made. Each data-source
+// module hands its factory to the DataSource, so the core knows windows only through this
+// interface and never links the widget library.
+using AcquisitionWindowFactory = std::unique_ptr<AcquisitionWindow> (*)(AcquisitionHost& host);
 
 }  // namespace deskmate::twain

@@ -27,8 +27,8 @@ inline constexpr TW_UINT32 kPreferredMemBuffer = 65536;
 class DataSource final : public AcquisitionHost {
   public:
     // Library load: identity filled, capabilities and file setup at their defaults, no image,
-    // the manager looked up.
-    explicit DataSource(const SourceModel& model);
+    // the manager looked up. `createWindow` makes the acquisition window at each MSG_ENABLEDS.
+    DataSource(const SourceModel& model, AcquisitionWindowFactory createWindow);
     // Library unload: the window destroyed, the image forgotten, the manager released.
     ~DataSource();
     DataSource(const DataSource&) = delete;
@@ -81,6 +81,7 @@ class DataSource final : public AcquisitionHost {
     void SetImageLocked(DibImage image);
 
     const SourceModel& m_model;
+    AcquisitionWindowFactory m_createWindow;
     ManagerLink m_manager;
     CapabilityTable m_capabilities;
     std::unique_ptr<AcquisitionWindow> m_window;

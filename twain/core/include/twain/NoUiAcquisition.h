@@ -6,6 +6,7 @@
 // source asks to be closed. Delivery runs on a worker thread, as a board's image arrives on the
 // transport's thread.
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,9 @@ class NoUiAcquisition final : public AcquisitionWindow {
   public:
     explicit NoUiAcquisition(AcquisitionHost& host);
     ~NoUiAcquisition() override;
+
+    // The virtual scanner when DESKMATE_TWAIN_IMAGE is set, else null (the window shows).
+    static std::unique_ptr<AcquisitionWindow> CreateIfAsked(AcquisitionHost& host);
 
     bool ProcessEvent(TW_MEMREF) override { return false; }
 

@@ -1,18 +1,19 @@
 #include "imagewin/SaveCommands.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <filesystem>
 
 #include "imagewin/LayeredDisplay.h"
 #include "imagewin/SaveNames.h"
 #include "imagewin/SheetPrinter.h"
 #include "imagewin/TFormProgress.h"
 #include "imagewin/TfrmImg.h"
+#include "platform/ConfigFolder.h"
 #include "platform/Dialogs.h"
 #include "settings/AppConfig.h"
 #include "settings/ConfigText.h"
@@ -54,8 +55,11 @@ class BusyScope {
 
 SaveCommands::SaveCommands(TfrmImg& window, platform::Dialogs& dialogs)
     : m_window(window), m_dialogs(dialogs) {
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (!config.isEmpty()) SetMemoryFile(QDir(config).filePath(QStringLiteral("image-window.ini")));
+    const std::filesystem::path config = platform::ConfigFolder(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString());
+    if (!config.empty()) {
+        SetMemoryFile(QString::fromStdString((config / "image-window.ini").string()));
+    }
 }
 
 void SaveCommands::SetMemoryFile(const QString& path) {

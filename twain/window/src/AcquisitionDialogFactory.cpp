@@ -1,4 +1,4 @@
-#include "twain/AcquisitionWindow.h"
+#include "twain/AcquisitionDialogFactory.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -9,24 +9,19 @@
 #include <filesystem>
 
 #include "AcquisitionDialog.h"
+#include "platform/ConfigFolder.h"
 #include "twain/ModulePath.h"
-#include "twain/NoUiAcquisition.h"
 
 namespace deskmate::twain {
 namespace {
 
 namespace fs = std::filesystem;
 
-AcquisitionWindow::StandIn g_standIn = nullptr;
-
-// Below the user's configuration folder.
-constexpr const char* kConfigFolderName = "deskmate";
-
 // lib/twain/<source>.ds -> share/deskmate, as the build tree and an installation lay it out.
 fs::path InstalledShareFolder() {
     const fs::path module = ThisModulePath();
     if (module.empty()) return {};
-    return module.parent_path().parent_path().parent_path() / "share" / kConfigFolderName;
+    return module.parent_path().parent_path().parent_path() / "share" / "deskmate";
 }
 
 // A window needs the host's widget application, of our Qt, running on the calling thread.
@@ -38,24 +33,16 @@ bool HostRunsWidgets() {
 
 }  // namespace
 
-void AcquisitionWindow::SetStandIn(StandIn standIn) {
-    g_standIn = standIn;
-}
-
-std::unique_ptr<AcquisitionWindow> AcquisitionWindow::Create(AcquisitionHost& host) {
-    if (g_standIn != nullptr) {
-        if (auto window = g_standIn(host)) return window;
-    }
+std::unique_ptr<AcquisitionWindow> CreateAcquisitionDialog(AcquisitionHost& host) {
     if (!HostRunsWidgets()) {
         std::fprintf(stderr, "%s: the application runs no Qt widget application on this thread\n",
                      host.Model().productName);
         return nullptr;
     }
-    const fs::path config =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
+    const fs::path config = platform::ConfigFolder(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString());
     return std::make_unique<AcquisitionDialog>(
-        host, LanguagePaths::For(host.Model(), fs::path(config) / kConfigFolderName,
-                                 InstalledShareFolder()));
+        host, LanguagePaths::For(host.Model(), config, InstalledShareFolder()));
 }
 
 }  // namespace deskmate::twain
