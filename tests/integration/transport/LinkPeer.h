@@ -32,8 +32,14 @@ class LinkPeer {
     bool Send(const Bytes& datagram);
     // Stops (or resumes) taking OUT datagrams off the link.
     void SetStalled(bool stalled) { m_stalled = stalled; }
+    // Until an OUT datagram waits on the link, untaken.
+    bool WaitUnread(std::chrono::milliseconds limit);
     bool WaitReceived(std::size_t count, std::chrono::milliseconds limit);
     std::vector<Bytes> Received();
+    // Until the host has taken every IN datagram sent so far off the link: the kernel charges a
+    // datagram to its sender until the reader has received it, so an empty send queue is the
+    // host's read done, oversized ones included.
+    bool WaitTaken(std::chrono::milliseconds limit);
 
   private:
     void Run();
