@@ -16,6 +16,7 @@
 #include <chrono>
 
 #include "BoardAppFixture.h"
+#include "ClickWhenShown.h"
 #include "OffscreenScreens.h"
 #include "imagewin/LayeredDisplay.h"
 #include "projector/FullScreenLayout.h"
@@ -105,7 +106,8 @@ class ProjectionWithBoard : public WithBoard {
 
     // Scan with the compose question answered Yes.
     void ScanComposed() {
-        QTimer::singleShot(50ms, [this] { Windows().FrmMsg().Button1->click(); });
+        const deskmate::testing::ClickWhenShown yes(Windows().FrmMsg(),
+                                                    *Windows().FrmMsg().Button1);
         Main().SpBtColorScanClick();
         ASSERT_TRUE(Eventually([&] { return Main().Session().Connected(); }));
     }

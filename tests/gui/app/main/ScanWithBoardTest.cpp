@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "BoardAppFixture.h"
+#include "ClickWhenShown.h"
 #include "OffscreenScreens.h"
 #include "imagewin/LayeredDisplay.h"
 #include "protocol/Codes.h"
@@ -50,9 +52,8 @@ class ScanWithBoard : public WithBoard {
 
     // Presses scan; on a T-30 the compose question is answered No.
     void Scan() {
-        if (Rec().isT30) {
-            QTimer::singleShot(50ms, [this] { Windows().FrmMsg().Button2->click(); });
-        }
+        std::optional<deskmate::testing::ClickWhenShown> no;
+        if (Rec().isT30) no.emplace(Windows().FrmMsg(), *Windows().FrmMsg().Button2);
         Main().SpBtColorScanClick();
         // The board announces itself again on the re-opened link.
         ASSERT_TRUE(Eventually([&] { return Main().Session().Connected(); }));

@@ -401,8 +401,9 @@ TEST_F(PanelsWithBoard, R35PageOfSevenFromTheBoardShowsPictureOne) {
     Connect("R-35");
     board->SetPage(3);
     R35().show();
-    Main().Session().Query(deskmate::protocol::ToByte(Code::Status), device::RetryKind::None);
-    ASSERT_TRUE(Eventually([&] { return R35().PageShown() == 3; }));
+    // The board's page is shown, and no answer that could name it again is still on its way.
+    WaitUntilAnswersHandled();
+    ASSERT_EQ(R35().PageShown(), 3);
     // A status reply naming page 7, as the listening thread hands it over.
     Main().Session().OnPacket(
         deskmate::protocol::BuildPacket(Code::Status, {14, 0, 0, 0, 0, 0, 7, 0, 7}));
@@ -427,7 +428,8 @@ TEST_F(PanelsWithBoard, ControlPanelButtonShowsTheModelsPanelUntilClosedOrTheBoa
     // Pulling the cable closes it, and the main panel goes to the tray.
     bool closedByBoard = true;
     QTimer::singleShot(0, &Main(), [&] { board->Unplug(); });
-    QTimer::singleShot(10000, &R35(), [&] {
+    // Only a guard against a panel left open for ever.
+    QTimer::singleShot(deskmate::testing::kHangGuard, &R35(), [&] {
         closedByBoard = false;
         R35().reject();
     });
