@@ -87,16 +87,6 @@ bool LinkPeer::WaitUnread(std::chrono::milliseconds limit) {
         limit);
 }
 
-bool LinkPeer::WaitTaken(std::chrono::milliseconds limit) {
-    return deskmate::testing::Eventually(
-        [this] {
-            std::lock_guard lock(m_mutex);
-            int queued = 0;
-            return m_connection >= 0 && ioctl(m_connection, SIOCOUTQ, &queued) == 0 && queued == 0;
-        },
-        limit);
-}
-
 std::vector<LinkPeer::Bytes> LinkPeer::Received() {
     std::lock_guard lock(m_mutex);
     return m_received;

@@ -36,10 +36,6 @@ class LinkPeer {
     bool WaitUnread(std::chrono::milliseconds limit);
     bool WaitReceived(std::size_t count, std::chrono::milliseconds limit);
     std::vector<Bytes> Received();
-    // Until the host has taken every IN datagram sent so far off the link: the kernel charges a
-    // datagram to its sender until the reader has received it, so an empty send queue is the
-    // host's read done, oversized ones included.
-    bool WaitTaken(std::chrono::milliseconds limit);
 
   private:
     void Run();

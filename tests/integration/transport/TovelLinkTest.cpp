@@ -119,15 +119,15 @@ TEST_F(TovelLinkTest, ReadOnABoardThatStopsSendingEndsPromptly) {
 
 TEST_F(TovelLinkTest, OversizedTransferEndsTheListenerWithoutHarm) {
     OpenWithBoard();
+    const std::size_t threads = ThreadCount();
     ASSERT_EQ(tovelListen(RecordData), 0);
     ASSERT_TRUE(m_peer->Send(Pattern(5000)));
-    ASSERT_TRUE(m_peer->WaitTaken(kHangGuard)) << "the listener did not read the transfer";
     ASSERT_TRUE(m_peer->Send({1}));
-    // The oversized transfer is never handed over; the thread has ended and is joined, so
-    // whatever it did is done.
-    EXPECT_EQ(tovelCloseListen(), 0);
+    // The oversized transfer ends the listening thread: once it is gone, whatever it did is done.
+    ASSERT_TRUE(Eventually([&] { return ThreadCount() == threads; })) << "the listener runs on";
     EXPECT_TRUE(Recorded().Transfers().empty());
-    // It read nothing after it: the next transfer is still on the link for the host's own read.
+    EXPECT_EQ(tovelCloseListen(), 0);
+    // It took nothing after it: the next transfer is still on the link for the host's own read.
     EXPECT_EQ(tovelIsConnected(), 1);
     EXPECT_EQ(ReadOne(), (std::vector<std::uint8_t>{1}));
 }
@@ -140,12 +140,15 @@ TEST_F(TovelLinkTest, CloseListenFromTheDataCallbackDoesNotHang) {
         RecordData(data, count);
         closeResult = tovelCloseListen();
     };
+    const std::size_t threads = ThreadCount();
     ASSERT_EQ(tovelListen(closeOnFirst), 0);
     ASSERT_TRUE(m_peer->Send({1}));
     ASSERT_TRUE(m_peer->Send({2}));
     ASSERT_TRUE(Eventually([] { return closeResult == 0; }));
     EXPECT_EQ(tovelCloseListen(), 1);
-    // The closed listener read nothing more: the second transfer is still on the link.
+    // The listening thread ends when the callback returns, having read nothing more: the second
+    // transfer is still on the link.
+    ASSERT_TRUE(Eventually([&] { return ThreadCount() == threads; })) << "the listener runs on";
     EXPECT_EQ(ReadOne(), (std::vector<std::uint8_t>{2}));
     EXPECT_EQ(Recorded().Transfers(), (std::vector<std::vector<std::uint8_t>>{{1}}));
 }
