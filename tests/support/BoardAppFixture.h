@@ -52,7 +52,7 @@ class WithBoard : public AppTest {
         ::setenv("TOVEL_SIMULATOR", socket.c_str(), 1);
         Start(client::TovelTransport());
         if (expectPanel) {
-            ASSERT_TRUE(WaitFor([&] { return Main().isVisible(); })) << "panel not shown";
+            ASSERT_TRUE(Eventually([&] { return Main().isVisible(); })) << "panel not shown";
             platform::PumpEvents();
         }
     }

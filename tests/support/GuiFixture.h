@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "Eventually.h"
 #include "SessionTestAccess.h"
 #include "main/ApplicationWindows.h"
 #include "platform/EventLoopWaiter.h"
@@ -20,6 +21,9 @@
 namespace guifixture {
 
 using namespace deskmate;
+// The board simulator answers in real time: the fixtures and their tests wait with the events
+// running.
+using ::deskmate::testing::Eventually;
 
 inline QApplication& App() {
     static int argc = 1;
@@ -58,12 +62,6 @@ class AppTest : public ::testing::Test {
     }
 
     main::TFormMain& Main() { return m_windows->Main(); }
-    // Waits (events running) until `done`, at most `limit`: the board simulator answers in real
-    // time.
-    static bool WaitFor(const std::function<bool()>& done,
-                        std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-        return platform::EventLoopWaiter().Pumping(limit, done);
-    }
     // The board's state as of this call, and every answer it sent before, have been handled by
     // the session (its flags and signals are up to date). A status query goes out, then a
     // versions query (nothing else asks for them once the board is identified, so no other
@@ -76,7 +74,7 @@ class AppTest : public ::testing::Test {
         Rec().SetVersions({}, {});
         ASSERT_TRUE(Main().Session().Query(protocol::ToByte(protocol::Code::Versions),
                                            device::RetryKind::None));
-        const bool answered = WaitFor([&] { return !Rec().FirmwareVersion().isEmpty(); });
+        const bool answered = Eventually([&] { return !Rec().FirmwareVersion().isEmpty(); });
         ASSERT_TRUE(answered) << "the session did not take the versions answer";
         platform::PumpEvents();
     }

@@ -17,7 +17,10 @@
 #include <string>
 #include <thread>
 
+#include "Eventually.h"
+#include "SimClient.h"
 #include "TempDir.h"
+#include "ThreadCount.h"
 #include "TwainApp.h"
 #include "platform/ProfileFile.h"
 #include "protocol/Codes.h"
@@ -91,23 +94,15 @@ class AcquisitionTest : public ::testing::Test {
         ASSERT_EQ(app->Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
     }
 
-    // Serves the window's events and the manager's notifications until `done` or the time-out.
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            for (const ReceivedNotification& n : app->DeliverNow()) seen.push_back(n.message);
-            if (done()) return true;
-            std::this_thread::sleep_for(5ms);
-        }
-        return done();
+    // Takes the notifications the manager holds for the application (which has no event loop of
+    // its own to take them), then says whether `message` is among all taken so far.
+    bool Notified(TW_UINT16 message) {
+        for (const ReceivedNotification& n : app->DeliverNow()) seen.push_back(n.message);
+        return Seen(message);
     }
-
+    // Among the notifications taken so far.
     bool Seen(TW_UINT16 message) const {
         return std::find(seen.begin(), seen.end(), message) != seen.end();
-    }
-    bool WaitFor(TW_UINT16 message, std::chrono::milliseconds timeout = 20s) {
-        return RunUntil([&] { return Seen(message); }, timeout);
     }
 
     static QDialog* Window() {
@@ -176,7 +171,8 @@ TEST_P(WholeAcquisition, NativeTransferMatchesTheSheetPixelForPixel) {
     const QImage sheet = board->Sheet();
     const bool v8 = std::string(c.model) == "V-8";
     Enable(c.source);
-    ASSERT_TRUE(WaitFor(MSG_XFERREADY)) << Messages().join("; ").toStdString();
+    ASSERT_TRUE(Eventually([&] { return Notified(MSG_XFERREADY); }))
+        << Messages().join("; ").toStdString();
     EXPECT_FALSE(Seen(MSG_CLOSEDSREQ));
     ASSERT_NE(Window(), nullptr);
     EXPECT_TRUE(Window()->isVisible());
@@ -224,30 +220,27 @@ INSTANTIATE_TEST_SUITE_P(Boards, WholeAcquisition,
                                            ScanCase{"V8RotatedColour", "V-8", kV8, 0, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-std::size_t ThreadCount() {
-    return static_cast<std::size_t>(
-        std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                      std::filesystem::directory_iterator()));
-}
-
 TEST_F(AcquisitionTest, LoadingAndOpeningASourceLeavesTheBoardAlone) {
     Boot("R-30T");
     const std::size_t threads = ThreadCount();
     app = std::make_unique<TwainApp>();
     ASSERT_TRUE(app->OpenManager());
     ASSERT_TRUE(app->OpenSource(kR30));
-    std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(board->HostConnected());
-    EXPECT_EQ(board->RecordCount(), 0u);
+    // Nothing was left running that could reach for the board later.
     EXPECT_EQ(ThreadCount(), threads);
+    // And nothing reached for it meanwhile: the board admits one host and takes them in turn, so
+    // a host of the test's own that gets the hello found it free, with nothing written to it.
+    sim::test::SimClient sentinel;
+    EXPECT_TRUE(sentinel.Connect(socket)) << "the board was taken";
+    EXPECT_EQ(board->RecordCount(), 0u);
 }
 
 TEST_F(AcquisitionTest, AfterDeliveryTheReadyBoardEndsItWithoutASecondScan) {
     Boot("R-30T");
     Enable(kR30);
-    ASSERT_TRUE(WaitFor(MSG_XFERREADY));
+    ASSERT_TRUE(Eventually([&] { return Notified(MSG_XFERREADY); }));
     // The application takes its time: the next poll finds the board ready again.
-    ASSERT_TRUE(WaitFor(MSG_CLOSEDSREQ, 5s));
+    ASSERT_TRUE(Eventually([&] { return Notified(MSG_CLOSEDSREQ); }));
     EXPECT_EQ(Sent(Code::StartScan), 1u);
     EXPECT_EQ(Sent(Code::SendImage), 1u);
     EXPECT_TRUE(Messages().isEmpty());
@@ -274,7 +267,7 @@ TEST_P(BoardStateEnds, WithTheStateOrErrorText) {
     }
     board->SetError(c.error);
     Enable(c.v8 ? kV8 : kR30);
-    ASSERT_TRUE(WaitFor(MSG_CLOSEDSREQ));
+    ASSERT_TRUE(Eventually([&] { return Notified(MSG_CLOSEDSREQ); }));
     QString title;
     EXPECT_EQ(Messages(&title), QStringList{QString::fromUtf8(c.text)});
     EXPECT_EQ(title, c.v8 ? "V-8 TWAIN" : "R-30 Series TWAIN");
@@ -296,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AcquisitionTest, NoBoardWithinFiveSeconds) {
     Enable(kR30);  // nothing listens on the socket
-    ASSERT_TRUE(WaitFor(MSG_CLOSEDSREQ, 10s));
+    ASSERT_TRUE(Eventually([&] { return Notified(MSG_CLOSEDSREQ); }));
     EXPECT_EQ(Messages(), QStringList{"USB could not be opened !"});
     EXPECT_FALSE(Window()->isVisible());
 }
@@ -305,7 +298,7 @@ TEST_F(AcquisitionTest, BoardRemovedInTheMiddleOfTheImage) {
     Boot("R-30T");
     board->InjectFault(sim::Fault::UnplugMidImage, 1, protocol::ToByte(Code::SendImage));
     Enable(kR30);
-    ASSERT_TRUE(WaitFor(MSG_CLOSEDSREQ));
+    ASSERT_TRUE(Eventually([&] { return Notified(MSG_CLOSEDSREQ); }));
     EXPECT_EQ(Messages(), QStringList{"USB communications Lost !"});
     EXPECT_FALSE(Seen(MSG_XFERREADY));
 }
@@ -314,7 +307,7 @@ TEST_F(AcquisitionTest, ImageChecksumMismatchDeliversNothing) {
     Boot("R-30T");
     board->InjectFault(sim::Fault::CorruptImage, 1, protocol::ToByte(Code::SendImage));
     Enable(kR30);
-    ASSERT_TRUE(WaitFor(MSG_CLOSEDSREQ)) << Conversation();
+    ASSERT_TRUE(Eventually([&] { return Notified(MSG_CLOSEDSREQ); })) << Conversation();
     EXPECT_EQ(Messages(), QStringList{"Receive bad packet from R-30 devive !"});
     EXPECT_FALSE(Seen(MSG_XFERREADY));
     TW_PENDINGXFERS pending{};
@@ -326,10 +319,10 @@ TEST_F(AcquisitionTest, BoardThatStopsTakingCommandsEndsItAfterTheRetry) {
     Boot("R-30T", 0, false, 20s);
     Enable(kR30);
     ASSERT_TRUE(
-        RunUntil([&] { return Window() && Window()->isVisible() && board->State() == 15; }, 10s));
+        Eventually([&] { return Window() && Window()->isVisible() && board->State() == 15; }));
     board->InjectFault(sim::Fault::StopReading);
     // The next status query times out after a second; the retry finds the queue emptied.
-    ASSERT_TRUE(WaitFor(MSG_CLOSEDSREQ, 10s)) << Conversation();
+    ASSERT_TRUE(Eventually([&] { return Notified(MSG_CLOSEDSREQ); })) << Conversation();
     ExpectEndedWith("Send packet to R-30 via USB failed !");
     TW_PENDINGXFERS pending{};
     ASSERT_EQ(app->Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending), TWRC_SUCCESS);
@@ -338,8 +331,11 @@ TEST_F(AcquisitionTest, BoardThatStopsTakingCommandsEndsItAfterTheRetry) {
     // What waited on the link is the one failed query: nothing was written after it.
     const std::size_t from = board->RecordCount();
     board->ClearFault(sim::Fault::StopReading);
-    ASSERT_TRUE(board->WaitForPacket(sim::Direction::HostToBoard, Code::Status, 5s, from));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(board->WaitForPacket(sim::Direction::HostToBoard, Code::Status, kHangGuard, from));
+    // The source lets go of the board: the board reads what is left on the link before it sees
+    // the host gone, so its log then holds everything the source wrote.
+    app->CloseSource();
+    ASSERT_TRUE(board->WaitForHostGone(kHangGuard));
     const auto records = board->Records();
     std::size_t afterStall = 0;
     for (std::size_t i = from; i < records.size(); ++i)
@@ -356,7 +352,7 @@ TEST_P(QuietBoardEnds, AsIfTheCableWerePulled) {
     Boot("R-30T");
     board->InjectFault(GetParam(), 1, protocol::ToByte(Code::SendImage));
     Enable(kR30);
-    ASSERT_TRUE(WaitFor(MSG_CLOSEDSREQ, 15s)) << Conversation();
+    ASSERT_TRUE(Eventually([&] { return Notified(MSG_CLOSEDSREQ); })) << Conversation();
     ExpectEndedWith("USB communications Lost !");
     EXPECT_EQ(Sent(Code::SendImage), 1u);
     EXPECT_TRUE(board->HostConnected());  // the board is still there, only silent
@@ -372,7 +368,7 @@ TEST_F(AcquisitionTest, CloseDuringScanningSendsTheStopKey) {
     Boot("R-30T", 0, false, 20s);
     Enable(kR30);
     QPushButton* close = nullptr;
-    ASSERT_TRUE(RunUntil(
+    ASSERT_TRUE(Eventually(
         [&] {
             close = Window() ? Window()->findChild<QPushButton*>("ButtonClose2") : nullptr;
             return close && close->isEnabled() && board->State() == 15 &&
@@ -382,17 +378,17 @@ TEST_F(AcquisitionTest, CloseDuringScanningSendsTheStopKey) {
     EXPECT_TRUE(Window()->windowTitle().endsWith("% Completed."));
     const std::size_t from = board->RecordCount();
     close->click();
-    const auto key = board->WaitForPacket(sim::Direction::HostToBoard, Code::Key, 5s, from);
+    const auto key = board->WaitForPacket(sim::Direction::HostToBoard, Code::Key, kHangGuard, from);
     ASSERT_TRUE(key);
     EXPECT_EQ(key->bytes.at(6), 0);
     // The board stops and is ready again: the acquisition follows it with a new scan.
-    ASSERT_TRUE(RunUntil([&] { return Sent(Code::StartScan) == 2; }, 5s));
+    ASSERT_TRUE(Eventually([&] { return Sent(Code::StartScan) == 2; }));
 }
 
 TEST_F(AcquisitionTest, LanguageFileIsPutInPlaceAndSwitched) {
     Boot("R-30T", 0, false, 20s);
     Enable(kR30);
-    ASSERT_TRUE(RunUntil([&] { return Window() && Window()->isVisible(); }, 10s));
+    ASSERT_TRUE(Eventually([&] { return Window() && Window()->isVisible(); }));
     const auto file = dir.Path() / "config" / "vantor-deskmate" / "twain_32" / "R30" / "R30Tw.ini";
     platform::ProfileFile ini(file);
     EXPECT_EQ(ini.ReadString("Messages", "MsgStatusStandby____", ""), "Ready");
@@ -419,7 +415,7 @@ TEST_F(AcquisitionTest, TextsKeptInTheEarlierFolderAreMovedAndUsed) {
                                earlier / "R30Tw.ini");
     Boot("R-30T", 0, false, 20s);
     Enable(kR30);
-    ASSERT_TRUE(RunUntil([&] { return Window() && Window()->isVisible(); }, 10s));
+    ASSERT_TRUE(Eventually([&] { return Window() && Window()->isVisible(); }));
     EXPECT_EQ(Window()->findChild<QPushButton*>("ButtonClose2")->text(),
               QString::fromUtf8("閉じる"));
     const auto moved = dir.Path() / "config" / "vantor-deskmate" / "twain_32" / "R30" / "R30Tw.ini";

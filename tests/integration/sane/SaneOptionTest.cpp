@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Eventually.h"
 #include "TempDir.h"
 #include "sim/BoardSimulator.h"
 
@@ -147,15 +148,19 @@ TEST_F(SaneOptions, NonBlockingReadsFollowTheSelectFdToTheWholeImage) {
     std::vector<SANE_Byte> buffer(10000);
     std::size_t total = 0;
     SANE_Status status = SANE_STATUS_GOOD;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (status == SANE_STATUS_GOOD && std::chrono::steady_clock::now() < deadline) {
+    // A frontend's select loop: whenever the fd says so, read what is there, until the frame
+    // ends.
+    EXPECT_TRUE(deskmate::testing::Eventually([&] {
         pollfd watch{fd, POLLIN, 0};
-        ::poll(&watch, 1, 1000);
+        if (::poll(&watch, 1, 0) <= 0) return false;
         SANE_Int length = 0;
-        status = sane_deskmate_read(m_handle, buffer.data(), static_cast<SANE_Int>(buffer.size()),
-                                    &length);
-        total += static_cast<std::size_t>(length);
-    }
+        do {
+            status = sane_deskmate_read(m_handle, buffer.data(),
+                                        static_cast<SANE_Int>(buffer.size()), &length);
+            total += static_cast<std::size_t>(length);
+        } while (status == SANE_STATUS_GOOD && length > 0);
+        return status != SANE_STATUS_GOOD;
+    }));
     EXPECT_EQ(status, SANE_STATUS_EOF);
     EXPECT_EQ(total, expected);
     sane_deskmate_cancel(m_handle);

@@ -74,14 +74,10 @@ void ScanimageRun::Interrupt() const {
 
 int ScanimageRun::Wait(std::chrono::milliseconds limit) {
     if (m_pid <= 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_pid = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int status = 0;
+    if (Eventually([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, limit)) {
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);

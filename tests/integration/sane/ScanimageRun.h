@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Eventually.h"
+
 namespace deskmate::testing {
 
 class ScanimageRun {
@@ -21,8 +23,8 @@ class ScanimageRun {
 
     bool Started() const { return m_pid > 0; }
     void Interrupt() const;  // SIGINT, as Ctrl-C
-    // The exit code, waiting at most `limit`; -1 when it did not end (then killed).
-    int Wait(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // The exit code; -1 when it did not end within `limit` (it is then killed).
+    int Wait(std::chrono::milliseconds limit = kHangGuard);
     std::string Output() const;
     std::string Messages() const;
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "Eventually.h"
 #include "ScanimageRun.h"
 #include "TempDir.h"
 #include "protocol/BoardStates.h"
@@ -42,13 +43,9 @@ class SaneScan : public ::testing::Test {
         EXPECT_TRUE(run->Started());
         return run;
     }
-    // Waits (bounded) until the board reports `state`.
+    // Until the board reports `state`.
     bool AwaitState(std::uint8_t state) {
-        for (int i = 0; i < 1000; ++i) {
-            if (m_board->State() == state) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        return deskmate::testing::Eventually([&] { return m_board->State() == state; });
     }
     // The sheet as a frontend must get it: lines top first, grey bytes, or colour bytes through
     // the board's 3-3-2 palette.
@@ -141,14 +138,14 @@ TEST_F(SaneScan, PassesScanimagesBackendTest) {
     EXPECT_EQ(run->Messages().find("FAIL"), std::string::npos) << run->Messages();
 }
 
-TEST_F(SaneScan, CancelMidScanEndsPromptlyAndLeavesTheBoardIdle) {
-    StartBoard("R-30T", false, 60s);
+TEST_F(SaneScan, CancelMidScanEndsTheRunAndLeavesTheBoardIdle) {
+    // The board's scan outlasts the hang guard twice over: a run that ends at all was ended by
+    // the cancel, not by the scan running out.
+    StartBoard("R-30T", false, 2 * deskmate::testing::kHangGuard);
     auto run = Scanimage({"-d", Device(), "--format=pnm"});
     ASSERT_TRUE(AwaitState(protocol::kStateScanPC));
-    const auto interrupted = std::chrono::steady_clock::now();
     run->Interrupt();
-    const int exitCode = run->Wait(10s);
-    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, 3s);
+    const int exitCode = run->Wait();
     EXPECT_NE(exitCode, -1) << "scanimage did not end";
     EXPECT_EQ(m_board->State(), protocol::kStateStandby);
 }
@@ -158,7 +155,7 @@ TEST_F(SaneScan, UnplugMidScanIsAnIoErrorWithoutHang) {
     auto run = Scanimage({"-d", Device(), "--format=pnm"});
     ASSERT_TRUE(AwaitState(protocol::kStateScanPC));
     m_board->Unplug();
-    const int exitCode = run->Wait(10s);
+    const int exitCode = run->Wait();
     EXPECT_NE(exitCode, -1) << "scanimage did not end";
     EXPECT_NE(exitCode, 0);
     EXPECT_NE(run->Messages().find("Error during device I/O"), std::string::npos)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "Eventually.h"
 #include "SimClient.h"
 #include "TempDir.h"
 #include "protocol/BoardStates.h"
@@ -56,12 +57,10 @@ class SimTest : public ::testing::Test {
 
     std::uint8_t StatusState() { return Ask(Code::Status).Param(0, 0xEE); }
 
-    // Polls the status (as the data sources do, only faster) until `state` or a bound of seconds.
+    // Asks for the status (as the data sources do, only more often) until the board reports
+    // `state`.
     bool WaitForState(std::uint8_t state) {
-        for (auto until = std::chrono::steady_clock::now() + 10s;
-             std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(10ms))
-            if (StatusState() == state) return true;
-        return false;
+        return deskmate::testing::Eventually([&] { return StatusState() == state; });
     }
 
     // The whole scan (not on the V-8): start, wait for the transfer state, fetch the image.

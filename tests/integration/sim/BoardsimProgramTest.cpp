@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Eventually.h"
 #include "SimClient.h"
 #include "TempDir.h"
 #include "protocol/ImageReceiver.h"
@@ -24,6 +25,7 @@ extern char** environ;
 
 using namespace deskmate;
 using namespace std::chrono_literals;
+using deskmate::testing::Eventually;
 using protocol::BuildPacket;
 using protocol::Code;
 using sim::test::Bytes;
@@ -51,14 +53,11 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& outputPath)
     return pid;
 }
 
-// Exit code of `pid`, waiting at most 10 seconds; -1 when it did not end (it is then killed).
+// Exit code of `pid`; -1 when it did not end (it is then killed).
 int WaitExit(pid_t pid) {
-    for (int i = 0; i < 1000; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-        std::this_thread::sleep_for(10ms);
-    }
+    int status = 0;
+    if (Eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }))
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return -1;
@@ -85,10 +84,7 @@ TEST(Boardsim, ServesAPngSheetLogsPacketsAndEndsOnSigterm) {
     ASSERT_GT(pid, 0);
 
     sim::test::SimClient host;
-    bool connected = false;
-    for (int i = 0; i < 500 && !(connected = host.Connect(socketPath)); ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(connected) << ReadFile(output);
+    ASSERT_TRUE(Eventually([&] { return host.Connect(socketPath); })) << ReadFile(output);
 
     auto info = host.Ask(BuildPacket(Code::DeviceInfo));
     ASSERT_TRUE(info);
@@ -96,12 +92,10 @@ TEST(Boardsim, ServesAPngSheetLogsPacketsAndEndsOnSigterm) {
 
     // Scan in colour (the R-35 default): every byte is the 3-3-2 red of the PNG.
     ASSERT_TRUE(host.Send(BuildPacket(Code::StartScan)));
-    for (int i = 0; i < 500; ++i) {
-        auto status = host.Ask(BuildPacket(Code::Status));
-        ASSERT_TRUE(status);
-        if ((*status)[6] == 16) break;
-        std::this_thread::sleep_for(10ms);
-    }
+    ASSERT_TRUE(Eventually([&] {
+        const auto status = host.Ask(BuildPacket(Code::Status));
+        return status && (*status)[6] == 16;
+    }));
     ASSERT_TRUE(host.Send(BuildPacket(Code::SendImage)));
     Bytes buffer(9945088);
     protocol::ImageReceiver receiver(buffer);
@@ -130,10 +124,7 @@ TEST(Boardsim, LogBytesShowsEveryByteOfEachPacket) {
     ASSERT_GT(pid, 0);
 
     sim::test::SimClient host;
-    bool connected = false;
-    for (int i = 0; i < 500 && !(connected = host.Connect(socketPath)); ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(connected) << ReadFile(output);
+    ASSERT_TRUE(Eventually([&] { return host.Connect(socketPath); })) << ReadFile(output);
     const auto info = host.Ask(BuildPacket(Code::DeviceInfo));
     ASSERT_TRUE(info);
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "Eventually.h"
 #include "FileBytes.h"
 #include "TempDir.h"
 #include "platform/SingleInstanceChannel.h"
@@ -19,6 +20,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using deskmate::testing::Eventually;
 using deskmate::testing::ReadBytes;
 using deskmate::testing::TempDir;
 
@@ -188,7 +190,8 @@ TEST_F(DriverToolPrograms, RemoveKeepsTheRuleUntilTheApplicationHasLetGo) {
 
     QProcess remove;
     Start(remove, "Drvremove", RootOption());
-    while (!remove.waitForFinished(1)) QCoreApplication::processEvents();
+    // The stand-in's channel and timer run on this thread's events while Drvremove works.
+    ASSERT_TRUE(Eventually([&] { return remove.state() == QProcess::NotRunning; }));
     const ToolRun run = Finish(remove);
     EXPECT_EQ(request, 1074u);
     EXPECT_TRUE(ruleThereWhenLettingGo);

@@ -25,6 +25,9 @@ class BoardEnd {
     virtual bool WaitConnected() = 0;
     // Stops (or resumes) taking OUT chunks.
     virtual void SetStalled(bool stalled) = 0;
+    // Waits (bounded) until a chunk the host is writing waits, untaken, on the stalled board:
+    // the host's write cannot have returned.
+    virtual bool WaitChunkHeld() = 0;
     // One IN transfer for the host.
     virtual void Send(const Bytes& transfer) = 0;
     // The OUT chunks taken so far, once at least `count` have come (or a bounded wait ended).

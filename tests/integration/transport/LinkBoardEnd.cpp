@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "Eventually.h"
 #include "LinkPeer.h"
 #include "TempDir.h"
 #include "TovelContract.h"
@@ -10,6 +11,7 @@ namespace deskmate::transport::test {
 namespace {
 
 using namespace std::chrono_literals;
+using ::deskmate::testing::kHangGuard;
 
 class LinkBoardEnd final : public BoardEnd {
   public:
@@ -18,11 +20,12 @@ class LinkBoardEnd final : public BoardEnd {
     }
     void Plug() override { m_peer.Plug(); }
     void Unplug() override { m_peer.Unplug(); }
-    bool WaitConnected() override { return m_peer.WaitConnected(5000ms); }
+    bool WaitConnected() override { return m_peer.WaitConnected(kHangGuard); }
+    bool WaitChunkHeld() override { return m_peer.WaitUnread(kHangGuard); }
     void SetStalled(bool stalled) override { m_peer.SetStalled(stalled); }
     void Send(const Bytes& transfer) override { EXPECT_TRUE(m_peer.Send(transfer)); }
     std::vector<Bytes> OutChunks(std::size_t count) override {
-        m_peer.WaitReceived(count, 5000ms);
+        m_peer.WaitReceived(count, kHangGuard);
         return m_peer.Received();
     }
 

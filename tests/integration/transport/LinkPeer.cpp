@@ -1,6 +1,8 @@
 #include "LinkPeer.h"
 
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "Eventually.h"
 #include "protocol/SimLink.h"
 
 namespace deskmate::transport::test {
@@ -72,6 +75,16 @@ bool LinkPeer::Send(const Bytes& datagram) {
 bool LinkPeer::WaitReceived(std::size_t count, std::chrono::milliseconds limit) {
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, limit, [&] { return m_received.size() >= count; });
+}
+
+bool LinkPeer::WaitUnread(std::chrono::milliseconds limit) {
+    return deskmate::testing::Eventually(
+        [this] {
+            std::lock_guard lock(m_mutex);
+            int unread = 0;
+            return m_connection >= 0 && ioctl(m_connection, SIOCINQ, &unread) == 0 && unread > 0;
+        },
+        limit);
 }
 
 std::vector<LinkPeer::Bytes> LinkPeer::Received() {

@@ -32,6 +32,8 @@ class LinkPeer {
     bool Send(const Bytes& datagram);
     // Stops (or resumes) taking OUT datagrams off the link.
     void SetStalled(bool stalled) { m_stalled = stalled; }
+    // Until an OUT datagram waits on the link, untaken.
+    bool WaitUnread(std::chrono::milliseconds limit);
     bool WaitReceived(std::size_t count, std::chrono::milliseconds limit);
     std::vector<Bytes> Received();
 

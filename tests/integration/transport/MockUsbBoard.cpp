@@ -96,6 +96,11 @@ void MockUsbBoard::SetStalled(bool stalled) {
     m_stalled = stalled;
 }
 
+std::size_t MockUsbBoard::HeldOut() {
+    std::lock_guard lock(m_mutex);
+    return m_pendingOut.size();
+}
+
 std::vector<MockUsbBoard::Bytes> MockUsbBoard::OutTransfers() {
     std::lock_guard lock(m_mutex);
     return m_outTransfers;

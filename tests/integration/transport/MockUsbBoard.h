@@ -30,6 +30,8 @@ class MockUsbBoard {
     void Queue(Bytes transfer);
     // Stops (or resumes) completing OUT transfers.
     void SetStalled(bool stalled);
+    // OUT transfers submitted and held by the stall.
+    std::size_t HeldOut();
     std::vector<Bytes> OutTransfers();
 
   private:

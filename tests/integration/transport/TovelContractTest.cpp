@@ -26,7 +26,7 @@ void TovelContract::TearDown() {
 void TovelContract::OpenWithBoard() {
     m_board->Plug();
     ASSERT_EQ(tovelOpen(kVendor, kProduct), TOVEL_SUCCESS);
-    ASSERT_TRUE(WaitUntil([] { return Recorded().attaches == 1; }));
+    ASSERT_TRUE(Eventually([] { return Recorded().attaches == 1; }));
     ASSERT_TRUE(m_board->WaitConnected());
     EXPECT_EQ(tovelIsConnected(), 1);
     EXPECT_NE(Recorded().notifyThread, std::this_thread::get_id());
@@ -130,7 +130,7 @@ TEST_P(TovelContract, BoardPluggedAfterOpenArrivesAndItsRemovalIsNoticed) {
     ASSERT_EQ(tovelOpen(kVendor, kProduct), TOVEL_SUCCESS);
     EXPECT_EQ(tovelIsConnected(), 0);
     m_board->Plug();
-    ASSERT_TRUE(WaitUntil([] { return Recorded().attaches == 1; }));
+    ASSERT_TRUE(Eventually([] { return Recorded().attaches == 1; }));
     EXPECT_EQ(tovelIsConnected(), 1);
     const std::thread::id notifyThread = Recorded().notifyThread;
     EXPECT_NE(notifyThread, std::this_thread::get_id());
@@ -138,7 +138,7 @@ TEST_P(TovelContract, BoardPluggedAfterOpenArrivesAndItsRemovalIsNoticed) {
     ASSERT_EQ(tovelListen(RecordData), TOVEL_SUCCESS);
 
     m_board->Unplug();
-    ASSERT_TRUE(WaitUntil([] { return Recorded().detaches == 1; }));
+    ASSERT_TRUE(Eventually([] { return Recorded().detaches == 1; }));
     EXPECT_EQ(tovelIsConnected(), 0);
     EXPECT_EQ(Recorded().notifyThread, notifyThread);
     std::uint8_t byte = 0;
@@ -154,9 +154,10 @@ TEST_P(TovelContract, RemovalInTheMiddleOfAWriteFails) {
     // No time-out per chunk: only the removal can end this write.
     auto write =
         std::async(std::launch::async, [&] { return tovelWrite(data.data(), 4096, 0, nullptr); });
-    EXPECT_EQ(write.wait_for(200ms), std::future_status::timeout);
+    ASSERT_TRUE(m_board->WaitChunkHeld());
+    EXPECT_EQ(write.wait_for(0s), std::future_status::timeout);
     m_board->Unplug();
-    ASSERT_EQ(write.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(write.wait_for(kHangGuard), std::future_status::ready);
     EXPECT_EQ(write.get(), TOVEL_FAILURE);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// What every Tovel test records through the library's callbacks, and a bounded wait for it.
+// What every Tovel test records through the library's callbacks, and the waits for it.
 
 #include <atomic>
 #include <chrono>
@@ -10,11 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "Eventually.h"
 #include "tovel.h"
 
 namespace deskmate::transport::test {
 
 using namespace std::chrono_literals;
+using ::deskmate::testing::Eventually;
+using ::deskmate::testing::kHangGuard;
 
 // The board's vendor and product identifiers.
 constexpr std::uint16_t kVendor = 0x1335;
@@ -22,9 +25,6 @@ constexpr std::uint16_t kProduct = 0x1006;
 
 // `size` bytes counting up from `seed`, so that a misplaced chunk shows.
 std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t seed = 0);
-
-// Polls `done` until it holds or `limit` passes.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms);
 
 struct Recorder {
     std::atomic<int> attaches = 0;
@@ -38,7 +38,7 @@ struct Recorder {
     std::vector<std::int32_t> progress;
 
     std::vector<std::vector<std::uint8_t>> Transfers();
-    bool WaitTransfers(std::size_t count, std::chrono::milliseconds limit = 5000ms);
+    bool WaitTransfers(std::size_t count, std::chrono::milliseconds limit = kHangGuard);
     void Reset();
 };
 

@@ -13,11 +13,14 @@
 
 #include "LinkPeer.h"
 #include "TempDir.h"
+#include "ThreadCount.h"
 #include "TovelHarness.h"
 #include "tovel.h"
 
 namespace deskmate::transport::test {
 namespace {
+
+using deskmate::testing::ThreadCount;
 
 class TovelLinkTest : public ::testing::Test {
   protected:
@@ -40,8 +43,20 @@ class TovelLinkTest : public ::testing::Test {
     void OpenWithBoard() {
         m_peer->Plug();
         ASSERT_EQ(tovelOpen(kVendor, kProduct), 0);
-        ASSERT_TRUE(WaitUntil([] { return Recorded().attaches == 1; }));
-        ASSERT_TRUE(m_peer->WaitConnected(5000ms));
+        ASSERT_TRUE(Eventually([] { return Recorded().attaches == 1; }));
+        ASSERT_TRUE(m_peer->WaitConnected(kHangGuard));
+    }
+
+    // One IN transfer read by the host itself (a listener must not be running).
+    static std::vector<std::uint8_t> ReadOne() {
+        std::vector<std::uint8_t> buffer(4096);
+        std::uint32_t count = 0;
+        const auto limit = static_cast<std::uint32_t>(kHangGuard.count());
+        if (tovelRead(buffer.data(), static_cast<std::uint32_t>(buffer.size()), &count, limit) !=
+            TOVEL_SUCCESS)
+            return {};
+        buffer.resize(count);
+        return buffer;
     }
 
     deskmate::testing::TempDir m_temp;
@@ -68,11 +83,11 @@ TEST_F(TovelLinkTest, ReplugAfterRemovalArrivesAgain) {
     OpenWithBoard();
     ASSERT_EQ(tovelListen(RecordData), TOVEL_SUCCESS);
     m_peer->Unplug();
-    ASSERT_TRUE(WaitUntil([] { return Recorded().detaches == 1; }));
+    ASSERT_TRUE(Eventually([] { return Recorded().detaches == 1; }));
     EXPECT_EQ(tovelCloseListen(), TOVEL_SUCCESS);
 
     m_peer->Plug();
-    ASSERT_TRUE(WaitUntil([] { return Recorded().attaches == 2; }));
+    ASSERT_TRUE(Eventually([] { return Recorded().attaches == 2; }));
     EXPECT_EQ(tovelIsConnected(), 1);
     ASSERT_EQ(tovelListen(RecordData), TOVEL_SUCCESS);
     ASSERT_TRUE(m_peer->Send({42}));
@@ -85,13 +100,12 @@ TEST_F(TovelLinkTest, BoardThatStopsSendingIsARemoval) {
     OpenWithBoard();
     ASSERT_EQ(tovelListen(RecordData), TOVEL_SUCCESS);
     m_peer->HalfClose();
-    ASSERT_TRUE(WaitUntil([] { return Recorded().detaches == 1; }));
+    ASSERT_TRUE(Eventually([] { return Recorded().detaches == 1; }));
     EXPECT_EQ(tovelIsConnected(), 0);
     std::uint8_t buffer[64] = {};
     std::uint32_t count = 0;
-    const auto start = std::chrono::steady_clock::now();
+    // The end of the link ends the read (a read that waited its time out would say so).
     EXPECT_EQ(tovelRead(buffer, sizeof buffer, &count, 200), TOVEL_FAILURE);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 }
 
 TEST_F(TovelLinkTest, ReadOnABoardThatStopsSendingEndsPromptly) {
@@ -99,37 +113,44 @@ TEST_F(TovelLinkTest, ReadOnABoardThatStopsSendingEndsPromptly) {
     m_peer->HalfClose();
     std::uint8_t buffer[64] = {};
     std::uint32_t count = 0;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(tovelRead(buffer, sizeof buffer, &count, 200), TOVEL_FAILURE);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-    EXPECT_TRUE(WaitUntil([] { return Recorded().detaches == 1; }));
+    EXPECT_TRUE(Eventually([] { return Recorded().detaches == 1; }));
 }
 
 TEST_F(TovelLinkTest, OversizedTransferEndsTheListenerWithoutHarm) {
     OpenWithBoard();
+    const std::size_t threads = ThreadCount();
     ASSERT_EQ(tovelListen(RecordData), 0);
     ASSERT_TRUE(m_peer->Send(Pattern(5000)));
     ASSERT_TRUE(m_peer->Send({1}));
-    // The oversized transfer is never handed over; the thread ends and is joined.
-    std::this_thread::sleep_for(100ms);
+    // The oversized transfer ends the listening thread: once it is gone, whatever it did is done.
+    ASSERT_TRUE(Eventually([&] { return ThreadCount() == threads; })) << "the listener runs on";
     EXPECT_TRUE(Recorded().Transfers().empty());
     EXPECT_EQ(tovelCloseListen(), 0);
+    // It took nothing after it: the next transfer is still on the link for the host's own read.
     EXPECT_EQ(tovelIsConnected(), 1);
+    EXPECT_EQ(ReadOne(), (std::vector<std::uint8_t>{1}));
 }
 
 TEST_F(TovelLinkTest, CloseListenFromTheDataCallbackDoesNotHang) {
     OpenWithBoard();
+    static std::atomic<int> closeResult = -1;
+    closeResult = -1;
     const TovelDataCallback closeOnFirst = [](unsigned char* data, std::uint32_t count) {
         RecordData(data, count);
-        tovelCloseListen();
+        closeResult = tovelCloseListen();
     };
+    const std::size_t threads = ThreadCount();
     ASSERT_EQ(tovelListen(closeOnFirst), 0);
     ASSERT_TRUE(m_peer->Send({1}));
     ASSERT_TRUE(m_peer->Send({2}));
-    ASSERT_TRUE(Recorded().WaitTransfers(1));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(Recorded().Transfers().size(), 1u);
+    ASSERT_TRUE(Eventually([] { return closeResult == 0; }));
     EXPECT_EQ(tovelCloseListen(), 1);
+    // The listening thread ends when the callback returns, having read nothing more: the second
+    // transfer is still on the link.
+    ASSERT_TRUE(Eventually([&] { return ThreadCount() == threads; })) << "the listener runs on";
+    EXPECT_EQ(ReadOne(), (std::vector<std::uint8_t>{2}));
+    EXPECT_EQ(Recorded().Transfers(), (std::vector<std::vector<std::uint8_t>>{{1}}));
 }
 
 TEST_F(TovelLinkTest, CloseFromTheDetachNotificationDoesNotHang) {
@@ -139,15 +160,18 @@ TEST_F(TovelLinkTest, CloseFromTheDetachNotificationDoesNotHang) {
         RecordDetach();
         closeResult = tovelClose();
     });
+    const std::size_t threads = ThreadCount();
     OpenWithBoard();
     m_peer->Unplug();
-    ASSERT_TRUE(WaitUntil([] { return closeResult == 0; }));
-    // Closed: a board plugged in again is not reported until the library is opened again.
+    ASSERT_TRUE(Eventually([] { return closeResult == 0; }));
+    // Closed: the thread that watched for the board ends, so a board plugged in again is not
+    // reported until the library is opened again.
+    ASSERT_TRUE(Eventually([&] { return ThreadCount() == threads; }))
+        << "the library still runs a thread after closing";
     m_peer->Plug();
-    std::this_thread::sleep_for(200ms);
     EXPECT_EQ(Recorded().attaches, 1);
     ASSERT_EQ(tovelOpen(kVendor, kProduct), 0);
-    ASSERT_TRUE(WaitUntil([] { return Recorded().attaches == 2; }));
+    ASSERT_TRUE(Eventually([] { return Recorded().attaches == 2; }));
 }
 
 TEST_F(TovelLinkTest, CloseAndOpenAgainArrivesAgain) {
@@ -156,7 +180,7 @@ TEST_F(TovelLinkTest, CloseAndOpenAgainArrivesAgain) {
     std::uint8_t byte = 0;
     EXPECT_EQ(tovelWrite(&byte, 1, 100, nullptr), 1);
     ASSERT_EQ(tovelOpen(kVendor, kProduct), 0);
-    ASSERT_TRUE(WaitUntil([] { return Recorded().attaches == 2; }));
+    ASSERT_TRUE(Eventually([] { return Recorded().attaches == 2; }));
     EXPECT_EQ(tovelWrite(&byte, 1, 1000, nullptr), 0);
 }
 

@@ -33,7 +33,7 @@ class TovelSimTest : public ::testing::Test {
         ASSERT_TRUE(m_board->Start(socket));
         tovelInit(RecordAttach, RecordDetach);
         ASSERT_EQ(tovelOpen(protocol::kVendorId, protocol::kProductId), 0);
-        ASSERT_TRUE(WaitUntil([] { return Recorded().attaches == 1; }));
+        ASSERT_TRUE(Eventually([] { return Recorded().attaches == 1; }));
         ASSERT_EQ(tovelListen(RecordData), 0);
     }
 
@@ -68,7 +68,8 @@ class TovelSimTest : public ::testing::Test {
 TEST_F(TovelSimTest, CommandArrivesWholeAndItsReplyComesBackAsOneTransfer) {
     const std::size_t from = m_board->RecordCount();
     Send(protocol::BuildPacket(Code::ColorMode, {0}));
-    const auto command = m_board->WaitForPacket(Direction::HostToBoard, Code::ColorMode, 5s, from);
+    const auto command =
+        m_board->WaitForPacket(Direction::HostToBoard, Code::ColorMode, kHangGuard, from);
     ASSERT_TRUE(command);
     EXPECT_TRUE(command->good);
     std::vector<std::uint8_t> reply;
@@ -97,11 +98,11 @@ TEST_F(TovelSimTest, HeaderFooterBlockGoesOutIn4609ChunksAndIsAccepted) {
 
 TEST_F(TovelSimTest, ImagePacketArrivesAsTheBoardSplitsIt) {
     Send(protocol::BuildPacket(Code::StartScan));
-    ASSERT_TRUE(WaitUntil([&] { return m_board->State() == protocol::kStateTransImage; }));
+    ASSERT_TRUE(Eventually([&] { return m_board->State() == protocol::kStateTransImage; }));
     const auto expected = m_board->ExpectedImage();
     Send(protocol::BuildPacket(Code::SendImage));
     const std::size_t total = protocol::kImageHeaderSize + expected.bytes.size();
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(Eventually([&] {
         std::size_t received = 0;
         for (const auto& transfer : Recorded().Transfers()) received += transfer.size();
         return received >= total;
@@ -124,12 +125,12 @@ TEST_F(TovelSimTest, ImagePacketArrivesAsTheBoardSplitsIt) {
 
 TEST_F(TovelSimTest, UnplugAndReplugOfTheSimulatedBoard) {
     m_board->Unplug();
-    ASSERT_TRUE(WaitUntil([] { return Recorded().detaches == 1; }));
+    ASSERT_TRUE(Eventually([] { return Recorded().detaches == 1; }));
     EXPECT_EQ(tovelIsConnected(), 0);
     EXPECT_EQ(tovelCloseListen(), 0);
 
     m_board->Replug();
-    ASSERT_TRUE(WaitUntil([] { return Recorded().attaches == 2; }));
+    ASSERT_TRUE(Eventually([] { return Recorded().attaches == 2; }));
     EXPECT_EQ(tovelIsConnected(), 1);
     ASSERT_EQ(tovelListen(RecordData), 0);
     Send(protocol::BuildPacket(Code::Density, {0}));
@@ -142,7 +143,7 @@ TEST_F(TovelSimTest, ClosedLinkIsFreeForTheNextHolder) {
     ASSERT_EQ(tovelCloseListen(), 0);
     ASSERT_EQ(tovelClose(), 0);
     ASSERT_EQ(tovelOpen(protocol::kVendorId, protocol::kProductId), 0);
-    ASSERT_TRUE(WaitUntil([] { return Recorded().attaches == 2; }));
+    ASSERT_TRUE(Eventually([] { return Recorded().attaches == 2; }));
     ASSERT_EQ(tovelListen(RecordData), 0);
     Send(protocol::BuildPacket(Code::Status));
     std::vector<std::uint8_t> reply;

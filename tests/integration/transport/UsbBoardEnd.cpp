@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "Eventually.h"
 #include "MockUsbBoard.h"
 #include "TovelContract.h"
 
@@ -17,6 +18,9 @@ class UsbBoardEnd final : public BoardEnd {
     // The mock answers the host's ioctls itself: a board that arrived is open.
     bool WaitConnected() override { return true; }
     void SetStalled(bool stalled) override { m_board.SetStalled(stalled); }
+    bool WaitChunkHeld() override {
+        return deskmate::testing::Eventually([this] { return m_board.HeldOut() > 0; });
+    }
     void Send(const Bytes& transfer) override { m_board.Queue(transfer); }
     // Each OUT chunk is taken (or held) before the host's write of it returns.
     std::vector<Bytes> OutChunks(std::size_t) override { return m_board.OutTransfers(); }

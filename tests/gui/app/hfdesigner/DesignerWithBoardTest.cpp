@@ -31,7 +31,7 @@ class DesignerWithBoard : public WithBoard {
 
 TEST_F(DesignerWithBoard, NewAndEditOpenTheDesignerAndItsFileReachesTheBoard) {
     StartWithBoard("R-30T");
-    ASSERT_TRUE(WaitFor([&] { return Rec().ready != 0; }));
+    ASSERT_TRUE(Eventually([&] { return Rec().ready != 0; }));
     ASSERT_TRUE(Page().btNewHF->isEnabled());
     ASSERT_TRUE(Page().btEditHF->isEnabled());
     EXPECT_TRUE(Page().btNewHF->toolTip().isEmpty());

@@ -239,12 +239,12 @@ TEST_F(MainWindow, SecondStartAndRemovalToolReachTheRunningInstance) {
     platform::SingleInstanceChannel second(name);
     EXPECT_EQ(second.ClaimOrNotify(device::UM_SHOW_PANEL),
               platform::SingleInstanceChannel::Claim::AlreadyRuns);
-    ASSERT_TRUE(WaitFor([&] { return requests == 1; }));
+    ASSERT_TRUE(Eventually([&] { return requests == 1; }));
     EXPECT_FALSE(Main().isVisible());
     EXPECT_TRUE(dialogs.Record().empty());
 
     ASSERT_TRUE(platform::SingleInstanceChannel::Send(name, device::UM_RELEASE_DEVICE));
-    ASSERT_TRUE(WaitFor([&] { return exitCode.has_value(); }));
+    ASSERT_TRUE(Eventually([&] { return exitCode.has_value(); }));
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(Rec().closing);
     EXPECT_EQ(Idle::closes, 1);
@@ -278,7 +278,7 @@ TEST_F(WithoutTray, WindowManagerCloseExitsAndASecondStartBringsAMinimisedPanelB
     EXPECT_TRUE(Main().isMinimized() || !Main().isVisible());
     // A second start with no board: without a tray the panel is the way in, so it comes back.
     device::PostAppEvent(&Main(), device::UM_SHOW_PANEL);
-    ASSERT_TRUE(WaitFor([&] { return Main().isVisible() && !Main().isMinimized(); }));
+    ASSERT_TRUE(Eventually([&] { return Main().isVisible() && !Main().isMinimized(); }));
     EXPECT_FALSE(exitCode.has_value());
     Main().close();  // Alt+F4 or the window manager's close
     EXPECT_EQ(exitCode, 0);
@@ -304,7 +304,7 @@ class NoBoardNotice : public AppTest {
         usbProbe = [access] { return access; };
         noBoardWaitMs = 20;
         Start(IdleTransport());
-        ASSERT_TRUE(WaitFor([&] { return !Main().LastNotice().isEmpty(); }));
+        ASSERT_TRUE(Eventually([&] { return !Main().LastNotice().isEmpty(); }));
         platform::PumpEvents();
     }
 };

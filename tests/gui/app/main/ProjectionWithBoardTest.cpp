@@ -16,6 +16,7 @@
 #include <chrono>
 
 #include "BoardAppFixture.h"
+#include "ClickWhenShown.h"
 #include "OffscreenScreens.h"
 #include "imagewin/LayeredDisplay.h"
 #include "projector/FullScreenLayout.h"
@@ -87,7 +88,7 @@ class ProjectionWithBoard : public WithBoard {
         m_projector->setPixmap(QPixmap::fromImage(picture));
         m_projector->setGeometry(kProjectorScreen);
         m_projector->show();
-        ASSERT_TRUE(WaitFor([&] { return m_projector->isVisible(); }));
+        ASSERT_TRUE(Eventually([&] { return m_projector->isVisible(); }));
         platform::PumpEvents();
     }
 
@@ -105,9 +106,10 @@ class ProjectionWithBoard : public WithBoard {
 
     // Scan with the compose question answered Yes.
     void ScanComposed() {
-        QTimer::singleShot(50ms, [this] { Windows().FrmMsg().Button1->click(); });
+        const deskmate::testing::ClickWhenShown yes(Windows().FrmMsg(),
+                                                    *Windows().FrmMsg().Button1);
         Main().SpBtColorScanClick();
-        ASSERT_TRUE(WaitFor([&] { return Main().Session().Connected(); }, 10s));
+        ASSERT_TRUE(Eventually([&] { return Main().Session().Connected(); }));
     }
 
     imagewin::TfrmImg& Image() { return Windows().Image(); }
@@ -289,7 +291,7 @@ TEST_F(ProjectionWithBoard, FullScreenShowsTheFlattenedSheetCentredAndAClickClos
     ASSERT_TRUE(Image().SpeedButton3->isEnabled());
     Image().SpeedButton3->click();
     projector::TfrmFull& full = Windows().FullScreen();
-    ASSERT_TRUE(WaitFor([&] { return full.isVisible(); }));
+    ASSERT_TRUE(Eventually([&] { return full.isVisible(); }));
     platform::PumpEvents();
     const QSize screen = QGuiApplication::primaryScreen()->size();
     const double r = projector::FullScreenRatio(Image().ScanWidth(), Image().ScanHeight(), false);
@@ -364,7 +366,7 @@ TEST_P(ProjectionShots, SavesTheWindows) {
         Image().grab().save(at + QStringLiteral("image-window-reshaped-%1.png").arg(language)));
 
     Image().SpeedButton3->click();
-    ASSERT_TRUE(WaitFor([&] { return Windows().FullScreen().isVisible(); }));
+    ASSERT_TRUE(Eventually([&] { return Windows().FullScreen().isVisible(); }));
     platform::PumpEvents();
     EXPECT_TRUE(Windows().FullScreen().grab().save(
         at + QStringLiteral("full-screen-%1.png").arg(language)));

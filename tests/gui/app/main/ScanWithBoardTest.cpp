@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "BoardAppFixture.h"
+#include "ClickWhenShown.h"
 #include "OffscreenScreens.h"
 #include "imagewin/LayeredDisplay.h"
 #include "protocol/Codes.h"
@@ -50,12 +52,11 @@ class ScanWithBoard : public WithBoard {
 
     // Presses scan; on a T-30 the compose question is answered No.
     void Scan() {
-        if (Rec().isT30) {
-            QTimer::singleShot(50ms, [this] { Windows().FrmMsg().Button2->click(); });
-        }
+        std::optional<deskmate::testing::ClickWhenShown> no;
+        if (Rec().isT30) no.emplace(Windows().FrmMsg(), *Windows().FrmMsg().Button2);
         Main().SpBtColorScanClick();
         // The board announces itself again on the re-opened link.
-        ASSERT_TRUE(WaitFor([&] { return Main().Session().Connected(); }, 10s));
+        ASSERT_TRUE(Eventually([&] { return Main().Session().Connected(); }));
     }
 
     // The sheet the data source delivered, as 24-bit pixels: each byte the board sent through
@@ -117,7 +118,7 @@ TEST_F(ScanWithBoard, AnR30ScanShowsTheBoardsSheetPixelForPixel) {
     EXPECT_EQ(Image().Display()->Composite(), expected);
     EXPECT_TRUE(Image().HasUnsavedImage());
     // On once the board has answered on the re-opened link, which may be just after it is open.
-    EXPECT_TRUE(WaitFor([&] { return Main().ButtonsOn(); }));
+    EXPECT_TRUE(Eventually([&] { return Main().ButtonsOn(); }));
     EXPECT_EQ(Image().ProgressBar2->value(), Image().ProgressBar2->maximum());
 
     // The scan command is the data source's, sent while the application had let the link go;
@@ -144,7 +145,7 @@ TEST_P(T30Scan, BandsAreCutAndComposedBackAndNearWhiteIsCleaned) {
     board->SetSetting(Code::HeaderFooterPrinting, GetParam().headerFooter ? 1 : 0);
     Main().Session().SettingsRefresh();
     ASSERT_TRUE(
-        WaitFor([&] { return (Rec().headerFooterPrinting != 0) == GetParam().headerFooter; }));
+        Eventually([&] { return (Rec().headerFooterPrinting != 0) == GetParam().headerFooter; }));
     Scan();
     ASSERT_TRUE(Image().isVisible());
     const imagewin::LayerStack& layers = Image().Display()->Layers();
@@ -192,7 +193,7 @@ TEST_F(ScanWithBoard, TheSaveButtonNamesTheSheetAfterTheBoardInItsFileType) {
     board->SetSetting(Code::ImageFileType, 2);  // PDF
     Main().Session().Query(deskmate::protocol::ToByte(Code::ImageFileType),
                            deskmate::device::RetryKind::None);
-    ASSERT_TRUE(WaitFor([&] { return Rec().imageFileType == 2; }));
+    ASSERT_TRUE(Eventually([&] { return Rec().imageFileType == 2; }));
     Scan();
     ASSERT_TRUE(Image().isVisible());
     const QString path = Folder() + QStringLiteral("/sheet.PDF");
@@ -263,9 +264,9 @@ TEST_F(ScanWithBoard, NoDataSourceOfTheBoardsNameSaysSoAndTakesTheLinkBack) {
     EXPECT_EQ(Texts()[0], QString::fromStdString(settings::Config().MsgExecScanErr));
     EXPECT_TRUE(IndicesOf(Code::StartScan).empty());
     EXPECT_FALSE(Image().isVisible());
-    ASSERT_TRUE(WaitFor([&] { return Main().Session().Connected(); }, 10s));
+    ASSERT_TRUE(Eventually([&] { return Main().Session().Connected(); }));
     // The buttons come on again once the board has answered on the re-opened link.
-    EXPECT_TRUE(WaitFor([&] { return Main().ButtonsOn(); }));
+    EXPECT_TRUE(Eventually([&] { return Main().ButtonsOn(); }));
     EXPECT_FALSE(exitCode.has_value());
 }
 
@@ -304,7 +305,7 @@ TEST_F(ScanWithBoard, ABoardUnpluggedMidScanKeepsThePreviousImageAndSaysNothing)
     EXPECT_EQ(Image().Display()->Layers().Base(), first);
     EXPECT_TRUE(Image().isVisible());
     EXPECT_FALSE(exitCode.has_value());
-    EXPECT_TRUE(WaitFor([&] { return !Main().Session().Connected(); }));
+    EXPECT_TRUE(Eventually([&] { return !Main().Session().Connected(); }));
 }
 
 }  // namespace

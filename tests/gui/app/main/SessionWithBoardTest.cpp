@@ -89,7 +89,7 @@ TEST_P(EveryModel, ArrivalIdentifiesLaysOutAndShowsThePanelThenPolls) {
     } else {
         // The first poll may already be on its way when the count is taken, so the record can
         // start inside a round; a whole round starts at its first colour query.
-        ASSERT_TRUE(WaitFor([&] { return HostCodes(from).size() >= 5; }));
+        ASSERT_TRUE(Eventually([&] { return HostCodes(from).size() >= 5; }));
         const std::vector<int> polled = HostCodes(from);
         const auto round = std::find(polled.begin(), polled.begin() + 3, 14);
         ASSERT_NE(round, polled.begin() + 3);
@@ -117,7 +117,7 @@ TEST_F(WithBoard, UnknownModelNameLeavesTheSessionUnconnectedAndThePanelHidden) 
     model.name = "X-99";
     StartWithBoard(model, false);
     CountGone();
-    ASSERT_TRUE(WaitFor([&] { return gone == 1; }));
+    ASSERT_TRUE(Eventually([&] { return gone == 1; }));
     EXPECT_EQ(HostCodes(), kFirstQueries);
     EXPECT_FALSE(Main().Session().Connected());
     EXPECT_FALSE(Main().isVisible());
@@ -127,31 +127,31 @@ TEST_F(WithBoard, UnknownModelNameLeavesTheSessionUnconnectedAndThePanelHidden) 
 TEST_F(WithBoard, FeedSendsEachFamilysKey) {
     StartWithBoard("V-8");
     QTest::mouseClick(Main().SpBtFeed, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return LastKey() >= 0; }));
+    ASSERT_TRUE(Eventually([&] { return LastKey() >= 0; }));
     EXPECT_EQ(LastKey(), 3);
 }
 
 TEST_F(WithBoard, FeedOnTheT30StopsAnOperationInProgress) {
     StartWithBoard("T-30T");
     QTest::mouseClick(Main().SpBtFeed, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return LastKey() >= 0; }));
+    ASSERT_TRUE(Eventually([&] { return LastKey() >= 0; }));
     EXPECT_EQ(LastKey(), 6);
 
     board->SetState(2);  // printing
     Main().Session().Query(10, device::RetryKind::None);
-    ASSERT_TRUE(WaitFor([&] { return Rec().operationInProgress.load() == 1; }));
+    ASSERT_TRUE(Eventually([&] { return Rec().operationInProgress.load() == 1; }));
     QTest::mouseClick(Main().SpBtFeed, Qt::LeftButton);
-    EXPECT_TRUE(WaitFor([&] { return LastKey() == 0; }));
+    EXPECT_TRUE(Eventually([&] { return LastKey() == 0; }));
 }
 
 TEST_F(WithBoard, ColourChangedOnTheBoardReachesTheScanButton) {
     StartWithBoard("T-30L");
     board->SetSetting(protocol::Code::ColorMode, 1);
-    ASSERT_TRUE(WaitFor([&] { return Rec().colourMode.load() == 1; }));
+    ASSERT_TRUE(Eventually([&] { return Rec().colourMode.load() == 1; }));
     platform::PumpEvents();
     EXPECT_EQ(Main().SpBtColorScan->toolTip(), QStringLiteral("カラースキャン"));
     board->SetSetting(protocol::Code::ColorMode, 0);
-    ASSERT_TRUE(WaitFor([&] { return Rec().colourMode.load() == 0; }));
+    ASSERT_TRUE(Eventually([&] { return Rec().colourMode.load() == 0; }));
     platform::PumpEvents();
     EXPECT_EQ(Main().SpBtColorScan->toolTip(), QStringLiteral("モノクロスキャン"));
 }
@@ -159,14 +159,14 @@ TEST_F(WithBoard, ColourChangedOnTheBoardReachesTheScanButton) {
 TEST_F(WithBoard, RemovalHidesThePanelQuietlyAndAReplugBringsItBack) {
     StartWithBoard("R-30T");
     board->Unplug();
-    ASSERT_TRUE(WaitFor([&] { return !Main().isVisible(); }));
+    ASSERT_TRUE(Eventually([&] { return !Main().isVisible(); }));
     EXPECT_FALSE(Main().Session().Connected());
     EXPECT_FALSE(Main().Session().PanelPollActive());
     EXPECT_FALSE(Settings().PageVisible(Settings().TabSetting));
     EXPECT_TRUE(dialogs.Record().empty());
 
     board->Replug();
-    ASSERT_TRUE(WaitFor([&] { return Main().isVisible(); }, std::chrono::seconds(6)));
+    ASSERT_TRUE(Eventually([&] { return Main().isVisible(); }));
     EXPECT_TRUE(Main().Session().Connected());
     EXPECT_TRUE(dialogs.Record().empty());
 }
@@ -177,7 +177,7 @@ TEST_F(WithBoard, RemovalDuringATransferShowsMsgDetatchErrAndKeepsAnOpenSettings
     Rec().headerFooterTransferRunning = 1;
     CountGone();
     board->Unplug();
-    ASSERT_TRUE(WaitFor([&] { return gone == 1; }));
+    ASSERT_TRUE(Eventually([&] { return gone == 1; }));
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0], QStringLiteral("通信が切断されました."));
     EXPECT_EQ(dialogs.Record()[0].caption, QStringLiteral("確認"));
@@ -191,7 +191,7 @@ TEST_F(WithBoard, BadPacketShowsMsgCmdErrAndEndsTheConnection) {
     StartWithBoard("R-30L");
     CountGone();
     board->InjectFault(deskmate::sim::Fault::BadChecksum, 1);
-    ASSERT_TRUE(WaitFor([&] { return gone == 1; }));
+    ASSERT_TRUE(Eventually([&] { return gone == 1; }));
     EXPECT_EQ(Texts()[0], QStringLiteral("不正なコマンドを受信しました．"));
     EXPECT_FALSE(Main().Session().Connected());
     EXPECT_FALSE(Main().isVisible());
@@ -207,7 +207,7 @@ TEST_F(WithBoard, SuspendAndResumeKeepTheSessionConnectedAndListening) {
     EXPECT_TRUE(Main().Session().PanelPollActive());
     // Replies are heard again: a density change on the board reaches the mirror.
     board->SetSetting(protocol::Code::Density, 1);
-    ASSERT_TRUE(WaitFor([&] { return Rec().density.load() == 1; }));
+    ASSERT_TRUE(Eventually([&] { return Rec().density.load() == 1; }));
     EXPECT_TRUE(Main().Session().Connected());
     EXPECT_TRUE(dialogs.Record().empty());
 }
@@ -227,14 +227,14 @@ TEST_F(WithBoard, SecondStartShowsThePanelAndTheRemovalToolEndsTheProgram) {
     platform::SingleInstanceChannel second(name);
     EXPECT_EQ(second.ClaimOrNotify(device::UM_SHOW_PANEL),
               platform::SingleInstanceChannel::Claim::AlreadyRuns);
-    ASSERT_TRUE(WaitFor([&] { return Main().isVisible(); }));
+    ASSERT_TRUE(Eventually([&] { return Main().isVisible(); }));
     EXPECT_TRUE(Main().Session().PanelPollActive());
 
     ASSERT_TRUE(platform::SingleInstanceChannel::Send(name, device::UM_RELEASE_DEVICE));
-    ASSERT_TRUE(WaitFor([&] { return exitCode.has_value(); }));
+    ASSERT_TRUE(Eventually([&] { return exitCode.has_value(); }));
     EXPECT_FALSE(Main().Session().Connected());
     EXPECT_TRUE(Rec().closing);
-    EXPECT_TRUE(WaitFor([&] { return !board->HostConnected(); })) << "the link is closed";
+    EXPECT_TRUE(Eventually([&] { return !board->HostConnected(); })) << "the link is closed";
 }
 
 TEST_F(WithBoard, SettingsButtonRefreshesTheSettingsThenOpensTheWindow) {
@@ -261,7 +261,7 @@ TEST_F(WithBoard, SettingsButtonRefreshesTheSettingsThenOpensTheWindow) {
         std::erase(codes, 10);
         return codes;
     };
-    ASSERT_TRUE(WaitFor([&] { return settingsAsked().size() >= 8; }));
+    ASSERT_TRUE(Eventually([&] { return settingsAsked().size() >= 8; }));
     const std::vector<int> asked = settingsAsked();
     EXPECT_EQ(std::vector<int>(asked.begin(), asked.begin() + 8),
               (std::vector<int>{36, 42, 39, 20, 22, 16, 18, 23}));
@@ -273,7 +273,7 @@ TEST_F(WithBoard, BoardInUpdateModeOpensTheFirmwarePage) {
     board->Unplug();
     board->SetUpdateMode(true);
     board->Replug();
-    ASSERT_TRUE(WaitFor([&] { return Settings().isVisible(); }, std::chrono::seconds(6)));
+    ASSERT_TRUE(Eventually([&] { return Settings().isVisible(); }));
     EXPECT_EQ(Settings().ActivePage(), Settings().TabFirmUpdate);
     EXPECT_FALSE(Settings().PageVisible(Settings().TabHeaderEdit));
     EXPECT_FALSE(Settings().PageVisible(Settings().TabSecurity));
@@ -309,7 +309,7 @@ TEST_F(WithBoard, T30PanelShowsTheMarkersAndTheMarkButtonTogglesThem) {
     // The board going away switches them off.
     CountGone();
     board->Unplug();
-    ASSERT_TRUE(WaitFor([&] { return gone == 1; }));
+    ASSERT_TRUE(Eventually([&] { return gone == 1; }));
     EXPECT_FALSE(Windows().Markers().Shown());
     EXPECT_FALSE(Main().Topmost());
 }

@@ -96,7 +96,7 @@ TEST_F(UnopenableBoard, TheApplicationSaysSoOnceWithWhatToDo) {
     usbProbe = [] { return main::ProbeUsbAccess(0x1335, 0x1006); };
     noBoardWaitMs = 20;
     Start(NoArrivalTransport());
-    ASSERT_TRUE(WaitFor([&] { return !Texts().empty(); }));
+    ASSERT_TRUE(Eventually([&] { return !Texts().empty(); }));
     platform::PumpEvents();
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0],

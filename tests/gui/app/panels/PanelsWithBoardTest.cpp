@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "BoardSentinel.h"
 #include "GuiFixture.h"
 #include "TempDir.h"
 #include "client/TovelTransport.h"
@@ -71,13 +72,10 @@ class PanelsWithBoard : public AppTest {
         ASSERT_TRUE(board->Start(socket, &error)) << error;
         setenv("TOVEL_SIMULATOR", socket.c_str(), 1);
         Start(client::TovelTransport());
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                return Main().Session().Connected() && Main().isVisible() &&
-                       Main().Session().PanelPollActive();
-            },
-            10s))
-            << "the board was not identified";
+        ASSERT_TRUE(Eventually([&] {
+            return Main().Session().Connected() && Main().isVisible() &&
+                   Main().Session().PanelPollActive();
+        })) << "the board was not identified";
     }
     void TearDown() override {
         AppTest::TearDown();
@@ -99,16 +97,15 @@ class PanelsWithBoard : public AppTest {
         return keys;
     }
     std::vector<int> WaitKeys(std::size_t from, std::size_t count) {
-        WaitFor([&] { return Keys(from).size() >= count; });
+        Eventually([&] { return Keys(from).size() >= count; });
         return Keys(from);
     }
-    // Everything the host sent before this call has reached the board: a versions query goes
-    // out (nothing else asks for them once the board is identified, unlike the panel poll's
-    // status queries) and the board has received it (the link keeps the order).
+    // Everything the host sent before this call has reached the board and been answered.
     void HostBarrier() {
-        const std::size_t from = board->RecordCount();
-        Main().Session().Query(deskmate::protocol::ToByte(Code::Versions), device::RetryKind::None);
-        ASSERT_TRUE(board->WaitForPacket(Direction::HostToBoard, Code::Versions, 5s, from));
+        ASSERT_TRUE(deskmate::testing::AwaitSentinel(*board, [&] {
+            Main().Session().Query(deskmate::protocol::ToByte(Code::Versions),
+                                   device::RetryKind::None);
+        }));
     }
     // The board reports state 0 and the session has heard it (the busy flag alone does not
     // tell: an earlier busy report may have left it set while this answer is still on its way).
@@ -156,7 +153,7 @@ TEST_P(EveryButton, SendsItsKey) {
     }
     EXPECT_TRUE(dialogs.Record().empty());
     // Colour and density asked for the new values: the lamps show what the board holds now.
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(Eventually([&] {
         return panel.ColourIndicatorValue() == board->Setting(Code::ColorMode) &&
                panel.DensityIndicatorValue() == board->Setting(Code::Density);
     }));
@@ -244,12 +241,12 @@ TEST_F(PanelsWithBoard, ColourIgnoresASecondClickAndItsLampFollowsTheBoard) {
     HostBarrier();
     EXPECT_EQ(Keys(from), std::vector<int>{4});
     EXPECT_EQ(board->Setting(Code::ColorMode), 0);
-    EXPECT_TRUE(WaitFor([&] { return R30().ColourIndicatorValue() == 0; }));
+    EXPECT_TRUE(Eventually([&] { return R30().ColourIndicatorValue() == 0; }));
     EXPECT_EQ(Main().SpBtColorScan->toolTip(), QStringLiteral("モノクロスキャン"));
 
     // The lamp follows the board, whoever changed its colour mode.
     board->SetSetting(Code::ColorMode, 1);
-    ASSERT_TRUE(WaitFor([&] { return R30().ColourIndicatorValue() == 1; }))
+    ASSERT_TRUE(Eventually([&] { return R30().ColourIndicatorValue() == 1; }))
         << "the panel poll brought the board's colour mode";
 }
 
@@ -257,7 +254,7 @@ TEST_F(PanelsWithBoard, ColourProhibitedByTheBoardGreysTheButtonAndIgnoresIt) {
     Connect("R-30T");
     R30().show();
     board->SetSetting(Code::ColorProhibition, 1);
-    ASSERT_TRUE(WaitFor([&] { return R30().ColourGlyphIndex() == 0; }));
+    ASSERT_TRUE(Eventually([&] { return R30().ColourGlyphIndex() == 0; }));
     EXPECT_EQ(R30().ColourIndicatorValue(), 0);
     EXPECT_TRUE(R30().SpBtColorR30->isVisible()) << "prohibited, not monochrome";
     std::size_t from = board->RecordCount();
@@ -266,7 +263,7 @@ TEST_F(PanelsWithBoard, ColourProhibitedByTheBoardGreysTheButtonAndIgnoresIt) {
     EXPECT_TRUE(Keys(from).empty());
 
     board->SetSetting(Code::ColorProhibition, 0);
-    ASSERT_TRUE(WaitFor([&] { return R30().ColourGlyphIndex() == 1; }));
+    ASSERT_TRUE(Eventually([&] { return R30().ColourGlyphIndex() == 1; }));
     from = board->RecordCount();
     QTest::mouseClick(R30().SpBtColorR30, Qt::LeftButton);
     EXPECT_EQ(WaitKeys(from, 1), std::vector<int>{4});
@@ -292,7 +289,7 @@ class TopRow : public PanelsWithBoard, public ::testing::WithParamInterface<RowC
 TEST_P(TopRow, FollowsTheBoardsColourCapability) {
     const RowCase& c = GetParam();
     Connect(c.model, c.prohibition);
-    ASSERT_TRUE(WaitFor([&] { return Rec().colourCapable == c.colour; }));
+    ASSERT_TRUE(Eventually([&] { return Rec().colourCapable == c.colour; }));
     ControlPanelForm& panel =
         Rec().isR35 ? static_cast<ControlPanelForm&>(R35()) : static_cast<ControlPanelForm&>(R30());
     const char* suffix = Rec().isR35 ? "R35" : "R30";
@@ -349,7 +346,7 @@ TEST_F(PanelsWithBoard, R35PageMovesShowThePageAndBlinkTheDestination) {
     Main().Session().Query(deskmate::protocol::ToByte(Code::Status), device::RetryKind::None);
     R35().show();
     // Showing asks for the page status; the display follows once that has run.
-    ASSERT_TRUE(WaitFor([&] { return R35().PageShown() == 3; }));
+    ASSERT_TRUE(Eventually([&] { return R35().PageShown() == 3; }));
 
     struct Move {
         QToolButton* button;
@@ -367,7 +364,7 @@ TEST_F(PanelsWithBoard, R35PageMovesShowThePageAndBlinkTheDestination) {
         ShowWatch markWatch(*R35().imBlinkLED, [&] { markSeenAt.insert(R35().imBlinkLED->x()); });
         QTest::mouseClick(move.button, Qt::LeftButton);
         // The display ends on the destination once the board stands still there.
-        EXPECT_TRUE(WaitFor([&] {
+        EXPECT_TRUE(Eventually([&] {
             return R35().PageShown() == move.destination && !Rec().pageMoving &&
                    board->State() == deskmate::protocol::kStateStandby;
         })) << "page "
@@ -385,7 +382,7 @@ TEST_F(PanelsWithBoard, R35PageMovesShowThePageAndBlinkTheDestination) {
 TEST_F(PanelsWithBoard, R35StandbyReportDoesNotHoldThePanelsShowForTheSettling) {
     Connect("R-35");
     WaitUntilAnswersHandled();
-    ASSERT_TRUE(WaitFor([&] { return !Main().Session().PageSettling(); }));
+    ASSERT_TRUE(Eventually([&] { return !Main().Session().PageSettling(); }));
     Main().hide();
     const std::size_t from = board->RecordCount();
     // Standby on page 2 with page 3 as the destination, as the listening thread hands it over.
@@ -396,7 +393,7 @@ TEST_F(PanelsWithBoard, R35StandbyReportDoesNotHoldThePanelsShowForTheSettling) 
     EXPECT_EQ(R35().PageShown(), 2);
     EXPECT_TRUE(Main().Session().PageSettling()) << "the show waited for the page to settle";
     // Settled with the page still short of its destination: the status is asked again.
-    EXPECT_TRUE(WaitFor([&] { return !Main().Session().PageSettling(); }));
+    EXPECT_TRUE(Eventually([&] { return !Main().Session().PageSettling(); }));
     EXPECT_TRUE(board->WaitForPacket(Direction::HostToBoard, Code::Status, 5s, from));
 }
 
@@ -404,12 +401,13 @@ TEST_F(PanelsWithBoard, R35PageOfSevenFromTheBoardShowsPictureOne) {
     Connect("R-35");
     board->SetPage(3);
     R35().show();
-    Main().Session().Query(deskmate::protocol::ToByte(Code::Status), device::RetryKind::None);
-    ASSERT_TRUE(WaitFor([&] { return R35().PageShown() == 3; }));
+    // The board's page is shown, and no answer that could name it again is still on its way.
+    WaitUntilAnswersHandled();
+    ASSERT_EQ(R35().PageShown(), 3);
     // A status reply naming page 7, as the listening thread hands it over.
     Main().Session().OnPacket(
         deskmate::protocol::BuildPacket(Code::Status, {14, 0, 0, 0, 0, 0, 7, 0, 7}));
-    EXPECT_TRUE(WaitFor([&] { return R35().PageShown() != 3; }));
+    EXPECT_TRUE(Eventually([&] { return R35().PageShown() != 3; }));
     EXPECT_EQ(R35().PageShown(), 1);
     EXPECT_EQ(Rec().currentPage.load(), 7);
 }
@@ -430,7 +428,8 @@ TEST_F(PanelsWithBoard, ControlPanelButtonShowsTheModelsPanelUntilClosedOrTheBoa
     // Pulling the cable closes it, and the main panel goes to the tray.
     bool closedByBoard = true;
     QTimer::singleShot(0, &Main(), [&] { board->Unplug(); });
-    QTimer::singleShot(10000, &R35(), [&] {
+    // Only a guard against a panel left open for ever.
+    QTimer::singleShot(deskmate::testing::kHangGuard, &R35(), [&] {
         closedByBoard = false;
         R35().reject();
     });

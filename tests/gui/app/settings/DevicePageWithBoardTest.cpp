@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "BoardAppFixture.h"
+#include "BoardSentinel.h"
 #include "OffscreenScreens.h"
 #include "settings/CapturePage.h"
 #include "settings/DevicePage.h"
@@ -78,41 +79,19 @@ class DevicePage : public WithBoard {
 
     // The simulator logs a packet when it has read it from the link, a moment after the host's
     // write returned: a log that shows every packet answered may still miss the last one
-    // written. A versions query (nothing else asks for them once the board is identified) goes
-    // out, and as the link keeps the order, its answer in the log means every packet written
-    // before it is there too. Returns the log index of the barrier's own query.
+    // written. Returns the log index of the sentinel's own query: the packets below it are all
+    // the host wrote before.
     std::size_t Barrier() {
-        ++m_versionQueries;
-        EXPECT_TRUE(
-            Main().Session().Query(protocol::ToByte(Code::Versions), device::RetryKind::None));
-        std::size_t barrier = board->RecordCount();
-        const bool answered = WaitFor([&] {
-            int asked = 0, answers = 0;
-            for (const auto& record : board->Records()) {
-                if (record.code != protocol::ToByte(Code::Versions)) continue;
-                if (record.direction == Direction::BoardToHost) {
-                    ++answers;
-                } else if (++asked == m_versionQueries) {
-                    barrier = record.index;
-                }
-            }
-            return answers >= m_versionQueries;
+        const auto sentinel = deskmate::testing::AwaitSentinel(*board, [&] {
+            EXPECT_TRUE(
+                Main().Session().Query(protocol::ToByte(Code::Versions), device::RetryKind::None));
         });
-        EXPECT_TRUE(answered) << "the board did not answer the versions query";
-        return barrier;
-    }
-
-    // The fixture's answer barrier asks for the versions too: the count above includes its query.
-    void WaitUntilAnswersHandled() {
-        ++m_versionQueries;
-        WithBoard::WaitUntilAnswersHandled();
+        EXPECT_TRUE(sentinel) << "the board did not answer the versions query";
+        return sentinel.value_or(board->RecordCount());
     }
 
     std::size_t from = 0;
     std::size_t to = std::numeric_limits<std::size_t>::max();
-
-  private:
-    int m_versionQueries = 1;  // the identification's
 };
 
 int Item(RadioGroup* group) {
@@ -180,7 +159,7 @@ TEST_F(DevicePage, AV8ReportingPdfShowsPngAndSetSendsPng) {
     OpenSettings("V-8");
     board->SetSetting(Code::ImageFileType, 2);
     ASSERT_TRUE(Main().Session().Query(16, device::RetryKind::None));
-    ASSERT_TRUE(WaitFor([&] { return Rec().imageFileType == 2; }));
+    ASSERT_TRUE(Eventually([&] { return Rec().imageFileType == 2; }));
     Settings().hide();
     Settings().show();
     EXPECT_EQ(Settings().rgFileType->ItemCount(), 2);
@@ -202,7 +181,7 @@ TEST_F(DevicePage, ReadTheCurrentTimeThenSetSendsThatMinute) {
     PressSet();
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{7, 0, 0, 0, 18, 0xE8, 0x07, 0x03, 0x05, 0x0E, 0x07}}));
     // The board's clock as the board then reports it.
-    EXPECT_TRUE(WaitFor([&] { return Rec().year == 2024 && Rec().minute == 7; }));
+    EXPECT_TRUE(Eventually([&] { return Rec().year == 2024 && Rec().minute == 7; }));
 }
 
 class MonochromeBoard : public DevicePage, public ::testing::WithParamInterface<const char*> {};
@@ -247,8 +226,8 @@ TEST_F(DevicePage,
 
     // The board reads again before the retry: Set runs again by itself and ends the job.
     board->ClearFault(Fault::StopReading);
-    ASSERT_TRUE(WaitFor([&] { return !Settings().isVisible(); }, std::chrono::seconds(5)));
-    EXPECT_TRUE(WaitFor([&] { return board->Setting(Code::Resolution) == 1 - resolution; }));
+    ASSERT_TRUE(Eventually([&] { return !Settings().isVisible(); }));
+    EXPECT_TRUE(Eventually([&] { return board->Setting(Code::Resolution) == 1 - resolution; }));
     EXPECT_TRUE(Texts().empty());
     EXPECT_TRUE(Main().Session().Connected());
 }
@@ -258,7 +237,7 @@ TEST_F(DevicePage, ASecondFailureEndsTheConnectionWithMsgWriteErrAndTheWindowSta
     ClickItem(Settings().rgResolution, 1 - Rec().resolution);
     board->InjectFault(Fault::StopReading);
     EXPECT_FALSE(Settings().Device().Apply());
-    ASSERT_TRUE(WaitFor([&] { return !Main().Session().Connected(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(Eventually([&] { return !Main().Session().Connected(); }));
     EXPECT_EQ(Texts().size(), 1u);
     EXPECT_TRUE(Settings().isVisible());
     EXPECT_TRUE(Settings().btClose->isEnabled());

@@ -94,11 +94,11 @@ TEST_F(StaffPages, CertificationFollowsTheBoardsAnswer) {
     Open("R-30T");
     settings::ServicePage& page = *Settings().servicePage;
     QTest::mouseClick(page.BtTempCertEnable, Qt::LeftButton);
-    EXPECT_TRUE(WaitFor([&] { return page.LbTempStatus->text() == Fixed("Enable"); }));
+    EXPECT_TRUE(Eventually([&] { return page.LbTempStatus->text() == Fixed("Enable"); }));
     QTest::mouseClick(page.BtTempCertDisable, Qt::LeftButton);
-    EXPECT_TRUE(WaitFor([&] { return page.LbTempStatus->text() == Fixed("Disable"); }));
+    EXPECT_TRUE(Eventually([&] { return page.LbTempStatus->text() == Fixed("Disable"); }));
     // The simulator logs the last query a moment after the host has written it.
-    EXPECT_TRUE(WaitFor([&] { return Sent().size() >= 4; }));
+    EXPECT_TRUE(Eventually([&] { return Sent().size() >= 4; }));
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{35, 1}, {35}, {35, 0}, {35}}));
 }
 

@@ -47,10 +47,10 @@ class Pages : public WithBoard {
     void StartInUpdateMode(const char* product) {
         StartWithBoard(product);
         board->Unplug();
-        ASSERT_TRUE(WaitFor([&] { return !Main().Session().Connected(); }));
+        ASSERT_TRUE(Eventually([&] { return !Main().Session().Connected(); }));
         board->SetUpdateMode(true);
         board->Replug();
-        ASSERT_TRUE(WaitFor([&] { return Settings().isVisible(); }, std::chrono::seconds(6)));
+        ASSERT_TRUE(Eventually([&] { return Settings().isVisible(); }));
     }
     // `name` in the test's folder with `bytes`, chosen through the page's open button.
     std::string ChooseFirmware(const std::string& name, const Bytes& bytes) {
@@ -119,7 +119,7 @@ TEST_F(Pages, FirmwareUpdateAnnouncesSendsAndFollowsTheBoardsFourSteps) {
     EXPECT_EQ(Bytes(start[0].bytes.begin() + 6, start[0].bytes.end()), expected);
     EXPECT_EQ(deskmate::protocol::ReadLe32(start[0].bytes.data()), 23u);
 
-    ASSERT_TRUE(WaitFor([&] { return WindowFree(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(Eventually([&] { return WindowFree(); }));
     EXPECT_EQ(board->Firmware(), content);
     EXPECT_EQ(Firmware().progressLabel->text(), FirmwarePage::CompletionText());
     EXPECT_TRUE(Firmware().btUpdate->isEnabled());
@@ -207,7 +207,7 @@ TEST_F(Pages, UnplugDuringTheDataPacketEndsTheUpdate) {
     // come later, and the write failure is reported instead (MsgWriteErr).
     const QString detached = QString::fromStdString(settings::Config().MsgDetatchErr);
     const QString writeError = QString::fromStdString(settings::Config().MsgWriteErr);
-    ASSERT_TRUE(WaitFor([&] { return !Texts().empty(); }));
+    ASSERT_TRUE(Eventually([&] { return !Texts().empty(); }));
     EXPECT_TRUE(Texts().front() == detached || Texts().front() == writeError)
         << Texts().front().toStdString();
     EXPECT_EQ(Rec().firmwareTransferRunning, 0);
@@ -218,25 +218,25 @@ TEST_F(Pages, UnplugDuringTheDataPacketEndsTheUpdate) {
 TEST_F(Pages, HeaderFooterOpenWithoutBoardThenTransferFollowsTheBoardsReadiness) {
     StartWithBoard("R-30T");
     board->Unplug();
-    ASSERT_TRUE(WaitFor([&] { return !Main().Session().Connected(); }));
+    ASSERT_TRUE(Eventually([&] { return !Main().Session().Connected(); }));
     ChooseHeaderFooter(300000);
     EXPECT_FALSE(HeaderFooter().btTransHFD->isEnabled());
 
     board->SetState(2);  // scanning and printing
     board->Replug();
-    ASSERT_TRUE(WaitFor([&] { return Main().isVisible() && Rec().operationInProgress; }));
+    ASSERT_TRUE(Eventually([&] { return Main().isVisible() && Rec().operationInProgress; }));
     EXPECT_FALSE(HeaderFooter().btTransHFD->isEnabled());
 
     // The next status the board sends says ready.
     board->SetState(1);
     Main().Session().Query(deskmate::protocol::ToByte(deskmate::protocol::Code::Status),
                            deskmate::client::RetryKind::None);
-    EXPECT_TRUE(WaitFor([&] { return HeaderFooter().btTransHFD->isEnabled(); }));
+    EXPECT_TRUE(Eventually([&] { return HeaderFooter().btTransHFD->isEnabled(); }));
 }
 
 TEST_F(Pages, HeaderFooterSendsTheStripsOfAFileAndReportsTheBoardsAnswer) {
     StartWithBoard("R-30T");
-    ASSERT_TRUE(WaitFor([&] { return Rec().ready != 0; }));
+    ASSERT_TRUE(Eventually([&] { return Rec().ready != 0; }));
 
     // A document without items ends before the strips do: nothing is sent, nothing said.
     ChooseHeaderFooter(287992);
@@ -273,7 +273,7 @@ TEST_F(Pages, HeaderFooterSendsTheStripsOfAFileAndReportsTheBoardsAnswer) {
 
 TEST_F(Pages, HeaderFooterRefusedOrUnansweredSaysSo) {
     StartWithBoard("T-30T");
-    ASSERT_TRUE(WaitFor([&] { return Rec().ready != 0; }));
+    ASSERT_TRUE(Eventually([&] { return Rec().ready != 0; }));
     ChooseHeaderFooter(300000);
     const QString error = QString::fromStdString(settings::Config().MsgHfdTransErr);
     for (Fault fault : {Fault::BlockFailed, Fault::Stall}) {

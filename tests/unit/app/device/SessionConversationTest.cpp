@@ -87,7 +87,7 @@ TEST_F(Conversation, AFailedSettingsQueryArmsTheRetryOnceThenShowsMsgWriteErr) {
     // The retry asks the first queries again; its failure with the board still there is final.
     transport.written.clear();
     transport.writeResults = {1};
-    ASSERT_TRUE(WaitForTimer([&] { return !transport.written.empty(); }));
+    ASSERT_TRUE(Eventually([&] { return !transport.written.empty(); }));
     Pump();
     EXPECT_EQ(transport.Codes(), (std::vector<int>{14}));
     EXPECT_EQ(Shown(QStringLiteral("MsgWriteErr")), 1);
@@ -151,7 +151,7 @@ TEST_F(Conversation, SuspendAndResumeKeepTheSessionAndListenAgain) {
 TEST_F(Conversation, PanelPollAsksColourDensityAndProhibition) {
     Identify("R-35");
     transport.written.clear();
-    ASSERT_TRUE(WaitForTimer([&] { return transport.written.size() >= 3; }));
+    ASSERT_TRUE(Eventually([&] { return transport.written.size() >= 3; }));
     const std::vector<int> codes = transport.Codes();
     EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 3), (std::vector<int>{14, 15, 43}));
 }

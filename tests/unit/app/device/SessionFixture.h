@@ -13,6 +13,7 @@
 #include <deque>
 #include <vector>
 
+#include "Eventually.h"
 #include "ScriptedTransport.h"
 #include "SessionTestAccess.h"
 #include "device/AppEvent.h"
@@ -25,6 +26,8 @@
 namespace fixture {
 
 using namespace deskmate;
+// The session's own timers (retries, polling) run on the event loop, in real time.
+using ::deskmate::testing::Eventually;
 using Bytes = std::vector<std::uint8_t>;
 
 // Records the events the session posted (by type) and the signals the tests look at.
@@ -145,10 +148,6 @@ class SessionTest : public ::testing::Test {
 
     // The session's timers, shortened: a retry or a poll comes after a few milliseconds.
     static constexpr device::SessionIntervals kShortIntervals{20, 20, 20, 20, 20};
-    // Waits for the session's own timers (retries, polling), which run on the event loop.
-    static bool WaitForTimer(const std::function<bool()>& done) {
-        return platform::EventLoopWaiter().Pumping(std::chrono::seconds(3), done);
-    }
 
     deskmate::testing::ScriptedTransport transport;
     platform::ScriptedDialogs dialogs;

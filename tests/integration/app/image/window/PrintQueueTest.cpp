@@ -7,23 +7,22 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 
+#include "Eventually.h"
 #include "TempDir.h"
 #include "imagewin/SaveCommands.h"
 #include "imagewin/TfrmImg.h"
-#include "platform/EventLoopWaiter.h"
 #include "platform/ScriptedDialogs.h"
 #include "settings/AppConfig.h"
 
 namespace deskmate::imagewin {
 namespace {
 
+using deskmate::testing::Eventually;
 using deskmate::testing::TempDir;
 
 const char* const kCupsd = "/usr/sbin/cupsd";
@@ -60,19 +59,6 @@ QApplication& App() {
 bool WriteText(const QString& path, const QString& text) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
-}
-
-// Polls `done` for at most `seconds`, letting Qt's events run: the server works in real time.
-template <typename Done>
-bool WaitFor(int seconds, Done done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > seconds * 1000) return false;
-        platform::PumpEvents();
-        QThread::msleep(50);
-    }
-    return true;
 }
 
 int RunTool(const QString& program, const QStringList& arguments, QString* output = nullptr) {
@@ -119,7 +105,7 @@ class PrintQueueTest : public ::testing::Test {
         m_server.start(QString::fromLatin1(kCupsd),
                        {"-f", "-c", d + "/cupsd.conf", "-s", d + "/cups-files.conf"});
         if (!m_server.waitForStarted(10000) ||
-            !WaitFor(10, [] { return QFileInfo::exists(Socket()); })) {
+            !Eventually([] { return QFileInfo::exists(Socket()); })) {
             GTEST_SKIP() << "cupsd did not start: " << m_server.readAll().toStdString();
         }
         QString out;
@@ -170,25 +156,28 @@ TEST_F(PrintQueueTest, TheSheetLandsAsAPdfJobNamedLumaslateWithTheCopiesChosen) 
     EXPECT_EQ(dialogs.LastPrintRequest().printerName, QString::fromLatin1(kQueue));
     EXPECT_TRUE(dialogs.Texts().empty());
 
-    ASSERT_TRUE(WaitFor(90, [this] {
-        const QString log = Log();
-        return log.contains("[Job 1] Job completed.") || log.contains("[Job 1] Job stopped");
-    })) << "the job did not end";
+    // The print server and its PDF filter work in real time, and a PDF filter on a loaded
+    // machine takes its time: this guard is the longest of the suite.
+    ASSERT_TRUE(Eventually(
+        [this] {
+            const QString log = Log();
+            return log.contains("[Job 1] Job completed.") || log.contains("[Job 1] Job stopped");
+        },
+        3 * deskmate::testing::kHangGuard))
+        << "the job did not end";
     const QString log = Log();
     ASSERT_TRUE(log.contains("[Job 1] Job completed.")) << log.right(3000).toStdString();
     EXPECT_TRUE(log.contains("[Job 1] argv[3]=\"Lumaslate\""));
     EXPECT_TRUE(log.contains("[Job 1] argv[4]=\"2\""));
 
-    ASSERT_TRUE(WaitFor(10,
-                        [this] {
-                            m_landed.clear();
-                            for (const QString& name :
-                                 QDir(m_landing).entryList({"*.pdf"}, QDir::Files)) {
-                                if (!m_before.contains(name)) m_landed << name;
-                            }
-                            return !m_landed.isEmpty();
-                        }))
-        << "no PDF landed in " << m_landing.toStdString();
+    ASSERT_TRUE(Eventually([this] {
+        m_landed.clear();
+        for (const QString& name : QDir(m_landing).entryList({"*.pdf"}, QDir::Files)) {
+            if (!m_before.contains(name)) m_landed << name;
+        }
+        return !m_landed.isEmpty();
+    })) << "no PDF landed in "
+        << m_landing.toStdString();
     QFile landed(m_landing + "/" + m_landed.constFirst());
     ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
     EXPECT_TRUE(landed.read(5) == "%PDF-");
