@@ -11,7 +11,11 @@ std::vector<MonitorEntry> ImageWindowHost::RefreshMonitors() {
     for (QScreen* screen : QGuiApplication::screens()) {
         // The table has ten entries; monitors beyond them cannot be chosen.
         if (m_monitors.size() == 10) break;
-        m_monitors.push_back({screen->name(), screen->geometry()});
+        // Named as the capture page expects a display device, by its place in the list: the
+        // window system's own names ("screen", "HDMI-1", "DP-2") carry no number, or one that
+        // says nothing of the order.
+        const int number = static_cast<int>(m_monitors.size()) + 1;
+        m_monitors.push_back({QStringLiteral("\\\\.\\DISPLAY%1").arg(number), screen->geometry()});
     }
     return m_monitors;
 }
@@ -25,7 +29,7 @@ int ImageWindowHost::CaptureMonitor(int index) {
     const MonitorEntry& entry = m_monitors[std::size_t(index)];
     QScreen* screen = nullptr;
     for (QScreen* candidate : QGuiApplication::screens()) {
-        if (candidate->name() == entry.deviceName && candidate->geometry() == entry.rect) {
+        if (candidate->geometry() == entry.rect) {
             screen = candidate;
         }
     }

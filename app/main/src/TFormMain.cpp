@@ -289,7 +289,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TFormMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    PanelShowEvent();
+    if (!m_flagReshow) PanelShowEvent();
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
@@ -415,7 +415,9 @@ void TFormMain::SetTopmost(bool topmost) {
         const bool visible = isVisible();
         setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
         // Changing the flags hides a window; only bring back one that was shown.
+        m_flagReshow = true;
         if (visible) QWidget::setVisible(true);
+        m_flagReshow = false;
     }
     if (topmost) raise();
 }
@@ -807,8 +809,9 @@ void TFormMain::PanelKeeperTick() {
         }
         QScreen* screen = QGuiApplication::screenAt(corner);
         if (!screen) return;
-        const QPoint local = corner - screen->geometry().topLeft();
-        const QPixmap grab = screen->grabWindow(0, local.x(), local.y(), 1, 1);
+        // With no window named the grab is of the desktop, which spans every monitor: the
+        // place is in virtual-desktop pixels, as the monitor capture takes it.
+        const QPixmap grab = screen->grabWindow(0, corner.x(), corner.y(), 1, 1);
         Image3->setPixmap(grab);
         // Something covers the panel's corner: paint it again.
         if (!grab.isNull() && grab.toImage().pixelColor(0, 0) != m_background) update();
