@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include "main/DesktopGrab.h"
+
 namespace deskmate::main {
 
 std::vector<MonitorEntry> ImageWindowHost::RefreshMonitors() {
@@ -27,17 +29,11 @@ int ImageWindowHost::CaptureMonitor(int index) {
         return 1;
     }
     const MonitorEntry& entry = m_monitors[std::size_t(index)];
-    QScreen* screen = nullptr;
-    for (QScreen* candidate : QGuiApplication::screens()) {
-        if (candidate->geometry() == entry.rect) {
-            screen = candidate;
-        }
-    }
-    if (!screen || entry.rect.isEmpty()) return 1;
-    // The whole monitor. With no window named the grab is of the desktop, which spans every
-    // monitor: the monitor's place is given in virtual-desktop pixels.
-    const QPixmap grab = screen->grabWindow(0, entry.rect.left(), entry.rect.top(),
-                                            entry.rect.width(), entry.rect.height());
+    bool attached = false;
+    for (QScreen* candidate : QGuiApplication::screens())
+        attached |= candidate->geometry() == entry.rect;
+    if (!attached || entry.rect.isEmpty()) return 1;
+    const QPixmap grab = GrabDesktop(entry.rect);
     if (grab.isNull()) return 1;
     m_window.SetCapturedScreen(grab.toImage());
     return 0;

@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "device/AppEvent.h"
+#include "main/DesktopGrab.h"
 #include "main/Glyphs.h"
 #include "main/TFormModelSelect.h"
 #include "main/TfrmMsg.h"
@@ -807,11 +808,7 @@ void TFormMain::PanelKeeperTick() {
             corner.y() >= monitor.rect.top() + monitor.rect.height()) {
             continue;
         }
-        QScreen* screen = QGuiApplication::screenAt(corner);
-        if (!screen) return;
-        // With no window named the grab is of the desktop, which spans every monitor: the
-        // place is in virtual-desktop pixels, as the monitor capture takes it.
-        const QPixmap grab = screen->grabWindow(0, corner.x(), corner.y(), 1, 1);
+        const QPixmap grab = GrabDesktop(QRect(corner, QSize(1, 1)));
         Image3->setPixmap(grab);
         // Something covers the panel's corner: paint it again.
         if (!grab.isNull() && grab.toImage().pixelColor(0, 0) != m_background) update();

@@ -6,10 +6,14 @@
 #include <stdlib.h>
 
 #include <QLabel>
+#include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "BoardAppFixture.h"
 #include "XvfbServer.h"
@@ -18,7 +22,6 @@
 #include "protocol/Codes.h"
 #include "sim/BoardSimulator.h"
 #include "sim/ProjectedMarkers.h"
-#include "sim/SheetImage.h"
 
 using namespace guifixture;
 using namespace std::chrono_literals;
@@ -164,30 +167,49 @@ TEST_P(ProjectionOnScreen, TheGrabbedMarkersAreFoundAndThePictureLandsWhereItWas
         }
     }
 
-    // The board's sheet: a whiteboard drawing with the grab projected onto a skewed
+    // The board's sheet: a few pen strokes with the grab projected onto a skewed
     // quadrilateral, at full strength so that the rings reach the scan as the screen showed them.
     const QPolygonF onSheet(
-        {QPointF(150, 200), QPointF(1350, 206), QPointF(1344, 906), QPointF(154, 900)});
-    QImage sheet =
-        deskmate::sim::GenerateWhiteboard(board->Sheet().width(), board->Sheet().height(), 5);
+        {QPointF(80, 60), QPointF(1420, 66), QPointF(1414, 966), QPointF(84, 960)});
+    QImage sheet(board->Sheet().size(), QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    {
+        // Pen strokes across the middle, clear of the corners where the rings land: projected
+        // light does not show on ink, so a stroke through a ring would break it.
+        QPainter pen(&sheet);
+        pen.setPen(QPen(QColor(20, 40, 160), 6));
+        pen.drawLine(300, 350, 1200, 750);
+        pen.drawRect(500, 450, 300, 200);
+        pen.setPen(QPen(QColor(10, 10, 10), 4));
+        pen.drawEllipse(QPoint(900, 500), 150, 90);
+    }
     const deskmate::sim::ProjectedScreen projection{grab.size(), onSheet};
     ASSERT_TRUE(deskmate::sim::PaintProjectedPicture(sheet, projection, grab, 1.0));
     board->SetSheet(sheet);
 
-    QTimer::singleShot(50ms, [this] { Windows().FrmMsg().Button1->click(); });
+    // The compose question answered Yes once it is on the screen (a real server shows it later
+    // than the offscreen platform does).
+    QTimer answer;
+    answer.setInterval(20ms);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (!Windows().FrmMsg().isVisible()) return;
+        answer.stop();
+        Windows().FrmMsg().Button1->click();
+    });
+    answer.start();
     Main().SpBtColorScanClick();
     ASSERT_TRUE(WaitFor([&] { return Main().Session().Connected(); }, 10s));
     ASSERT_TRUE(Texts().empty()) << Texts().front().toStdString();
     ASSERT_TRUE(Image().Projection());
 
-    // The search found the rings: the projector layer spans the quadrilateral they mark.
-    ASSERT_NE(Image().MarkerDetection().x[1], 0) << "no markers found on the scanned sheet";
+    // The search found the rings: the projector layer spans the quadrilateral they mark (found
+    // nowhere, it would stand at its default place and size).
     const int header = Image().Display()->Layers().At(imagewin::kHeaderLayer).image.height();
     const QRect layer = Image().Overlay().LayerRect();
-    EXPECT_NEAR(layer.left(), 152, 8);
-    EXPECT_NEAR(layer.top(), 203 + header, 8);
-    EXPECT_NEAR(layer.right(), 1347, 8);
-    EXPECT_NEAR(layer.bottom(), 903 + header, 8);
+    EXPECT_NEAR(layer.left(), 82, 8);
+    EXPECT_NEAR(layer.top(), 63 + header, 8);
+    EXPECT_NEAR(layer.right(), 1417, 8);
+    EXPECT_NEAR(layer.bottom(), 963 + header, 8);
 
     // The flattened sheet shows, wherever the board saw no ink, the projector monitor as
     // captured, at the place on the sheet where the grab was projected.
@@ -200,8 +222,8 @@ TEST_P(ProjectionOnScreen, TheGrabbedMarkersAreFoundAndThePictureLandsWhereItWas
     const QTransform toScreen = toSheet.inverted();
     int compared = 0, far = 0;
     long long total = 0;
-    for (int y = 260; y < 840; y += 4) {
-        for (int x = 200; x < 1300; x += 4) {
+    for (int y = 120; y < 900; y += 4) {
+        for (int x = 140; x < 1360; x += 4) {
             if (body.pixel(x, y + header) != qRgb(255, 255, 255)) continue;  // ink
             const QPointF onScreen = toScreen.map(QPointF(x + 0.5, y + 0.5));
             const int error = ColourError(flat.pixel(x, y + header),

@@ -4,6 +4,7 @@
 // projection and its markers, and the projector layer the image window composes from them.
 #include <stdlib.h>
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -21,6 +22,7 @@
 #include "projector/FullScreenLayout.h"
 #include "projector/MarkerPlacement.h"
 #include "protocol/Codes.h"
+#include "settings/CapturePage.h"
 #include "sim/BoardSimulator.h"
 #include "sim/ProjectedMarkers.h"
 #include "sim/SheetImage.h"
