@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "device/AppEvent.h"
+#include "main/DesktopGrab.h"
 #include "main/Glyphs.h"
 #include "main/TFormModelSelect.h"
 #include "main/TfrmMsg.h"
@@ -300,7 +301,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TFormMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    PanelShowEvent();
+    if (!m_flagReshow) PanelShowEvent();
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
@@ -426,7 +427,9 @@ void TFormMain::SetTopmost(bool topmost) {
         const bool visible = isVisible();
         setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
         // Changing the flags hides a window; only bring back one that was shown.
+        m_flagReshow = true;
         if (visible) QWidget::setVisible(true);
+        m_flagReshow = false;
     }
     if (topmost) raise();
 }
@@ -827,10 +830,7 @@ void TFormMain::PanelKeeperTick() {
             corner.y() >= monitor.rect.top() + monitor.rect.height()) {
             continue;
         }
-        QScreen* screen = QGuiApplication::screenAt(corner);
-        if (!screen) return;
-        const QPoint local = corner - screen->geometry().topLeft();
-        const QPixmap grab = screen->grabWindow(0, local.x(), local.y(), 1, 1);
+        const QPixmap grab = GrabDesktop(QRect(corner, QSize(1, 1)));
         Image3->setPixmap(grab);
         // Something covers the panel's corner: paint it again.
         if (!grab.isNull() && grab.toImage().pixelColor(0, 0) != m_background) update();

@@ -1,6 +1,7 @@
 #include "projector/MarkerPlacement.h"
 
 #include <QPainter>
+#include <vector>
 
 namespace deskmate::projector {
 
@@ -38,6 +39,27 @@ QImage DrawMarker(int side, int inset, const QColor& fill) {
     painter.setBrush(yellow);
     painter.drawEllipse(QRect(inset, inset, side - 2 * inset - 1, side - 2 * inset - 1));
     return picture;
+}
+
+QRegion MarkerShape(const QImage& picture) {
+    // Built from the pixels rather than through a bitmap mask: a mask's bit sense differs between
+    // QImage, QBitmap and the window system, and a shape taken the wrong way round shows the
+    // yellow with the ring cut out of it.
+    const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+    std::vector<QRect> runs;
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        int x = 0;
+        while (x < pixels.width()) {
+            while (x < pixels.width() && row[x] == kMarkerSeeThrough) ++x;
+            const int start = x;
+            while (x < pixels.width() && row[x] != kMarkerSeeThrough) ++x;
+            if (x > start) runs.emplace_back(start, y, x - start, 1);
+        }
+    }
+    QRegion shape;
+    shape.setRects(runs.data(), static_cast<int>(runs.size()));
+    return shape;
 }
 
 }  // namespace deskmate::projector

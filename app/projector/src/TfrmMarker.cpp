@@ -1,6 +1,5 @@
 #include "projector/TfrmMarker.h"
 
-#include <QBitmap>
 #include <QLabel>
 #include <QPixmap>
 
@@ -28,10 +27,8 @@ void TfrmMarker::Prepare(int side, int inset, const QColor& colour, QPoint topLe
     Image1->setPixmap(QPixmap::fromImage(m_picture));
     setGeometry(topLeft.x(), topLeft.y(), side, side);
     // The window's shape is the ring: the yellow is not part of the window at all, which works
-    // on every desktop, composited or not.
-    const QImage shape =
-        m_picture.createMaskFromColor(QColor::fromRgb(kMarkerSeeThrough).rgb(), Qt::MaskOutColor);
-    setMask(QBitmap::fromImage(shape));
+    // on every X desktop, composited or not, where a translucent window needs a compositor.
+    setMask(MarkerShape(m_picture));
 }
 
 }  // namespace deskmate::projector

@@ -6,6 +6,11 @@ void ScanSequence::RestartScreenKeeper() {
     if (m_t30) m_host.RestartScreenKeeper();
 }
 
+void ScanSequence::ResumeTimers() {
+    RestartScreenKeeper();
+    m_host.RestartPanelPoll();
+}
+
 void ScanSequence::RecoverAfterFailure(ScanMessage message) {
     m_host.Show(message);
     m_host.EnableButtons(true);
@@ -23,8 +28,11 @@ void ScanSequence::Run() {
     m_projectionRequested = false;
     m_host.SetProjectionMode(false);
 
+    // Every stop before the link is let go keeps the board connected: the timers stopped above
+    // must run again, or the panel would stop following the board until the next scan.
     if (m_host.ImageWindowVisible() && m_host.ImageUnsaved() && !m_host.ConfirmDiscardImage()) {
         m_host.EnableButtons(true);
+        ResumeTimers();
         return;
     }
 
@@ -32,7 +40,7 @@ void ScanSequence::Run() {
         const ComposeAnswer answer = m_host.AskCompose();
         if (answer == ComposeAnswer::Closed) {
             m_host.EnableButtons(true);
-            RestartScreenKeeper();
+            ResumeTimers();
             return;
         }
         m_projectionRequested = answer == ComposeAnswer::Yes;
@@ -42,7 +50,7 @@ void ScanSequence::Run() {
                 m_host.Show(ScanMessage::CaptureErr);
                 m_host.ShowPanelAfterFailedCapture();
                 m_host.EnableButtons(true);
-                RestartScreenKeeper();
+                ResumeTimers();
                 return;
             }
         }
@@ -84,6 +92,7 @@ void ScanSequence::Run() {
         m_host.ProgressToMaximum();
         m_host.EnableButtons(true);
         RestartScreenKeeper();
+        if (reopened) m_host.RestartPanelPoll();
         return;
     }
     m_host.ShowSheet();

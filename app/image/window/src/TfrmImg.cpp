@@ -271,12 +271,15 @@ void TfrmImg::ComposeAndDisplay(const ReceivedSheet& sheet) {
     body.whiteTransparent = true;
     body.position = {0, 0};
     QImage whole = sheet.whole;
+    // The body's rows in the whole image: below the header band where the board printed bands,
+    // from the top where it did not (the band heights are the board's even then).
+    const int bodyTop = sheet.bands ? sheet.header.height() : 0;
     bool basePlaced = false;
     if (sheet.projection && sheet.resolution == 1 && m_board.t30 && !whole.isNull()) {
         // The body was halved for the marker search; the layers work at full size.
         body.image =
             imaging::ResampleSmooth(sheet.body, {sheet.body.width() * 2, sheet.body.height() * 2});
-        imaging::PasteOpaque(whole, body.image, {0, sheet.headerHeight});
+        imaging::PasteOpaque(whole, body.image, {0, bodyTop});
         layers.SetBase(whole);
         basePlaced = true;
     } else {
@@ -284,7 +287,7 @@ void TfrmImg::ComposeAndDisplay(const ReceivedSheet& sheet) {
     }
     if (sheet.bands && !whole.isNull()) {
         if (!basePlaced) {
-            imaging::PasteOpaque(whole, sheet.body, {0, sheet.headerHeight});
+            imaging::PasteOpaque(whole, sheet.body, {0, bodyTop});
             layers.SetBase(whole);
         }
         body.position = {0, sheet.header.height()};

@@ -232,6 +232,9 @@ class TFormMain : public QWidget, public settings::CaptureHost {
     QColor m_background;
     bool m_buttonsOn = true;
     bool m_noTray = false;
+    // Set while a change of the top-most flag shows the panel again: that is no appearance of
+    // the panel, and its show handler (markers, screen keeper, model check) must not run.
+    bool m_flagReshow = false;
     bool m_markersOff = true;
     bool m_markersShown = false;
     bool m_markerToggleAllowed = true;

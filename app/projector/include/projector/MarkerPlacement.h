@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <array>
 
 namespace deskmate::projector {
@@ -33,5 +34,9 @@ inline constexpr QRgb kMarkerSeeThrough = 0xFFFFFF00;  // yellow (255, 255, 0)
 // A marker's picture, side x side: yellow, a disc of `fill` with a yellow hole `inset` in from
 // its edge, both circles outlined 1 pixel wide (black, or white around black markers).
 QImage DrawMarker(int side, int inset, const QColor& fill);
+
+// The shape a marker window takes on the screen: every pixel of `picture` that is not the
+// see-through yellow, so the ring and both outlines show and the desktop shows through the rest.
+QRegion MarkerShape(const QImage& picture);
 
 }  // namespace deskmate::projector

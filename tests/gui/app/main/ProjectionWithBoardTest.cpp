@@ -4,6 +4,7 @@
 // projection and its markers, and the projector layer the image window composes from them.
 #include <stdlib.h>
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -22,6 +23,7 @@
 #include "projector/FullScreenLayout.h"
 #include "projector/MarkerPlacement.h"
 #include "protocol/Codes.h"
+#include "settings/CapturePage.h"
 #include "sim/BoardSimulator.h"
 #include "sim/ProjectedMarkers.h"
 #include "sim/SheetImage.h"
@@ -132,6 +134,10 @@ TEST_F(ProjectionWithBoard, MarkersStandInTheCornersOfTheChosenMonitor) {
                   QRect(expected.positions[std::size_t(i)], QSize(expected.side, expected.side)));
         EXPECT_EQ(marker->screen()->name(), QStringLiteral("PROJECTOR"));
         EXPECT_TRUE(marker->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        // The window's shape is the ring: the yellow around it and in its hole is not there.
+        EXPECT_TRUE(marker->mask().contains(QPoint(expected.side / 2, 2)));
+        EXPECT_FALSE(marker->mask().contains(QPoint(expected.side / 2, expected.side / 2)));
+        EXPECT_FALSE(marker->mask().contains(QPoint(0, 0)));
     }
     EXPECT_EQ(manager.Marker(1)->Picture().pixel(expected.side / 2, 2), qRgb(255, 0, 0));
 
@@ -140,6 +146,63 @@ TEST_F(ProjectionWithBoard, MarkersStandInTheCornersOfTheChosenMonitor) {
     EXPECT_EQ(Main().MonitorIndex(), 0);
     EXPECT_EQ(manager.Marker(0)->geometry().topLeft(),
               projector::PlaceMarkers(QRect(0, 0, 1920, 1080)).positions[0]);
+}
+
+TEST_F(ProjectionWithBoard, TheCapturePageListsEveryMonitorWhateverItsName) {
+    StartT30();
+    // The offscreen monitors are named "DISPLAY1" and "PROJECTOR": the second carries no number.
+    Settings().Capture().Fill();
+    EXPECT_EQ(Settings().ComboDisplay->count(), 2);
+    Main().ApplyCaptureChoice(1, 1);
+    Settings().Capture().ShowChoices();
+    EXPECT_EQ(Settings().ComboDisplay->currentIndex(), 1);
+    // The choice still captures the projector monitor.
+    const QImage picture = ProjectedPicture();
+    Project(picture);
+    ASSERT_EQ(Windows().ImageHost().CaptureMonitor(Main().MonitorIndex()), 0);
+    EXPECT_EQ(Image().CapturedScreen().convertToFormat(QImage::Format_RGB888).pixel(500, 400),
+              picture.pixel(500, 400));
+}
+
+TEST_F(ProjectionWithBoard, RemovingTheBoardTurnsTheMarkersOffForGood) {
+    StartT30();
+    ASSERT_TRUE(Windows().Markers().Shown());
+    Settings().show();  // a work window keeps the panel up
+    CountGone();
+    board->Unplug();
+    ASSERT_TRUE(WaitFor([&] { return gone == 1; }));
+    platform::PumpEvents();
+    EXPECT_TRUE(Main().isVisible());
+    EXPECT_FALSE(Main().Topmost());
+    EXPECT_FALSE(Main().MarkersShown());
+    EXPECT_FALSE(Windows().Markers().Shown());
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(Windows().Markers().Manager().Marker(i)->isVisible());
+    EXPECT_FALSE(Main().Session().ScreenKeeperActive());
+    EXPECT_FALSE(Main().Session().PanelPollActive());
+    EXPECT_EQ(Main().LabelDevice->text(), QStringLiteral("本体が接続されていません"));
+    Settings().hide();
+}
+
+TEST_F(ProjectionWithBoard, ThePanelKeeperLooksAtThePanelsOwnCornerOnTheSecondMonitor) {
+    StartT30();
+    // Something else on the first monitor where the corner would be if its place were read as
+    // screen-local.
+    QLabel decoy;
+    decoy.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    QPixmap green(300, 300);
+    green.fill(QColor(0, 255, 0));
+    decoy.setPixmap(green);
+    decoy.setGeometry(0, 0, 300, 300);
+    decoy.show();
+    Main().move(kProjectorScreen.topLeft() + QPoint(100, 100));
+    ASSERT_TRUE(
+        WaitFor([&] { return Main().pos() == kProjectorScreen.topLeft() + QPoint(100, 100); }));
+    platform::PumpEvents();
+    Main().PanelKeeperTick();
+    const QImage seen = Main().Image3->pixmap().toImage();
+    ASSERT_FALSE(seen.isNull());
+    EXPECT_NE(seen.pixel(0, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(seen.pixel(0, 0), Main().grab(QRect(0, 0, 1, 1)).toImage().pixel(0, 0));
 }
 
 TEST_F(ProjectionWithBoard, TheProjectedPictureIsRecoveredBehindTheInk) {

@@ -47,6 +47,25 @@ TEST(DrawMarker, ARingOfTheColourOnSeeThroughYellowOutlinedInBlackOrWhite) {
     EXPECT_EQ(black.pixel(13, 2), qRgb(0, 0, 0));
 }
 
+TEST(MarkerShape, TheRingAndItsOutlinesShowAndTheYellowIsCutAway) {
+    for (const QColor& colour : {QColor(255, 0, 0), QColor(0, 0, 0), QColor(255, 255, 255)}) {
+        const QImage picture = DrawMarker(51, 8, colour);
+        const QRegion shape = MarkerShape(picture);
+        int shown = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const bool ink = picture.pixel(x, y) != kMarkerSeeThrough;
+                ASSERT_EQ(shape.contains(QPoint(x, y)), ink) << x << "," << y;
+                shown += ink;
+            }
+        }
+        EXPECT_FALSE(shape.contains(QPoint(25, 25))) << "the hole lets the screen through";
+        EXPECT_TRUE(shape.contains(QPoint(25, 3))) << "the ring";
+        EXPECT_GT(shown, 51 * 8) << "a ring, not a sliver";
+        EXPECT_LT(shown, 51 * 51 / 2) << "not the square";
+    }
+}
+
 struct FullScreenCase {
     const char* name;
     QSize screen;

@@ -82,6 +82,8 @@ class ScanSequence {
     // Buttons back, screen keeper back (T-30), link reopened or the application closes.
     void RecoverAfterFailure(ScanMessage message);
     void RestartScreenKeeper();
+    // Screen keeper (T-30) and panel poll, after a stop that kept the link.
+    void ResumeTimers();
 
     ScanHost& m_host;
     bool m_t30;

@@ -133,6 +133,28 @@ TEST_F(ImageWindowTest, AT30SheetWithBandsIsComposedBackToTheWholeSheet) {
     }
 }
 
+// At high resolution in projection mode the body was searched at half size and comes back at
+// full size over the whole image. With the header/footer setting off there are no bands: the
+// body starts at the top even though the board still reports band heights.
+TEST_F(ImageWindowTest, AHalvedProjectionBodyWithoutBandsGoesBackToTheTop) {
+    ReceivedSheet sheet;
+    sheet.whole = QImage(900, 700, QImage::Format_RGB888);
+    sheet.whole.fill(qRgb(235, 235, 235));  // as scanned, not cleaned
+    sheet.body = QImage(450, 350, QImage::Format_RGB888);
+    sheet.body.fill(qRgb(20, 160, 40));
+    sheet.scanWidth = 900;
+    sheet.scanHeight = 700;
+    sheet.headerHeight = 280;
+    sheet.footerHeight = 100;
+    sheet.projection = true;
+    sheet.resolution = 1;
+    ShowScan({.t30 = true, .modelCode = 0x51}, sheet);
+    const QImage base = window->Display()->Layers().Base().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(base.size(), QSize(900, 700));
+    for (const int row : {0, 279, 280, 699})
+        EXPECT_EQ(base.pixel(450, row), qRgb(20, 160, 40)) << "row " << row;
+}
+
 TEST_F(ImageWindowTest, TheWideT30SqueezesItsOutputAndItsBands) {
     const ReceivedSheet sheet = BandedSheet(1600, 900, 40, 40);
     ShowScan({.t30 = true, .modelCode = 0x57}, sheet);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,7 @@ TEST(ScanSequence, AFailedCaptureEndsBeforeTheLinkIsLetGo) {
     host.captured = false;
     ScanSequence(host, true).Run();
     EXPECT_EQ(host.log, Then(kStart, {"ask compose", "projection", "capture", "MsgCaptureErr",
-                                      "panel back", "buttons on", "keeper"}));
+                                      "panel back", "buttons on", "keeper", "poll"}));
 }
 
 TEST(ScanSequence, AMarkerSearchThatCannotRunLeavesTheSheetUncomposed) {
@@ -143,9 +144,10 @@ TEST(ScanSequence, AMarkerSearchThatCannotRunLeavesTheSheetUncomposed) {
     host.compose = ComposeAnswer::Yes;
     host.markerSearch = -1;
     ScanSequence(host, true).Run();
-    EXPECT_EQ(host.log, Then(kStart, {"ask compose", "projection", "capture", "release", "init",
-                                      "acquire", "reopen", "prepare cleaned", "setup projection",
-                                      "find markers", "progress max", "buttons on", "keeper"}));
+    EXPECT_EQ(host.log,
+              Then(kStart, {"ask compose", "projection", "capture", "release", "init", "acquire",
+                            "reopen", "prepare cleaned", "setup projection", "find markers",
+                            "progress max", "buttons on", "keeper", "poll"}));
 }
 
 TEST(ScanSequence, StopsBeforeReleasingTheLinkWhenTheUserDeclines) {
@@ -153,17 +155,47 @@ TEST(ScanSequence, StopsBeforeReleasingTheLinkWhenTheUserDeclines) {
     unsaved.visible = unsaved.unsaved = true;
     unsaved.discard = false;
     ScanSequence(unsaved, true).Run();
-    EXPECT_EQ(unsaved.log, Then(kStart, {"ask unsaved", "buttons on"}));
+    EXPECT_EQ(unsaved.log, Then(kStart, {"ask unsaved", "buttons on", "keeper", "poll"}));
 
     RecordingHost closed;
     closed.compose = ComposeAnswer::Closed;
     ScanSequence(closed, true).Run();
-    EXPECT_EQ(closed.log, Then(kStart, {"ask compose", "buttons on", "keeper"}));
+    EXPECT_EQ(closed.log, Then(kStart, {"ask compose", "buttons on", "keeper", "poll"}));
 
     RecordingHost hiddenUnsaved;  // a hidden window is not asked about
     hiddenUnsaved.unsaved = true;
     ScanSequence(hiddenUnsaved, false).Run();
     EXPECT_EQ(hiddenUnsaved.log.at(3), "release");
+}
+
+// A stop before the link is let go leaves the board connected: whatever the start stopped runs
+// again, on either kind of board.
+TEST(ScanSequence, EveryStopThatKeepsTheLinkRestartsThePollAndTheKeeper) {
+    struct Stop {
+        const char* name;
+        void (*arrange)(RecordingHost&);
+    };
+    const Stop stops[] = {
+        {"unsaved image kept",
+         [](RecordingHost& h) { h.visible = h.unsaved = true, h.discard = false; }},
+        {"compose question closed", [](RecordingHost& h) { h.compose = ComposeAnswer::Closed; }},
+        {"capture failed",
+         [](RecordingHost& h) { h.compose = ComposeAnswer::Yes, h.captured = false; }},
+        {"marker search could not run",
+         [](RecordingHost& h) { h.compose = ComposeAnswer::Yes, h.markerSearch = -1; }},
+    };
+    for (const Stop& stop : stops) {
+        for (const bool t30 : {true, false}) {
+            RecordingHost host;
+            stop.arrange(host);
+            ScanSequence(host, t30).Run();
+            if (!t30 && host.compose != ComposeAnswer::No) continue;  // only a T-30 asks
+            const Log& log = host.log;
+            EXPECT_EQ(log.back(), "poll") << stop.name << (t30 ? " (T-30)" : "");
+            EXPECT_EQ(std::count(log.begin(), log.end(), "keeper"), t30 ? 1 : 0) << stop.name;
+            EXPECT_EQ(std::count(log.begin(), log.end(), "buttons on"), 1) << stop.name;
+        }
+    }
 }
 
 TEST(ScanSequence, FailuresShowTheirMessageAndReopenTheLink) {
