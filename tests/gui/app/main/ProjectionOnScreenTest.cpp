@@ -117,7 +117,7 @@ class ProjectionOnScreen : public WithBoard, public ::testing::WithParamInterfac
             }
             return true;
         };
-        EXPECT_TRUE(WaitFor(ringsShown, 20s)) << "the rings never showed on the X screen";
+        EXPECT_TRUE(Eventually(ringsShown)) << "the rings never showed on the X screen";
         return grab;
     }
 
@@ -198,7 +198,7 @@ TEST_P(ProjectionOnScreen, TheGrabbedMarkersAreFoundAndThePictureLandsWhereItWas
     });
     answer.start();
     Main().SpBtColorScanClick();
-    ASSERT_TRUE(WaitFor([&] { return Main().Session().Connected(); }, 10s));
+    ASSERT_TRUE(Eventually([&] { return Main().Session().Connected(); }));
     ASSERT_TRUE(Texts().empty()) << Texts().front().toStdString();
     ASSERT_TRUE(Image().Projection());
 

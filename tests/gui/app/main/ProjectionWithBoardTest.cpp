@@ -170,7 +170,7 @@ TEST_F(ProjectionWithBoard, RemovingTheBoardTurnsTheMarkersOffForGood) {
     Settings().show();  // a work window keeps the panel up
     CountGone();
     board->Unplug();
-    ASSERT_TRUE(WaitFor([&] { return gone == 1; }));
+    ASSERT_TRUE(Eventually([&] { return gone == 1; }));
     platform::PumpEvents();
     EXPECT_TRUE(Main().isVisible());
     EXPECT_FALSE(Main().Topmost());
@@ -196,7 +196,7 @@ TEST_F(ProjectionWithBoard, ThePanelKeeperLooksAtThePanelsOwnCornerOnTheSecondMo
     decoy.show();
     Main().move(kProjectorScreen.topLeft() + QPoint(100, 100));
     ASSERT_TRUE(
-        WaitFor([&] { return Main().pos() == kProjectorScreen.topLeft() + QPoint(100, 100); }));
+        Eventually([&] { return Main().pos() == kProjectorScreen.topLeft() + QPoint(100, 100); }));
     platform::PumpEvents();
     Main().PanelKeeperTick();
     const QImage seen = Main().Image3->pixmap().toImage();
