@@ -125,9 +125,13 @@ HfdResult ReadHfdItems(HfDocument& document, const QString& path) {
     if (!file.Ok()) {
         HfdResult result;
         result.ok = false;
-        result.error = "Cannot open file \"" + path.toStdString() + "\". " + file.error;
-        if (file.status == platform::UserFileBytes::Status::TooLarge)
-            result.error += ": too large for a header/footer file.";
+        result.error = "Cannot open file \"" + path.toStdString() + "\". ";
+        if (file.status == platform::UserFileBytes::Status::TooLarge) {
+            result.error += "The file is too large for a header/footer file (more than " +
+                            std::to_string(kMaxHfdFileBytes) + " bytes).";
+        } else {
+            result.error += file.error + ".";
+        }
         return result;
     }
     HfdResult result = ReadHfdItems(document, std::span<const std::uint8_t>(file.bytes));
