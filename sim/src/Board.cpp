@@ -601,6 +601,19 @@ std::vector<Outgoing> Board::Tick(Clock::time_point now) {
     return due;
 }
 
+std::vector<std::uint8_t> Board::UnaskedStatus(Clock::time_point now, std::optional<Fault> spoil) {
+    const std::uint8_t code = protocol::ToByte(Code::Status);
+    std::vector<Outgoing> replies{Reply(code, Status(now))};
+    if (spoil) {
+        // Spoiled by the same code as a reply's fault, without touching the pending ones.
+        auto pending = std::move(m_faults);
+        m_faults = {{*spoil, 1, std::nullopt}};
+        ApplyFaults(code, replies);
+        m_faults = std::move(pending);
+    }
+    return std::move(replies.front().packet);
+}
+
 std::optional<Clock::time_point> Board::NextDeadline() const {
     if (m_scheduled.empty()) return std::nullopt;
     return m_scheduled.front().due;

@@ -51,6 +51,9 @@ class Board {
     // What the board sends on its own (firmware progress) that is due by `now`.
     std::vector<Outgoing> Tick(Clock::time_point now);
     std::optional<Clock::time_point> NextDeadline() const;
+    // A status reply nobody asked for, as a flood sends it: whole, or spoiled as BadChecksum,
+    // WrongLength or AlterLastByte spoil a reply.
+    std::vector<std::uint8_t> UnaskedStatus(Clock::time_point now, std::optional<Fault> spoil);
 
     const BoardModel& Model() const { return m_model; }
     void SetTimings(const BoardTimings& timings) { m_model.timings = timings; }

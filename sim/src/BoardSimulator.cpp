@@ -250,6 +250,32 @@ bool BoardSimulator::Plugged() const {
     return m_plugged;
 }
 
+bool BoardSimulator::WaitForUnplugged(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return !m_plugged; });
+}
+
+void BoardSimulator::UnplugDuringPacket(std::optional<std::uint8_t> code, std::size_t bytes) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_unplugDuring = UnplugPoint{code, bytes};
+    }
+    AwaitRound();
+}
+
+void BoardSimulator::Flood(int perSecond, std::optional<Fault> spoil) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_floodPerSecond = std::max(perSecond, 0);
+        m_floodSpoil = spoil;
+    }
+    Wake();
+}
+
+void BoardSimulator::StopFlood() {
+    Flood(0);
+}
+
 bool BoardSimulator::HostConnected() const {
     return m_hostConnected;
 }
@@ -268,6 +294,7 @@ void BoardSimulator::Run() {
     std::vector<std::uint8_t> buffer(kReceiveBuffer);
     std::vector<Outgoing> outgoing;
     LinkPacer pace;
+    std::optional<Clock::time_point> nextFlood;
 
     auto logLine = [this](const PacketRecord* r, const std::string& text) {
         std::function<void(const std::string&)> sink;
@@ -301,6 +328,17 @@ void BoardSimulator::Run() {
         }
         m_changed.notify_all();
     };
+    // The cable pulled by a fault: as Unplug, from the simulator's own thread.
+    auto pullCable = [&] {
+        {
+            std::lock_guard lock(m_mutex);
+            m_link->CloseClient();
+            m_link->CloseListen();
+            m_plugged = false;
+            m_hostConnected = false;
+        }
+        m_changed.notify_all();
+    };
     auto send = [&](std::vector<Outgoing>& items) {
         for (Outgoing& out : items) {
             const int fd = m_link->clientFd.load();
@@ -322,14 +360,7 @@ void BoardSimulator::Run() {
                 out.image || protocol::CheckPacket(out.packet) == protocol::PacketCheck::Good;
             record(Direction::BoardToHost, out.packet, total, good);
             if (pulled) {
-                {
-                    std::lock_guard lock(m_mutex);
-                    m_link->CloseClient();
-                    m_link->CloseListen();
-                    m_plugged = false;
-                    m_hostConnected = false;
-                }
-                m_changed.notify_all();
+                pullCable();
                 break;
             }
             if (!ok) {
@@ -360,6 +391,19 @@ void BoardSimulator::Run() {
         Bytes& inbox = m_link->inbox;
         inbox.insert(inbox.end(), chunk.begin(), chunk.end());
         m_link->lastChunk = Clock::now();
+        {
+            std::unique_lock lock(m_mutex);
+            // Only the packet at the front is under way; its code is known from its sixth byte.
+            if (m_unplugDuring && inbox.size() > 5 &&
+                (!m_unplugDuring->code || inbox[5] == *m_unplugDuring->code) &&
+                inbox.size() >= m_unplugDuring->bytes) {
+                m_unplugDuring.reset();
+                lock.unlock();
+                record(Direction::HostToBoard, inbox, inbox.size(), false);
+                pullCable();  // clears the inbox
+                return;
+            }
+        }
         while (inbox.size() >= 4) {
             const std::uint64_t total = std::uint64_t{protocol::ReadLe32(inbox.data())} + 5;
             if (total < 6 || total > kMaxHostPacket) {
@@ -397,6 +441,12 @@ void BoardSimulator::Run() {
                 m_changed.notify_all();
             }
             deadline = m_board->NextDeadline();
+            if (m_floodPerSecond <= 0 || m_link->clientFd.load() < 0) {
+                nextFlood.reset();
+            } else {
+                if (!nextFlood) nextFlood = Clock::now();
+                if (!deadline || *nextFlood < *deadline) deadline = nextFlood;
+            }
         }
         if (!replugError.empty()) logText("replug failed: " + replugError);
         if (!m_link->inbox.empty() && !stopReading) {
@@ -482,9 +532,22 @@ void BoardSimulator::Run() {
         }
         {
             std::lock_guard lock(m_mutex);
-            auto due = m_board->Tick(Clock::now());
+            const auto now = Clock::now();
+            auto due = m_board->Tick(now);
             outgoing.insert(outgoing.end(), std::make_move_iterator(due.begin()),
                             std::make_move_iterator(due.end()));
+            if (nextFlood && m_floodPerSecond > 0 && m_link->clientFd.load() >= 0) {
+                const auto interval =
+                    std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
+                    m_floodPerSecond;
+                // What fell due since the last round, a bounded batch: a host that reads slowly
+                // gets a steady stream, not a burst that makes up for lost time.
+                for (int batch = 0; *nextFlood <= now && batch < 64; ++batch) {
+                    outgoing.push_back({m_board->UnaskedStatus(now, m_floodSpoil), {}, {}, {}});
+                    *nextFlood += interval;
+                }
+                if (*nextFlood <= now) nextFlood = now + interval;
+            }
         }
         send(outgoing);
     }

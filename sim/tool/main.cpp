@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +13,11 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "sim/BoardSimulator.h"
+#include "sim/FaultOption.h"
 #include "sim/ProjectedMarkers.h"
 #include "sim/SheetImage.h"
 
@@ -39,7 +44,9 @@ void Usage(std::FILE* out) {
         "                      usb-full-speed: about 1 MB/s, as on a full-speed port)\n"
         "  --log               print one line per packet in each direction\n"
         "  --log-bytes         the same with every byte of each packet in hex\n"
-        "  --help              this text\n");
+        "%s"
+        "  --help              this text\n",
+        deskmate::sim::FaultOptionHelp());
 }
 
 bool ParseNumber(const char* text, long max, long* value) {
@@ -66,6 +73,8 @@ int main(int argc, char** argv) {
     bool log = false;
     PacketDetail detail = PacketDetail::Parameters;
     long linkPace = 0;
+    std::vector<FaultOption> faults;
+    long replugMs = -1;
     BoardTimings timings;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -127,6 +136,21 @@ int main(int argc, char** argv) {
                 linkPace = static_cast<long>(kFullSpeedUsbPace);
             } else if (!ParseNumber(text, 1L << 40, &linkPace)) {
                 std::fprintf(stderr, "boardsim: --link-pace: not bytes a second: %s\n", text);
+                return 2;
+            }
+        } else if (arg == "--fault") {
+            std::string error;
+            const auto fault = FaultOption::Parse(value(), &error);
+            if (!fault) {
+                std::fprintf(stderr, "boardsim: --fault %s\n", error.c_str());
+                return 2;
+            }
+            faults.push_back(*fault);
+        } else if (arg == "--replug-ms") {
+            const char* text = value();
+            if (!ParseNumber(text, 3600000, &replugMs)) {
+                std::fprintf(stderr, "boardsim: --replug-ms: not a time in milliseconds: %s\n",
+                             text);
                 return 2;
             }
         } else if (arg == "--log") {
@@ -212,11 +236,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "boardsim: %s\n", error.c_str());
         return 1;
     }
+    // Armed once the board listens: the first host meets them.
+    for (const FaultOption& fault : faults) fault.Apply(board);
     std::printf("boardsim: %s (model code 0x%02X) on %s\n", modelName.c_str(), model->modelCode,
                 socketPath.c_str());
     std::fflush(stdout);
+    std::atomic<bool> stopping{false};
+    std::thread replugger;
+    if (replugMs >= 0) {
+        replugger = std::thread([&] {
+            while (!stopping) {
+                if (!board.WaitForUnplugged(std::chrono::milliseconds(100)) || stopping) continue;
+                std::this_thread::sleep_for(std::chrono::milliseconds(replugMs));
+                if (!stopping) board.Replug();
+            }
+        });
+    }
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    stopping = true;
+    if (replugger.joinable()) replugger.join();
     board.Stop();
     return 0;
 }

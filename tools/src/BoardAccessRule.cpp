@@ -1,11 +1,10 @@
 #include "drvtools/BoardAccessRule.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "BoardAccessRuleText.h"
+#include "platform/ConfinedFolder.h"
 
 namespace deskmate::tools {
 
@@ -13,8 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where udev keeps the rules of the administrator; read by every udev version.
-const fs::path kAdminRulesFolder = "/etc/udev/rules.d";
+// Where udev keeps the rules of the administrator; read by every udev version, and a file here
+// overrides the package's file of the same name in udev's own folder.
+const fs::path kAdminRulesFolder = "etc/udev/rules.d";
 
 QString FirstExisting(std::initializer_list<const char*> candidates) {
     for (const char* path : candidates) {
@@ -25,19 +25,6 @@ QString FirstExisting(std::initializer_list<const char*> candidates) {
 
 QString Show(const fs::path& path) {
     return QFile::decodeName(path.c_str());
-}
-
-// udev's own rules folder as udev.pc names it, empty when it cannot tell.
-fs::path UdevRulesFolder(const SystemTools& tools) {
-    if (tools.pkgConfig.isEmpty()) return {};
-    const CommandResult result =
-        BoundedCommand(tools.pkgConfig,
-                       {QStringLiteral("--variable=udevdir"), QStringLiteral("udev")}, tools.bounds)
-            .Run();
-    if (result.outcome != CommandOutcome::Succeeded) return {};
-    const fs::path udevdir(QFile::encodeName(result.firstOutputLine).toStdString());
-    if (!udevdir.is_absolute()) return {};
-    return udevdir.lexically_normal() / "rules.d";
 }
 
 QString DescribeFailure(const BoundedCommand& command, const CommandResult& result,
@@ -74,23 +61,14 @@ const QString& BoardAccessRuleText() {
 SystemTools FindSystemTools() {
     SystemTools tools;
     tools.udevadm = FirstExisting({"/usr/bin/udevadm", "/bin/udevadm", "/sbin/udevadm"});
-    tools.pkgConfig = FirstExisting({"/usr/bin/pkg-config", "/usr/bin/pkgconf"});
     return tools;
 }
 
 BoardAccessRule::BoardAccessRule(fs::path root, SystemTools tools, FailureSink onFailure)
-    : m_root(std::move(root)), m_tools(std::move(tools)), m_onFailure(std::move(onFailure)) {
-    const fs::path udevFolder = UdevRulesFolder(m_tools);
-    if (!udevFolder.empty() && udevFolder != kAdminRulesFolder) m_folders.push_back(udevFolder);
-    m_folders.push_back(kAdminRulesFolder);
-}
-
-fs::path BoardAccessRule::BelowRoot(const fs::path& systemPath) const {
-    return m_root / systemPath.relative_path();
-}
+    : m_root(std::move(root)), m_tools(std::move(tools)), m_onFailure(std::move(onFailure)) {}
 
 fs::path BoardAccessRule::RulePath() const {
-    return BelowRoot(m_folders.front()) / kRuleFileName;
+    return m_root / kAdminRulesFolder / kRuleFileName;
 }
 
 void BoardAccessRule::Fail(const QString& line) const {
@@ -98,43 +76,55 @@ void BoardAccessRule::Fail(const QString& line) const {
 }
 
 bool BoardAccessRule::Install() {
-    const QString path = Show(RulePath());
-    const QString folder = QFileInfo(path).path();
-    if (!QDir().mkpath(folder)) {
-        Fail(QStringLiteral("cannot create the rules folder %1 (run as root)").arg(folder));
+    const fs::path folderPath = m_root / kAdminRulesFolder;
+    const platform::ConfinedFolder folder = platform::ConfinedFolder::Open(folderPath, true);
+    if (!folder.IsOpen()) {
+        if (!folder.LinkFound().empty()) {
+            Fail(QStringLiteral("refusing to write below %1: %2")
+                     .arg(Show(m_root), QString::fromStdString(folder.Error())));
+        } else {
+            Fail(QStringLiteral("cannot create the rules folder %1 (run as root): %2")
+                     .arg(Show(folderPath), QString::fromStdString(folder.Error())));
+        }
         return false;
     }
     // Written whole or not at all: udev may read the folder at any moment.
-    QSaveFile file(path);
     const QByteArray bytes = BoardAccessRuleText().toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-        !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                             QFile::ReadOther) ||
-        !file.commit()) {
-        QString hint;
-        if (file.error() == QFileDevice::OpenError || file.error() == QFileDevice::PermissionsError)
-            hint = QStringLiteral(" (run as root)");
-        Fail(QStringLiteral("cannot write %1: %2%3").arg(path, file.errorString(), hint));
+    const std::string error = folder.WriteFile(
+        kRuleFileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+        0644);
+    if (!error.empty()) {
+        Fail(QStringLiteral("cannot write %1 (run as root)").arg(QString::fromStdString(error)));
         return false;
     }
     return true;
 }
 
 BoardAccessRule::Removal BoardAccessRule::Remove() {
-    Removal result = Removal::NothingThere;
-    for (const fs::path& folder : m_folders) {
-        const QString path = Show(BelowRoot(folder) / kRuleFileName);
-        QFile file(path);
-        if (!file.exists()) continue;
-        if (!file.remove()) {
-            Fail(
-                QStringLiteral("cannot remove %1: %2 (run as root)").arg(path, file.errorString()));
-            result = Removal::Failed;
-        } else if (result == Removal::NothingThere) {
-            result = Removal::Removed;
+    const fs::path folderPath = m_root / kAdminRulesFolder;
+    const platform::ConfinedFolder folder = platform::ConfinedFolder::Open(folderPath, false);
+    if (!folder.IsOpen()) {
+        if (folder.Missing()) return Removal::NothingThere;
+        if (!folder.LinkFound().empty()) {
+            Fail(QStringLiteral("refusing to remove anything below %1: %2")
+                     .arg(Show(m_root), QString::fromStdString(folder.Error())));
+        } else {
+            Fail(QStringLiteral("cannot open the rules folder %1: %2")
+                     .arg(Show(folderPath), QString::fromStdString(folder.Error())));
         }
+        return Removal::Failed;
     }
-    return result;
+    std::string error;
+    switch (folder.RemoveFile(kRuleFileName, error)) {
+        case platform::ConfinedFolder::Removal::Removed:
+            return Removal::Removed;
+        case platform::ConfinedFolder::Removal::NothingThere:
+            return Removal::NothingThere;
+        case platform::ConfinedFolder::Removal::Failed:
+            break;
+    }
+    Fail(QStringLiteral("cannot remove %1 (run as root)").arg(QString::fromStdString(error)));
+    return Removal::Failed;
 }
 
 bool BoardAccessRule::ReloadUdev() {

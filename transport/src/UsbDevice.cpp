@@ -1,13 +1,24 @@
 #include "UsbDevice.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace deskmate::transport {
 
 namespace {
 
+// A transfer's completion as two threads see it: the callback runs on whichever thread handles
+// libusb's events (often the backend's own event thread, not the one waiting here), so the
+// waiting loop reads an atomic; the plain flag is only what libusb itself waits on.
+struct Completion {
+    std::atomic<bool> done{false};
+    int forLibusb = 0;
+};
+
 void LIBUSB_CALL MarkCompleted(libusb_transfer* transfer) {
-    *static_cast<int*>(transfer->user_data) = 1;
+    auto* completion = static_cast<Completion*>(transfer->user_data);
+    completion->forLibusb = 1;
+    completion->done.store(true, std::memory_order_release);
 }
 
 TransferResult FromStatus(libusb_transfer_status status) {
@@ -80,9 +91,9 @@ TransferResult UsbDevice::Transfer(std::uint8_t endpoint, std::uint8_t* data, st
     *transferred = 0;
     libusb_transfer* transfer = libusb_alloc_transfer(0);
     if (transfer == nullptr) return TransferResult::Failed;
-    int completed = 0;
+    Completion completion;
     libusb_fill_bulk_transfer(transfer, m_handle, endpoint, data, static_cast<int>(length),
-                              MarkCompleted, &completed, timeoutMs);
+                              MarkCompleted, &completion, timeoutMs);
     {
         // Submitting under the lock that Halt takes: a halt either sees this transfer or the
         // flag that it set before, never neither.
@@ -98,8 +109,9 @@ TransferResult UsbDevice::Transfer(std::uint8_t endpoint, std::uint8_t* data, st
         }
         m_inFlight.push_back(transfer);
     }
-    while (completed == 0) {
-        const int handled = libusb_handle_events_completed(m_context->context, &completed);
+    while (!completion.done.load(std::memory_order_acquire)) {
+        const int handled =
+            libusb_handle_events_completed(m_context->context, &completion.forLibusb);
         if (handled < 0 && handled != LIBUSB_ERROR_INTERRUPTED) libusb_cancel_transfer(transfer);
     }
     {

@@ -3,36 +3,39 @@
 //   hfdtool render FILE OUT.png  the two strips as the board prints them (header above footer),
 //                                decoded from the file's pixel blocks
 
-#include <QFile>
 #include <QImage>
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "hfdesigner/HfTypes.h"
 #include "hfdesigner/ItemRecord.h"
 #include "hfdesigner/THeaderParam.h"
 #include "imaging/PngWriter.h"
+#include "platform/UserFile.h"
 
 using namespace deskmate::hfdesigner;
+namespace platform = deskmate::platform;
 
 namespace {
 
 constexpr int kUsage = 2;
 
-bool Load(const char* path, QByteArray& bytes) {
-    QFile file(QString::fromLocal8Bit(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "hfdtool: cannot open %s: %s\n", path, qPrintable(file.errorString()));
+// The same bound as the designer's: hfdtool is pointed at files of unknown origin.
+bool Load(const char* path, std::vector<std::uint8_t>& bytes) {
+    platform::UserFileBytes file =
+        platform::ReadUserFile(path, static_cast<std::size_t>(kMaxHfdFileBytes));
+    if (!file.Ok()) {
+        std::fprintf(stderr, "hfdtool: cannot open %s: %s\n", path, file.error.c_str());
         return false;
     }
-    bytes = file.readAll();
+    bytes = std::move(file.bytes);
     return true;
 }
 
-std::span<const std::uint8_t> Bytes(const QByteArray& bytes) {
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())};
+std::span<const std::uint8_t> Bytes(const std::vector<std::uint8_t>& bytes) {
+    return bytes;
 }
 
 std::string Quoted(const std::string& text) {
@@ -113,7 +116,7 @@ void PrintItem(std::size_t index, const TImageListItem& item) {
 }
 
 int Info(const char* path) {
-    QByteArray bytes;
+    std::vector<std::uint8_t> bytes;
     if (!Load(path, bytes)) {
         return 1;
     }
@@ -165,7 +168,7 @@ bool DecodeBlock(std::span<const std::uint8_t> data, std::uint32_t offset, QImag
 }
 
 int Render(const char* path, const char* outPath) {
-    QByteArray bytes;
+    std::vector<std::uint8_t> bytes;
     if (!Load(path, bytes)) {
         return 1;
     }

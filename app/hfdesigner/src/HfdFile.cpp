@@ -11,6 +11,7 @@
 #include "hfdesigner/StripRenderer.h"
 #include "hfdesigner/THeaderParam.h"
 #include "platform/FileWriter.h"
+#include "platform/UserFile.h"
 
 namespace deskmate::hfdesigner {
 namespace {
@@ -115,27 +116,22 @@ HfdResult ReadHfdItems(HfDocument& document, std::span<const std::uint8_t> file)
 }
 
 HfdResult ReadHfdItems(HfDocument& document, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        HfdResult result;
-        result.ok = false;
-        result.error =
-            "Cannot open file \"" + path.toStdString() + "\". " + file.errorString().toStdString();
-        return result;
-    }
     // Header/footer files are a few hundred kilobytes; a larger one is not read into memory.
-    if (file.size() > kMaxHfdFileBytes) {
+    const platform::UserFileBytes file = platform::ReadUserFile(
+        QFile::encodeName(path).toStdString(), static_cast<std::size_t>(kMaxHfdFileBytes));
+    if (!file.Ok()) {
         HfdResult result;
         result.ok = false;
-        result.error = "Cannot open file \"" + path.toStdString() + "\". The file is too large (" +
-                       std::to_string(file.size()) + " bytes) for a header/footer file.";
+        result.error = "Cannot open file \"" + path.toStdString() + "\". ";
+        if (file.status == platform::UserFileBytes::Status::TooLarge) {
+            result.error += "The file is too large for a header/footer file (more than " +
+                            std::to_string(kMaxHfdFileBytes) + " bytes).";
+        } else {
+            result.error += file.error + ".";
+        }
         return result;
     }
-    const QByteArray bytes = file.readAll();
-    HfdResult result = ReadHfdItems(
-        document,
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                      static_cast<std::size_t>(bytes.size())));
+    HfdResult result = ReadHfdItems(document, std::span<const std::uint8_t>(file.bytes));
     if (!result.ok) {
         result.error = path.toStdString() + ": " + result.error;
     }

@@ -6,13 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <utility>
 
 #include "platform/FileWriter.h"
 #include "platform/TextEncoding.h"
+#include "platform/UserFile.h"
 
 namespace deskmate::platform {
 namespace {
@@ -152,27 +151,14 @@ ProfileFile::ProfileFile(std::filesystem::path path) : m_path(std::move(path)) {
 
 std::optional<ProfileFile::Content> ProfileFile::Load(const std::filesystem::path& path,
                                                       std::string* error) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        if (ec && error) *error = ec.message();
-        return ec ? std::nullopt : std::optional<Content>(Content{});
-    }
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        if (error) *error = "not a regular file";
+    const UserFileBytes file = ReadUserFile(path, kMaxFileBytes);
+    if (file.status == UserFileBytes::Status::Missing) return Content{};
+    if (!file.Ok()) {
+        if (error) *error = file.error;
         return std::nullopt;
     }
-    if (std::filesystem::file_size(path, ec) > kMaxFileBytes) {
-        if (error) *error = "the file is larger than a profile file can be";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    if (in) bytes << in.rdbuf();
-    if (!in || in.bad()) {
-        if (error) *error = in ? "read error" : std::strerror(errno);
-        return std::nullopt;
-    }
-    Content content = Parse(bytes.str());
+    Content content = Parse(
+        std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()));
     content.exists = true;
     return content;
 }

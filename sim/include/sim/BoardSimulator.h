@@ -64,6 +64,12 @@ class BoardSimulator {
     void Unplug();
     void Replug();
     bool Plugged() const;
+    // Until the board is unplugged (by Unplug or by a fault that pulls the cable).
+    bool WaitForUnplugged(std::chrono::milliseconds timeout) const;
+    // Pulls the cable once `bytes` bytes of the host's next packet (of `code`, when given) have
+    // come off the link; 0 pulls it as the packet begins. The board never takes that packet.
+    // Once; Replug plugs the board in again.
+    void UnplugDuringPacket(std::optional<std::uint8_t> code, std::size_t bytes);
     // A host is connected and has been sent the hello.
     bool HostConnected() const;
     bool WaitForHost(std::chrono::milliseconds timeout) const;
@@ -124,6 +130,13 @@ class BoardSimulator {
     // that waited on the link, and everything after them, again.
     void ClearFault(Fault fault);
 
+    // Sends `perSecond` status replies a second that the host never asked for, each whole or
+    // spoiled as `spoil` (BadChecksum, WrongLength or AlterLastByte) spoils a reply, until
+    // StopFlood; the board still answers what it is asked in between. When the host does not
+    // read them the board waits on the link, as a board's full IN pipe does.
+    void Flood(int perSecond, std::optional<Fault> spoil = std::nullopt);
+    void StopFlood();
+
     // The sheet of `page` (0: the current page), at the model's standard geometry, RGB32.
     QImage Sheet(int page = 0) const;
     // Replaces a sheet; it is scaled to the model's geometry.
@@ -167,6 +180,13 @@ class BoardSimulator {
     std::optional<std::uint8_t> m_stopReadingAfter;  // Fault::StopReading with a code
     std::uint64_t m_rounds = 0;                      // rounds of the thread's loop begun
     std::uint64_t m_linkPace = 0;                    // bytes per second, 0 unlimited
+    struct UnplugPoint {
+        std::optional<std::uint8_t> code;
+        std::size_t bytes = 0;
+    };
+    std::optional<UnplugPoint> m_unplugDuring;  // UnplugDuringPacket, until it has pulled
+    int m_floodPerSecond = 0;                   // Flood; 0: none
+    std::optional<Fault> m_floodSpoil;
     int m_request = 0;
     std::uint64_t m_requestsDone = 0;
     std::uint64_t m_requestsMade = 0;

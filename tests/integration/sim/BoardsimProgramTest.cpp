@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -141,6 +142,102 @@ TEST(Boardsim, LogBytesShowsEveryByteOfEachPacket) {
     EXPECT_NE(line.find(" 52 2D 33 30 54 "), std::string::npos) << "R-30T in the name: " << line;
 }
 
+// Connects to a boardsim just started (it may not listen yet).
+bool ConnectWhenListening(sim::test::SimClient& host, const std::string& socketPath) {
+    for (int i = 0; i < 500; ++i) {
+        if (host.Connect(socketPath)) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+TEST(Boardsim, HelpListsEveryFault) {
+    deskmate::testing::TempDir dir;
+    const std::string output = dir.File("out.txt");
+    const pid_t pid = Spawn({"--help"}, output);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(WaitExit(pid), 0);
+    const std::string help = ReadFile(output);
+    for (const char* fault :
+         {"bad-checksum", "wrong-length", "stall ", "stall:all", "refuse", "alter-last-byte",
+          "corrupt-image", "block-failed", "unplug-mid-image", "stall-mid-image",
+          "stop-reading[@CODE]", "unplug[@CODE][+BYTES]", "flood[:RATE]", "flood-bad-checksum",
+          "flood-wrong-length", "flood-alter-last-byte", "--replug-ms"}) {
+        EXPECT_NE(help.find(fault), std::string::npos) << fault << "\n" << help;
+    }
+}
+
+// Each fault as given on the command line, met by a raw host.
+TEST(Boardsim, FaultsFromTheCommandLineMeetTheHost) {
+    deskmate::testing::TempDir dir;
+    const std::string socketPath = dir.File("board.sock");
+    const std::string output = dir.File("out.txt");
+    struct Case {
+        const char* name;
+        std::vector<std::string> faults;
+        std::function<void(sim::test::SimClient&)> check;
+    };
+    const Case cases[] = {
+        {"a code refused by name, once",
+         {"--fault", "refuse@DeviceInfo"},
+         [](sim::test::SimClient& host) {
+             const auto refused = host.Ask(BuildPacket(Code::DeviceInfo));
+             ASSERT_TRUE(refused);
+             EXPECT_EQ(*refused, BuildPacket(Code::DeviceInfo, {protocol::kReplyRefused}));
+             const auto answered = host.Ask(BuildPacket(Code::DeviceInfo));
+             ASSERT_TRUE(answered);
+             EXPECT_GT(answered->size(), 8u);
+         }},
+        {"malformed replies, counted",
+         {"--fault", "bad-checksum:2", "--fault", "wrong-length@0x0A"},
+         [](sim::test::SimClient& host) {
+             for (auto expected :
+                  {protocol::PacketCheck::BadChecksum, protocol::PacketCheck::BadChecksum,
+                   protocol::PacketCheck::LengthMismatch, protocol::PacketCheck::Good}) {
+                 const auto reply = host.Ask(BuildPacket(Code::Status));
+                 ASSERT_TRUE(reply);
+                 EXPECT_EQ(protocol::CheckPacket(*reply), expected);
+             }
+         }},
+        {"a flood of malformed status replies nobody asked for",
+         {"--fault", "flood-bad-checksum:2000"},
+         [](sim::test::SimClient& host) {
+             for (int i = 0; i < 50; ++i) {
+                 const auto packet = host.Receive();
+                 ASSERT_TRUE(packet);
+                 EXPECT_EQ(protocol::CheckPacket(*packet), protocol::PacketCheck::BadChecksum);
+                 EXPECT_EQ((*packet)[5], protocol::ToByte(Code::Status));
+             }
+         }},
+        {"the cable pulled in the middle of a header/footer block, plugged in again",
+         {"--fault", "unplug@DataBlock+65536", "--replug-ms", "0"},
+         [&socketPath](sim::test::SimClient& host) {
+             const Bytes block(protocol::kHeaderFooterBlockSize + 2, 0x55);
+             EXPECT_FALSE(host.Send(BuildPacket(protocol::ToByte(Code::DataBlock), block)));
+             bool closed = false;
+             EXPECT_FALSE(host.Receive(5s, &closed));
+             EXPECT_TRUE(closed);
+             host.Close();
+             ASSERT_TRUE(ConnectWhenListening(host, socketPath));
+             EXPECT_TRUE(host.Ask(BuildPacket(Code::Status)));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"--socket", socketPath, "--log"};
+        args.insert(args.end(), c.faults.begin(), c.faults.end());
+        const pid_t pid = Spawn(args, output);
+        ASSERT_GT(pid, 0);
+        {
+            sim::test::SimClient host;
+            ASSERT_TRUE(ConnectWhenListening(host, socketPath)) << ReadFile(output);
+            c.check(host);
+        }
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        EXPECT_EQ(WaitExit(pid), 0) << ReadFile(output);
+    }
+}
+
 TEST(Boardsim, RefusesBadOptionsWithAMessage) {
     deskmate::testing::TempDir dir;
     const std::string output = dir.File("out.txt");
@@ -158,6 +255,12 @@ TEST(Boardsim, RefusesBadOptionsWithAMessage) {
          "cannot read the sheet"},
         {{"--socket", dir.File("no/such/dir/s")}, 1, "cannot listen"},
         {{"--help"}, 0, "--model-code"},
+        {{"--fault", "unplug-sometimes"}, 2, "--fault unplug-sometimes: no such fault"},
+        {{"--fault", "refuse@NoSuchCode"}, 2, "not a packet code: NoSuchCode"},
+        {{"--fault", "stall:0"}, 2, "not a count: 0"},
+        {{"--fault", "flood@12"}, 2, "a flood takes no code"},
+        {{"--fault", "refuse+10"}, 2, "only unplug takes +BYTES"},
+        {{"--replug-ms", "soon"}, 2, "not a time in milliseconds"},
     };
     for (const Case& c : cases) {
         const pid_t pid = Spawn(c.args, output);

@@ -94,10 +94,7 @@ TEST_F(DriverToolPrograms, SetupWritesExactlyTheRuleAndRemoveWithoutApplicationT
     EXPECT_EQ(setup.exitCode, 0);
     EXPECT_EQ(setup.err, "");
     const std::vector<fs::path> files = FilesBelowRoot();
-    // pkg-config knows no udev on the build machine; with udev installed the rule goes to its
-    // own folder instead.
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].filename(), "70-vantor-deskmate.rules");
+    ASSERT_EQ(files, std::vector<fs::path>{"etc/udev/rules.d/70-vantor-deskmate.rules"});
     EXPECT_EQ(ReadBytes(root.Path() / files[0]), ReadBytes(kRuleSource));
 
     // No application runs: straight to the removal, chosen this time through the environment.
@@ -107,6 +104,36 @@ TEST_F(DriverToolPrograms, SetupWritesExactlyTheRuleAndRemoveWithoutApplicationT
     EXPECT_EQ(remove.err, "");
     EXPECT_EQ(remove.out.find("let go"), std::string::npos);
     EXPECT_FALSE(fs::exists(root.Path() / files[0]));
+}
+
+TEST_F(DriverToolPrograms, RemoveLeavesThePackagesRuleAndNeitherToolFollowsALinkedFolder) {
+    const fs::path packaged = root / "lib/udev/rules.d/70-vantor-deskmate.rules";
+    fs::create_directories(packaged.parent_path());
+    deskmate::testing::WriteBytes(packaged, ReadBytes(kRuleSource));
+    ASSERT_EQ(Tool("Drvsetup", RootOption()).exitCode, 0);
+    const ToolRun remove = Tool("Drvremove", RootOption());
+    EXPECT_EQ(remove.err, "");
+    EXPECT_NE(remove.out.find("Drvremove: removed the board access rule"), std::string::npos)
+        << remove.out;
+    EXPECT_EQ(FilesBelowRoot(), std::vector<fs::path>{"lib/udev/rules.d/70-vantor-deskmate.rules"});
+    EXPECT_EQ(ReadBytes(packaged), ReadBytes(kRuleSource));
+
+    // The staged tree's etc points elsewhere: refused with one line each, the target untouched.
+    TempDir victim;
+    deskmate::testing::WriteBytes(victim / "70-vantor-deskmate.rules", "the victim's");
+    fs::create_directories(root / "stage");
+    fs::create_directory_symlink(victim.Path(), root / "stage/etc");
+    const QStringList stage = {"--root", QString::fromStdString((root / "stage").string())};
+    const std::string line = (root / "stage/etc").string() + " is a symbolic link";
+    for (const char* tool : {"Drvsetup", "Drvremove"}) {
+        SCOPED_TRACE(tool);
+        const ToolRun run = Tool(tool, stage);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_NE(run.err.find(std::string(tool) + ": refusing"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ReadBytes(victim / "70-vantor-deskmate.rules"), "the victim's");
+    EXPECT_EQ(std::distance(fs::directory_iterator(victim.Path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(DriverToolPrograms, UsageMistakeChangesNothingAndStillEndsWithZero) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -41,6 +42,7 @@ std::vector<fs::path> FilesBelow(const fs::path& root) {
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_directory()) files.push_back(entry.path().lexically_relative(root));
     }
+    std::sort(files.begin(), files.end());
     return files;
 }
 
@@ -88,44 +90,80 @@ TEST_F(BoardAccessRuleTest, RuleGivesTheSeatAccessToTheBoardBeforeLogindAppliesI
     EXPECT_EQ(BoardAccessRuleText().toStdString(), text);
 }
 
-TEST_F(BoardAccessRuleTest, UdevsOwnFolderFromPkgConfigAndRemovalFromEveryFolder) {
-    SystemTools tools;
-    tools.pkgConfig =
-        Q(FakeProgram(programs, "pkg-config",
-                      "[ \"$1 $2\" = \"--variable=udevdir udev\" ] && echo /usr/lib/udev"));
-    BoardAccessRule rule = Rule(root.Path(), tools);
-    ASSERT_EQ(rule.RulesFolders(),
-              (std::vector<fs::path>{"/usr/lib/udev/rules.d", "/etc/udev/rules.d"}));
+TEST_F(BoardAccessRuleTest, ThePackagesRuleInUdevsOwnFolderStaysThePackages) {
+    // What the package installed: udev's rules folder, same name; the package manager owns it.
+    for (const char* folder : {"lib/udev/rules.d", "usr/lib/udev/rules.d"}) {
+        fs::create_directories(root / folder);
+        WriteBytes(root / folder / kRuleFileName, "the package's");
+    }
+    BoardAccessRule rule = Rule(root.Path());
     ASSERT_TRUE(rule.Install());
-    EXPECT_EQ(FilesBelow(root.Path()),
-              std::vector<fs::path>{"usr/lib/udev/rules.d/70-vantor-deskmate.rules"});
-
-    // A rule put into the other folder earlier (pkg-config was not there then) goes as well.
-    fs::create_directories(root / "etc/udev/rules.d");
-    WriteBytes(root / "etc/udev/rules.d/70-vantor-deskmate.rules", "old");
-    WriteBytes(root / "etc/udev/rules.d/60-other.rules", "kept");
+    EXPECT_EQ(rule.RulePath(), root / "etc/udev/rules.d" / kRuleFileName);
     ASSERT_EQ(rule.Remove(), BoardAccessRule::Removal::Removed);
-    EXPECT_EQ(FilesBelow(root.Path()), std::vector<fs::path>{"etc/udev/rules.d/60-other.rules"});
+    EXPECT_EQ(FilesBelow(root.Path()),
+              (std::vector<fs::path>{"lib/udev/rules.d/70-vantor-deskmate.rules",
+                                     "usr/lib/udev/rules.d/70-vantor-deskmate.rules"}));
+    EXPECT_EQ(ReadBytes(root / "lib/udev/rules.d" / kRuleFileName), "the package's");
+    EXPECT_EQ(ReadBytes(root / "usr/lib/udev/rules.d" / kRuleFileName), "the package's");
+    EXPECT_EQ(rule.Remove(), BoardAccessRule::Removal::NothingThere);
+    EXPECT_TRUE(failures.empty());
 }
 
-TEST_F(BoardAccessRuleTest, PkgConfigWithoutAnAnswerFallsBackToEtc) {
+TEST_F(BoardAccessRuleTest, SymbolicLinksOnTheWayAreRefusedAndTheirTargetsUntouched) {
+    // Whoever prepared the root points a folder of it at a file of the system; root runs the tool.
+    TempDir victim;
+    WriteBytes(victim / kRuleFileName, "the victim's");
     const struct {
         const char* name;
-        const char* body;
-    } answers[] = {
-        {"no udev.pc", "echo 'Package udev was not found' >&2; exit 1"},
-        {"relative answer", "echo lib/udev"},
-        {"empty answer", "exit 0"},
-        {"hangs", "exec sleep 30"},
+        fs::path link;    // made a link to the victim folder
+        fs::path target;  // what the tool is given as root
+    } cases[] = {
+        {"the root itself", root / "linked-root", root / "linked-root"},
+        {"a folder above the root", root / "up", root / "up/stage"},
+        {"etc below the root", root / "stage/etc", root / "stage"},
+        {"the rules folder", root / "stage/etc/udev/rules.d", root / "stage"},
     };
-    for (const auto& answer : answers) {
-        SCOPED_TRACE(answer.name);
-        SystemTools tools;
-        tools.pkgConfig = Q(FakeProgram(programs, "pkg-config", answer.body));
-        tools.bounds.finish = 300ms;
-        EXPECT_EQ(Rule(root.Path(), tools).RulesFolders(),
-                  std::vector<fs::path>{"/etc/udev/rules.d"});
+    fs::create_directories(victim / "stage");
+    fs::create_directories(victim / "udev/rules.d");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "stage");
+        fs::remove_all(root / "linked-root");
+        fs::remove_all(root / "up");
+        fs::create_directories(c.link.parent_path());
+        fs::create_directory_symlink(victim.Path(), c.link);
+        const auto before = FilesBelow(victim.Path());
+
+        failures.clear();
+        EXPECT_FALSE(Rule(c.target).Install());
+        EXPECT_EQ(Rule(c.target).Remove(), BoardAccessRule::Removal::Failed);
+        ASSERT_EQ(failures.size(), 2u);
+        for (const std::string& line : failures) {
+            EXPECT_NE(line.find(c.link.string() + " is a symbolic link"), std::string::npos)
+                << line;
+            EXPECT_EQ(line.find("refusing"), 0u) << line;
+        }
+        EXPECT_EQ(FilesBelow(victim.Path()), before);
+        EXPECT_EQ(ReadBytes(victim / kRuleFileName), "the victim's");
     }
+}
+
+TEST_F(BoardAccessRuleTest, TheRuleFileBeingALinkIsReplacedOrRemovedNeverItsTarget) {
+    TempDir victim;
+    WriteBytes(victim / "passwd", "the victim's");
+    fs::create_directories(root / "etc/udev/rules.d");
+    const fs::path rulePath = root / "etc/udev/rules.d" / kRuleFileName;
+    fs::create_symlink(victim / "passwd", rulePath);
+    ASSERT_TRUE(Rule(root.Path()).Install());
+    EXPECT_FALSE(fs::is_symlink(rulePath));
+    EXPECT_EQ(ReadBytes(rulePath), ReadBytes(kRuleSource));
+
+    fs::remove(rulePath);
+    fs::create_symlink(victim / "passwd", rulePath);
+    EXPECT_EQ(Rule(root.Path()).Remove(), BoardAccessRule::Removal::Removed);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(rulePath)));
+    EXPECT_EQ(ReadBytes(victim / "passwd"), "the victim's");
+    EXPECT_TRUE(failures.empty());
 }
 
 TEST_F(BoardAccessRuleTest, WhatCannotBeWrittenOrRemovedIsOneLine) {

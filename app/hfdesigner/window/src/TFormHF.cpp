@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QBuffer>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -26,6 +28,7 @@
 #include "hfwindow/TDlgString.h"
 #include "hfwindow/TImageBase.h"
 #include "platform/Dialogs.h"
+#include "platform/UserFile.h"
 #include "settings/AppConfig.h"
 #include "settings/ConfigText.h"
 
@@ -41,6 +44,9 @@ namespace {
 // An image of this many pixels or more is refused (640 x 480 is the largest the board's strip
 // sensibly takes).
 constexpr qint64 kImagePixelLimit = 307201;
+// Far above any image of that many pixels in any format the reader takes, uncompressed BMP and
+// TIFF included; a larger file is not an image the designer can use and is not read whole.
+constexpr std::size_t kImageFileLimit = 32u << 20;
 
 // Text bytes in `charset`'s code page; a character the code page lacks becomes "?".
 std::string EncodeForItem(const QString& text, std::uint8_t charset) {
@@ -354,10 +360,22 @@ void TFormHF::ToolBtnImageClick() {
 void TFormHF::RunImageTool(TImageListItem* edited) {
     const QString path = m_dialogs.OpenFileName(QString(), QString(), m_openImageFilter, this);
     if (path.isEmpty()) return;
-    QImageReader reader(path);
+    const hfedit::SectionTexts texts("FormHF");
+    const platform::UserFileBytes file =
+        platform::ReadUserFile(QFile::encodeName(path).toStdString(), kImageFileLimit);
+    if (!file.Ok()) {
+        m_dialogs.Message(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(),
+                                                       QString::fromStdString(file.error)),
+                          texts.Text("ImgWarningCaption"), platform::Icon::Warning, this);
+        return;
+    }
+    QByteArray bytes(reinterpret_cast<const char*>(file.bytes.data()),
+                     static_cast<qsizetype>(file.bytes.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    const hfedit::SectionTexts texts("FormHF");
     // The size is known before the pixels are decoded: a huge image is refused unread.
     if (size.isValid() && qint64{size.width()} * size.height() >= kImagePixelLimit) {
         m_dialogs.Message(texts.Text("ImgWarning"), texts.Text("ImgWarningCaption"),

@@ -1,7 +1,6 @@
 #include "settings/FirmwareFile.h"
 
-#include <fstream>
-#include <system_error>
+#include "platform/UserFile.h"
 
 namespace deskmate::settings {
 
@@ -10,21 +9,19 @@ FirmwareFile::FirmwareFile(Status status, std::string name, std::vector<std::uin
 
 FirmwareFile FirmwareFile::Read(const std::filesystem::path& path) {
     const std::string name = NameFor(path.string());
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) return {Status::Missing, name, {}};
-    if (!std::filesystem::is_regular_file(path, error)) return {Status::Unreadable, name, {}};
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return {Status::Unreadable, name, {}};
-    // The size is taken from the end position, as the board is told it.
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxSize) {
-        return {Status::Unreadable, name, {}};
+    // Counted while reading: the size announced to the board is that of the bytes in hand.
+    platform::UserFileBytes file = platform::ReadUserFile(path, kMaxSize);
+    switch (file.status) {
+        case platform::UserFileBytes::Status::Read:
+            return {Status::Read, name, std::move(file.bytes)};
+        case platform::UserFileBytes::Status::Missing:
+            return {Status::Missing, name, {}};
+        case platform::UserFileBytes::Status::NotRegular:
+        case platform::UserFileBytes::Status::TooLarge:
+        case platform::UserFileBytes::Status::Failed:
+            break;
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    if (in.gcount() != size) return {Status::ShortRead, name, {}};
-    return {Status::Read, name, std::move(bytes)};
+    return {Status::Unreadable, name, {}};
 }
 
 std::string FirmwareFile::NameFor(const std::string& path) {

@@ -1,19 +1,17 @@
 #include "settings/HeaderFooterFile.h"
 
-#include <fstream>
-
+#include "platform/UserFile.h"
 #include "protocol/Codes.h"
 
 namespace deskmate::settings {
 
 std::optional<std::vector<std::uint8_t>> HeaderFooterFile::ReadBlock(
     const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> block(protocol::kHeaderFooterBlockSize);
-    in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()));
-    if (in.gcount() != static_cast<std::streamsize>(block.size())) return std::nullopt;
-    return block;
+    // Only the strips go to the board: the items after them are never read.
+    platform::UserFileBytes file =
+        platform::ReadUserFileStart(path, protocol::kHeaderFooterBlockSize);
+    if (!file.Ok()) return std::nullopt;
+    return std::move(file.bytes);
 }
 
 }  // namespace deskmate::settings

@@ -286,6 +286,31 @@ TEST_F(Pages, HeaderFooterRefusedOrUnansweredSaysSo) {
     }
 }
 
+TEST_F(Pages, UnplugDuringTheHeaderFooterBlockEndsTheTransferAndTheBoardComesBack) {
+    StartWithBoard("R-30T");
+    ASSERT_TRUE(WaitFor([&] { return Rec().ready != 0; }));
+    ChooseHeaderFooter(300000);
+    // A third of the block on the link, then the cable is out.
+    board->UnplugDuringPacket(deskmate::protocol::ToByte(deskmate::protocol::Code::DataBlock),
+                              100000);
+    HeaderFooter().btTransHFDClick();
+    ASSERT_FALSE(board->Plugged());
+    // As with the firmware: the detach if it is known in time, otherwise the failed write.
+    const QString detached = QString::fromStdString(settings::Config().MsgDetatchErr);
+    const QString writeError = QString::fromStdString(settings::Config().MsgWriteErr);
+    ASSERT_TRUE(WaitFor([&] { return !Texts().empty(); }));
+    EXPECT_EQ(Texts().size(), 1u);
+    EXPECT_TRUE(Texts().front() == detached || Texts().front() == writeError)
+        << Texts().front().toStdString();
+    EXPECT_TRUE(board->HeaderFooterBlock().empty());
+    EXPECT_TRUE(WindowFree());
+
+    board->Replug();
+    ASSERT_TRUE(WaitFor([&] { return Main().Session().Connected() && Rec().ready != 0; },
+                        std::chrono::seconds(6)));
+    EXPECT_TRUE(HeaderFooter().btTransHFD->isEnabled());
+}
+
 TEST_F(Pages, DesignerButtonsAreLiveAndCloseEmptiesBothPages) {
     StartWithBoard("R-30T");
     for (QPushButton* button : {HeaderFooter().btNewHF, HeaderFooter().btEditHF}) {

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QProcess>
+#include <filesystem>
 
 #include "FileBytes.h"
 #include "HfTestItems.h"
@@ -93,6 +95,31 @@ TEST(Hfdtool, InfoAndRenderRefuseAFileThatIsNotAHeaderFooterFile) {
         const ToolRun run = Tool(arguments);
         EXPECT_EQ(run.exitCode, 1) << arguments.join(' ').toStdString();
         EXPECT_THAT(run.err, HasSubstr("not a header/footer file: a strip block lies beyond"));
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
+// What a user may point it at by mistake or on purpose: refused with a line, at once, in
+// bounded memory (an endless source read whole would grow without end).
+TEST(Hfdtool, WhatIsNoFileOrTooLargeIsRefusedWithoutReadingIt) {
+    deskmate::testing::TempDir dir;
+    const std::string fifo = dir.File("pipe.hfd");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // nobody writes: a read would wait for ever
+    deskmate::testing::WriteBytes(dir / "huge.hfd", "x");
+    std::filesystem::resize_file(dir / "huge.hfd", std::uintmax_t{100} << 20);
+    const struct {
+        QString path;
+        const char* line;
+    } cases[] = {
+        {"/dev/zero", "cannot open /dev/zero: Not a regular file"},
+        {Q(fifo), "pipe.hfd: Not a regular file"},
+        {Q(dir / "huge.hfd"), "huge.hfd: The file is larger than 67108864 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const ToolRun run = Tool({"info", c.path});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_THAT(run.err, HasSubstr(c.line));
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
 }

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QGuiApplication>
 #include <algorithm>
@@ -276,6 +277,20 @@ TEST(HfdFile, OversizedFileIsRefusedBeforeReading) {
     EXPECT_FALSE(read.ok);
     EXPECT_THAT(read.error, HasSubstr("huge.hfd"));
     EXPECT_THAT(read.error, HasSubstr("too large"));
+}
+
+TEST(HfdFile, ADeviceOrAFifoIsRefusedUnread) {
+    deskmate::testing::TempDir dir;
+    const auto fifo = dir / "pipe.hfd";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // no writer: reading would wait for ever
+    for (const std::filesystem::path& path : {std::filesystem::path("/dev/zero"), fifo}) {
+        SCOPED_TRACE(path.string());
+        HfDocument opened(750);
+        const HfdResult read = ReadHfdItems(opened, Q(path));
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.error, "Cannot open file \"" + path.string() + "\". Not a regular file.");
+        EXPECT_EQ(opened.Count(), 0u);
+    }
 }
 
 }  // namespace

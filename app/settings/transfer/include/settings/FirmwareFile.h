@@ -19,7 +19,7 @@ class FirmwareFile {
         Read,        // every byte is in Bytes()
         Missing,     // no such file (any more)
         ShortRead,   // fewer bytes could be read than the file's size: it changed under us
-        Unreadable,  // cannot be opened, or too large to hold
+        Unreadable,  // cannot be opened, not a regular file, or too large to hold
     };
 
     // The largest file held in memory (twice, with the packet). Board programs are a few
