@@ -310,6 +310,9 @@ SANE_Status BoardScanner::RunRead(SANE_Byte* data, SANE_Int maxLength, SANE_Int*
                                   bool blocking) {
     DrainWake();
     std::size_t ready = 0;
+    // How much had arrived when `ready` was decided: the listener keeps adding to the count, and
+    // it may only be read under the lock.
+    std::size_t received = 0;
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
@@ -323,7 +326,8 @@ SANE_Status BoardScanner::RunRead(SANE_Byte* data, SANE_Int maxLength, SANE_Int*
                 m_scanning = false;
                 return SANE_STATUS_IO_ERROR;
             }
-            ready = OutputReady(m_geometry, m_received, complete);
+            received = m_received;
+            ready = OutputReady(m_geometry, received, complete);
             if (ready > m_delivered) break;
             if (complete) {
                 m_scanning = false;
@@ -346,7 +350,7 @@ SANE_Status BoardScanner::RunRead(SANE_Byte* data, SANE_Int maxLength, SANE_Int*
     // The bytes below `ready` are written and no longer change.
     const std::size_t count =
         std::min(ready - m_delivered, static_cast<std::size_t>(std::max(maxLength, 0)));
-    WriteOutput(m_geometry, std::span(m_image.get(), m_received), m_delivered,
+    WriteOutput(m_geometry, std::span(m_image.get(), received), m_delivered,
                 std::span(data, count));
     m_delivered += count;
     *length = static_cast<SANE_Int>(count);

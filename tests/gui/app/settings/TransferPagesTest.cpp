@@ -288,7 +288,7 @@ TEST_F(Pages, HeaderFooterRefusedOrUnansweredSaysSo) {
 
 TEST_F(Pages, UnplugDuringTheHeaderFooterBlockEndsTheTransferAndTheBoardComesBack) {
     StartWithBoard("R-30T");
-    ASSERT_TRUE(WaitFor([&] { return Rec().ready != 0; }));
+    ASSERT_TRUE(Eventually([&] { return Rec().ready != 0; }));
     ChooseHeaderFooter(300000);
     // A third of the block on the link, then the cable is out.
     board->UnplugDuringPacket(deskmate::protocol::ToByte(deskmate::protocol::Code::DataBlock),
@@ -298,7 +298,7 @@ TEST_F(Pages, UnplugDuringTheHeaderFooterBlockEndsTheTransferAndTheBoardComesBac
     // As with the firmware: the detach if it is known in time, otherwise the failed write.
     const QString detached = QString::fromStdString(settings::Config().MsgDetatchErr);
     const QString writeError = QString::fromStdString(settings::Config().MsgWriteErr);
-    ASSERT_TRUE(WaitFor([&] { return !Texts().empty(); }));
+    ASSERT_TRUE(Eventually([&] { return !Texts().empty(); }));
     EXPECT_EQ(Texts().size(), 1u);
     EXPECT_TRUE(Texts().front() == detached || Texts().front() == writeError)
         << Texts().front().toStdString();
@@ -306,8 +306,7 @@ TEST_F(Pages, UnplugDuringTheHeaderFooterBlockEndsTheTransferAndTheBoardComesBac
     EXPECT_TRUE(WindowFree());
 
     board->Replug();
-    ASSERT_TRUE(WaitFor([&] { return Main().Session().Connected() && Rec().ready != 0; },
-                        std::chrono::seconds(6)));
+    ASSERT_TRUE(Eventually([&] { return Main().Session().Connected() && Rec().ready != 0; }));
     EXPECT_TRUE(HeaderFooter().btTransHFD->isEnabled());
 }
 
