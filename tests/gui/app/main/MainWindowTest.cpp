@@ -136,7 +136,7 @@ TEST_F(MainWindow, HelpNamesItsPageWhenNoBrowserOpensIt) {
 }
 
 // Qt's own dialogs speak the interface's language: Japanese texts bring Qt's Japanese.
-TEST(QtTranslations, JapaneseReplacesQtsEnglishAndEnglishPutsItBack) {
+TEST_F(MainWindow, QtsOwnTextsFollowTheInterfacesLanguage) {
     const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
     ASSERT_EQ(cancel(), QStringLiteral("Cancel"));
     ASSERT_TRUE(deskmate::main::InstallQtTranslations(QStringLiteral("JPN")));
