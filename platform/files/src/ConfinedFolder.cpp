@@ -9,6 +9,8 @@
 #include <random>
 #include <utility>
 
+#include "WriteAll.h"
+
 namespace deskmate::platform {
 
 namespace fs = std::filesystem;
@@ -24,18 +26,6 @@ std::string Reason(const fs::path& path, int error) {
 bool IsLink(int parent, const char* name) {
     struct stat info {};
     return ::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
-}
-
-int WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
 }
 
 }  // namespace

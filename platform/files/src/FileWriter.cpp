@@ -13,24 +13,13 @@
 #include <string>
 #include <system_error>
 
+#include "WriteAll.h"
+
 namespace deskmate::platform {
 namespace {
 
 std::string Describe(const std::filesystem::path& path, const char* what, int error) {
     return "Cannot " + std::string(what) + " " + path.string() + ": " + std::strerror(error);
-}
-
-// Writes everything or reports the errno of the first failure.
-int WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
 }
 
 // The permission bits a file created now gets: 0666 less the process's umask. The mask is read
