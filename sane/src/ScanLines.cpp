@@ -5,27 +5,117 @@
 
 #include "protocol/Palette.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define DESKMATE_SANE_X86 1
+#else
+#define DESKMATE_SANE_X86 0
+#endif
+
 namespace deskmate::sane {
 namespace {
 
-// The board's 3-3-2 palette in the two forms the line assembly writes.
+// The board's 3-3-2 palette in the forms the line assembly writes.
 struct Colour332Table {
     std::array<std::array<std::uint8_t, 3>, 256> rgb{};
     // The same three bytes and one spare: written four at a time, three apart, the spare
     // overwritten by the next pixel.
     std::array<std::array<std::uint8_t, 4>, 256> rgbx{};
+    // Each channel from its own bits (red 7-5, green 4-2, blue 1-0), as small tables the vector
+    // path looks up sixteen pixels at a time; used only while they give exactly the palette.
+    alignas(16) std::array<std::uint8_t, 16> red{};
+    alignas(16) std::array<std::uint8_t, 16> green{};
+    alignas(16) std::array<std::uint8_t, 16> blue{};
+    bool byChannel = true;
     Colour332Table() {
         for (int i = 0; i < 256; ++i) {
             const protocol::Rgb entry = protocol::PaletteEntry(true, i);
             rgb[i] = {entry.red, entry.green, entry.blue};
             rgbx[i] = {entry.red, entry.green, entry.blue, 0};
+            red[(i >> 5) & 7] = entry.red;
+            green[(i >> 2) & 7] = entry.green;
+            blue[i & 3] = entry.blue;
         }
+        for (int i = 0; i < 256; ++i)
+            byChannel =
+                byChannel && rgb[i] == std::array<std::uint8_t, 3>{
+                                           red[(i >> 5) & 7], green[(i >> 2) & 7], blue[i & 3]};
     }
 };
 
 const Colour332Table& Colours() {
     static const Colour332Table table;
     return table;
+}
+
+#if DESKMATE_SANE_X86
+
+// Where output byte `block` * 16 + j of sixteen RGB pixels comes from in the 16-byte register
+// of `channel`: its pixel there, or 0x80 (a zero) for the other channels' bytes.
+struct InterleaveMasks {
+    alignas(16) std::array<std::array<std::array<std::uint8_t, 16>, 3>, 3> lanes{};
+    constexpr InterleaveMasks() {
+        for (int block = 0; block < 3; ++block)
+            for (int j = 0; j < 16; ++j)
+                for (int channel = 0; channel < 3; ++channel) {
+                    const int at = block * 16 + j;
+                    lanes[block][channel][j] =
+                        at % 3 == channel ? static_cast<std::uint8_t>(at / 3) : 0x80;
+                }
+    }
+};
+constexpr InterleaveMasks kInterleave;
+
+__m128i Load(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Sixteen pixels at a time: each channel looked up in its table with one byte shuffle, then the
+// three channels interleaved into 48 output bytes. Returns the pixels written (a multiple of 16).
+__attribute__((target("ssse3"))) std::size_t ExpandColourSsse3(const std::uint8_t* in,
+                                                               std::size_t pixels,
+                                                               std::uint8_t* out) {
+    const Colour332Table& t = Colours();
+    const __m128i red = Load(t.red.data());
+    const __m128i green = Load(t.green.data());
+    const __m128i blue = Load(t.blue.data());
+    const __m128i three = _mm_set1_epi8(7);
+    const __m128i two = _mm_set1_epi8(3);
+    std::size_t done = 0;
+    for (; pixels - done >= 16; done += 16, in += 16, out += 48) {
+        const __m128i v = Load(in);
+        // 16-bit shifts pull the next byte's bits into the top, which the masks drop.
+        const __m128i r = _mm_shuffle_epi8(red, _mm_and_si128(_mm_srli_epi16(v, 5), three));
+        const __m128i g = _mm_shuffle_epi8(green, _mm_and_si128(_mm_srli_epi16(v, 2), three));
+        const __m128i b = _mm_shuffle_epi8(blue, _mm_and_si128(v, two));
+        for (int block = 0; block < 3; ++block) {
+            const auto& m = kInterleave.lanes[block];
+            const __m128i rgb = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, Load(m[0].data())),
+                                                          _mm_shuffle_epi8(g, Load(m[1].data()))),
+                                             _mm_shuffle_epi8(b, Load(m[2].data())));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + block * 16), rgb);
+        }
+    }
+    return done;
+}
+
+bool VectorColours() {
+    static const bool usable = __builtin_cpu_supports("ssse3") && Colours().byChannel;
+    return usable;
+}
+
+#endif
+
+// Whole pixels from `in` to `out` as fast as this processor goes; the pixels written.
+std::size_t ExpandColour(const std::uint8_t* in, std::size_t pixels, std::uint8_t* out) {
+#if DESKMATE_SANE_X86
+    return VectorColours() ? ExpandColourSsse3(in, pixels, out) : 0;
+#else
+    (void)in;
+    (void)pixels;
+    (void)out;
+    return 0;
+#endif
 }
 
 // The image byte of pixel (x, y) of the sheet.
@@ -82,6 +172,18 @@ void WriteOutput(const ScanGeometry& g, std::span<const std::uint8_t> image, std
         std::size_t pixel = from / 3;
         std::size_t channel = from % 3;
         const auto& wide = Colours().rgbx;
+        // A read that began inside a pixel finishes it first.
+        while (channel != 0 && at < out.size()) {
+            out[at++] = colours[image[pixel]][channel];
+            if (++channel == 3) {
+                channel = 0;
+                ++pixel;
+            }
+        }
+        const std::size_t expanded =
+            ExpandColour(image.data() + pixel, (out.size() - at) / 3, out.data() + at);
+        pixel += expanded;
+        at += expanded * 3;
         while (at < out.size()) {
             if (channel == 0) {
                 // Whole pixels while four bytes fit.
