@@ -180,6 +180,7 @@ SANE_Status BoardScanner::Start() {
 SANE_Status BoardScanner::RunStart() {
     m_cancelled = false;
     m_delivered = 0;
+    m_headerKnown = false;
     DrainWake();
     {
         // The rest of a cancelled image may still be on its way: let it arrive and be dropped.
@@ -195,16 +196,21 @@ SANE_Status BoardScanner::RunStart() {
     }
     m_scanning = true;
     m_imageRequested = false;
+    m_startSent = false;
+    m_sawScanning = false;
+    m_scanDeadline = Clock::now() + m_timings.scan;
+    return *Converse(false, true);
+}
+
+std::optional<SANE_Status> BoardScanner::Converse(bool untilHeader, bool blocking) {
     const bool v8 = m_identity.family == protocol::ModelFamily::V8;
     const std::uint8_t scanState = v8 ? protocol::kStateScanPC + 1 : protocol::kStateScanPC;
     const std::uint8_t transferState =
         v8 ? protocol::kStateV8TransImage : protocol::kStateTransImage;
     const auto table = v8 ? protocol::StateTextTable::V8 : protocol::StateTextTable::R30;
-    bool startSent = false;
-    bool sawScanning = false;
-    const auto deadline = Clock::now() + m_timings.scan;
     for (;;) {
         if (m_cancelled) return FinishCancel();
+        if (m_imageRequested) return untilHeader ? WaitForHeader(blocking) : SANE_STATUS_GOOD;
         const auto reply = Request(Code::Status);
         if (!reply) {
             std::lock_guard lock(m_mutex);
@@ -227,18 +233,19 @@ SANE_Status BoardScanner::RunStart() {
             // The board waits for stop before it takes a command, as the data sources do.
             Send(Code::Key, {protocol::kStopKeyNumber});
         } else if (status.state == protocol::kStateStandby) {
-            if (sawScanning) {
+            if (m_sawScanning) {
                 // Back to standby without an image: stopped at the board.
                 DebugLog(1, "the scan was stopped at the board");
                 m_scanning = false;
                 return SANE_STATUS_CANCELLED;
             }
-            if (!startSent) {
+            if (!m_startSent) {
                 if (!Send(Code::StartScan)) return SendFailed();
-                startSent = true;
+                m_startSent = true;
             }
         } else if (status.state == scanState) {
-            sawScanning = true;
+            m_sawScanning = true;
+            if (!untilHeader) return SANE_STATUS_GOOD;
         } else {
             {
                 std::lock_guard lock(m_mutex);
@@ -247,15 +254,22 @@ SANE_Status BoardScanner::RunStart() {
             }
             m_imageRequested = true;
             if (!Send(Code::SendImage)) return SendFailed();
-            return WaitForHeader();
+            continue;
         }
-        if (Clock::now() > deadline) {
+        if (Clock::now() > m_scanDeadline) {
             DebugLog(1, "no image from the board in time");
             FinishCancel();
             return SANE_STATUS_IO_ERROR;
         }
-        std::unique_lock lock(m_mutex);
-        WaitSliced(lock, m_timings.poll, [&] { return m_lost || m_badPacket; });
+        {
+            std::unique_lock lock(m_mutex);
+            WaitSliced(lock, m_timings.poll, [&] { return m_lost || m_badPacket; });
+        }
+        if (!blocking) {
+            // The next poll is the next read's: the select fd stays readable for it.
+            SignalFd();
+            return std::nullopt;
+        }
     }
 }
 
@@ -267,7 +281,7 @@ SANE_Status BoardScanner::SendFailed() {
     return fault != SANE_STATUS_GOOD ? fault : SANE_STATUS_IO_ERROR;
 }
 
-SANE_Status BoardScanner::WaitForHeader() {
+std::optional<SANE_Status> BoardScanner::WaitForHeader(bool blocking) {
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (m_receiver || m_imageStatus != protocol::ImageReceiver::Status::Idle) break;
@@ -284,6 +298,8 @@ SANE_Status BoardScanner::WaitForHeader() {
             m_scanning = false;
             return SANE_STATUS_IO_ERROR;
         }
+        // The header's arrival wakes the select fd.
+        if (!blocking) return std::nullopt;
         m_changed.wait_for(lock, kWaitSlice);
     }
     if (!m_receiver) {
@@ -291,6 +307,8 @@ SANE_Status BoardScanner::WaitForHeader() {
         m_scanning = false;
         return SANE_STATUS_IO_ERROR;
     }
+    m_geometry = m_headerGeometry;
+    m_headerKnown = true;
     DebugLog(3, "image %u x %u, %s", m_geometry.width, m_geometry.height,
              m_geometry.colour ? "colour" : "grey");
     return SANE_STATUS_GOOD;
@@ -309,6 +327,11 @@ SANE_Status BoardScanner::Read(SANE_Byte* data, SANE_Int maxLength, SANE_Int* le
 SANE_Status BoardScanner::RunRead(SANE_Byte* data, SANE_Int maxLength, SANE_Int* length,
                                   bool blocking) {
     DrainWake();
+    if (!m_headerKnown) {
+        const std::optional<SANE_Status> header = Converse(true, blocking);
+        if (!header) return SANE_STATUS_GOOD;
+        if (*header != SANE_STATUS_GOOD) return *header;
+    }
     std::size_t ready = 0;
     // How much had arrived when `ready` was decided: the listener keeps adding to the count, and
     // it may only be read under the lock.
@@ -488,7 +511,7 @@ bool BoardScanner::TakeTransfer(std::span<const std::uint8_t> transfer) {
         Wake();
         return true;
     }
-    m_geometry = *geometry;
+    m_headerGeometry = *geometry;
     m_receiver.emplace(std::span(m_image.get(), bytes));
     m_imageStatus = m_receiver->Begin(transfer);
     m_received = m_receiver->BytesReceived();

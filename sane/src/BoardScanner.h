@@ -69,11 +69,16 @@ class BoardScanner : private client::ClientEvents {
     // Sets a board setting (colour mode 14, resolution 36) and reads back what the board took.
     SANE_Status SetSetting(protocol::Code code, std::uint8_t value, std::uint8_t* taken);
 
-    // Runs the conversation up to the image header; the geometry is then known.
+    // Runs the conversation until the board scans for us (or has its image ready). The board's
+    // own scan, which takes seconds, is waited for in Read: a frontend that only learns of its
+    // client between two calls (saned) then notices a client gone and cancels in time.
     SANE_Status Start();
+    // The image's geometry, once the image header has arrived (HeaderKnown).
     const ScanGeometry& Geometry() const { return m_geometry; }
+    bool HeaderKnown() const { return m_headerKnown; }
     // Hands out the next output bytes: EOF after the last line, GOOD with *length 0 when
-    // non-blocking and nothing is there yet.
+    // non-blocking and nothing is there yet. Until the image header has arrived it carries the
+    // conversation on (status polls, the image request); non-blocking, one poll at a time.
     SANE_Status Read(SANE_Byte* data, SANE_Int maxLength, SANE_Int* length, bool blocking);
     // Stops the board (stop key) and ends the scan; the image bytes still on the way are taken
     // and dropped by the listener.
@@ -102,8 +107,12 @@ class BoardScanner : private client::ClientEvents {
                                  std::initializer_list<std::uint8_t> params = {});
     int ListenQuietly();
     SANE_Status RunStart();
+    // The status polls of a scan: until the board scans for us (`untilHeader` false) or until
+    // the image header has arrived. GOOD when there, nothing when non-blocking and not there
+    // yet, else the failure that ended the scan.
+    std::optional<SANE_Status> Converse(bool untilHeader, bool blocking);
     SANE_Status RunRead(SANE_Byte* data, SANE_Int maxLength, SANE_Int* length, bool blocking);
-    SANE_Status WaitForHeader();
+    std::optional<SANE_Status> WaitForHeader(bool blocking);
     SANE_Status FinishCancel();
     SANE_Status SendFailed();
     // Waits up to `limit` for `done`, in short slices (a cancel cannot notify).
@@ -133,6 +142,7 @@ class BoardScanner : private client::ClientEvents {
     std::optional<protocol::ImageReceiver> m_receiver;
     protocol::ImageReceiver::Status m_imageStatus = protocol::ImageReceiver::Status::Idle;
     std::size_t m_received = 0;
+    ScanGeometry m_headerGeometry;  // from the image header, once it is there
     std::chrono::steady_clock::time_point m_lastTransfer;
 
     // The frontend's side of a scan.
@@ -140,7 +150,11 @@ class BoardScanner : private client::ClientEvents {
     std::atomic<bool> m_imageRequested{false};
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_inCall{false};  // Start or Read under way on the frontend's thread
-    ScanGeometry m_geometry;
+    bool m_startSent = false;
+    bool m_sawScanning = false;
+    std::chrono::steady_clock::time_point m_scanDeadline;
+    bool m_headerKnown = false;
+    ScanGeometry m_geometry;  // the frontend thread's copy of m_headerGeometry
     std::size_t m_delivered = 0;
 
     int m_wakeRead = -1;

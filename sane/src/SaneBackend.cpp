@@ -9,10 +9,12 @@
 #include <sane/saneopts.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BoardScanner.h"
@@ -43,6 +45,34 @@ struct Handle {
 
 std::mutex g_mutex;  // guards the globals below (frontends may call from several threads)
 std::unique_ptr<Handle> g_handle;
+
+// sane_cancel may come from a signal handler or another thread while sane_close frees the
+// handle, so it cannot take g_mutex: it finds the handle through this pointer, and close clears
+// the pointer and waits for the cancels already inside before it frees anything. Sequentially
+// consistent on both sides: either the cancel sees the pointer cleared, or close sees the cancel
+// counted.
+std::atomic<Handle*> g_cancellable{nullptr};
+std::atomic<int> g_cancelsInside{0};
+
+void WithdrawFromCancel() {
+    g_cancellable.store(nullptr);
+    // A cancel in a signal handler on this very thread has run to its end before we get here.
+    while (g_cancelsInside.load() > 0) std::this_thread::yield();
+}
+
+// The board's model name as it goes into a device's name and model: only printable ASCII, so
+// that a board answering garbage cannot put bytes into frontends' lists and command lines that
+// they cannot show or type. A name with nothing left names any board.
+std::string Printable(const std::string& text) {
+    std::string kept;
+    for (const char c : text)
+        if (c >= ' ' && c < 0x7F) kept += c;
+    return kept;
+}
+std::string DeviceName(const std::string& modelName) {
+    const std::string name = Printable(modelName);
+    return name.empty() ? std::string(kAnyBoard) : name;
+}
 
 struct DeviceList {
     std::vector<std::unique_ptr<SANE_Device>> devices;
@@ -76,6 +106,7 @@ DESKMATE_EXPORT SANE_Status sane_deskmate_init(SANE_Int* version, SANE_Auth_Call
 
 DESKMATE_EXPORT void sane_deskmate_exit() {
     std::lock_guard lock(g_mutex);
+    WithdrawFromCancel();
     g_handle.reset();
     g_devices = {};
 }
@@ -87,12 +118,13 @@ DESKMATE_EXPORT SANE_Status sane_deskmate_get_devices(const SANE_Device*** list,
     if (g_handle) {
         // Open here already: the transport has one board per process, ask the open handle.
         const auto& id = g_handle->scanner.Identity();
-        AddDevice(id.info.modelName, id.ModelText());
+        AddDevice(DeviceName(id.info.modelName), Printable(id.ModelText()));
     } else {
         BoardScanner probe;
         switch (probe.Connect()) {
             case SANE_STATUS_GOOD:
-                AddDevice(probe.Identity().info.modelName, probe.Identity().ModelText());
+                AddDevice(DeviceName(probe.Identity().info.modelName),
+                          Printable(probe.Identity().ModelText()));
                 break;
             case SANE_STATUS_DEVICE_BUSY:
                 // There, but another program holds it: listed, its model unknown until free.
@@ -117,13 +149,14 @@ DESKMATE_EXPORT SANE_Status sane_deskmate_open(SANE_String_Const name, SANE_Hand
         return status;
     const std::string wanted = name ? std::string(name, strnlen(name, 64)) : std::string();
     const auto& id = opened->scanner.Identity();
-    if (!wanted.empty() && wanted != kAnyBoard && wanted != id.info.modelName) {
+    if (!wanted.empty() && wanted != kAnyBoard && wanted != DeviceName(id.info.modelName)) {
         DebugLog(1, "no board named %s here (the board is %s)", wanted.c_str(),
                  id.info.modelName.c_str());
         return SANE_STATUS_INVAL;
     }
     opened->options.Describe(id);
     g_handle = std::move(opened);
+    g_cancellable.store(g_handle.get());
     *handle = g_handle.get();
     return SANE_STATUS_GOOD;
 }
@@ -131,6 +164,7 @@ DESKMATE_EXPORT SANE_Status sane_deskmate_open(SANE_String_Const name, SANE_Hand
 DESKMATE_EXPORT void sane_deskmate_close(SANE_Handle handle) {
     std::lock_guard lock(g_mutex);
     if (!g_handle || handle != g_handle.get()) return;
+    WithdrawFromCancel();
     BoardScanner& scanner = g_handle->scanner;
     if (scanner.Scanning()) scanner.Cancel();
     std::uint8_t taken = 0;
@@ -162,14 +196,17 @@ DESKMATE_EXPORT SANE_Status sane_deskmate_get_parameters(SANE_Handle handle,
                                                          SANE_Parameters* params) {
     if (!g_handle || handle != g_handle.get() || !params) return SANE_STATUS_INVAL;
     const BoardScanner& scanner = g_handle->scanner;
-    // During a scan the image header's sizes; before it the board's sheet.
+    // During a scan the image header's sizes; before it the board's sheet. While the board
+    // still scans, the lines are not known yet (a T-30 adds its printed strips): -1, which
+    // frontends take as "until the end".
     ScanGeometry g = g_handle->options.ExpectedGeometry(scanner.Identity());
-    if (scanner.Scanning()) g = scanner.Geometry();
+    const bool headerKnown = scanner.Scanning() && scanner.HeaderKnown();
+    if (headerKnown) g = scanner.Geometry();
     params->format = g.colour ? SANE_FRAME_RGB : SANE_FRAME_GRAY;
     params->last_frame = SANE_TRUE;
     params->depth = 8;
     params->pixels_per_line = static_cast<SANE_Int>(g.width);
-    params->lines = static_cast<SANE_Int>(g.height);
+    params->lines = headerKnown || !scanner.Scanning() ? static_cast<SANE_Int>(g.height) : -1;
     params->bytes_per_line = static_cast<SANE_Int>(g.BytesPerLine());
     return SANE_STATUS_GOOD;
 }
@@ -211,8 +248,10 @@ DESKMATE_EXPORT SANE_Status sane_deskmate_read(SANE_Handle handle, SANE_Byte* da
 
 DESKMATE_EXPORT void sane_deskmate_cancel(SANE_Handle handle) {
     // No lock: frontends cancel from signal handlers. A handle already closed is ignored.
-    Handle* h = g_handle.get();
+    g_cancelsInside.fetch_add(1);
+    Handle* h = g_cancellable.load();
     if (h && handle == h) h->scanner.Cancel();
+    g_cancelsInside.fetch_sub(1);
 }
 
 DESKMATE_EXPORT SANE_Status sane_deskmate_set_io_mode(SANE_Handle handle, SANE_Bool nonBlocking) {

@@ -142,8 +142,6 @@ TEST_F(SaneOptions, NonBlockingReadsFollowTheSelectFdToTheWholeImage) {
     ASSERT_EQ(sane_deskmate_get_parameters(m_handle, &params), SANE_STATUS_GOOD);
     ASSERT_EQ(sane_deskmate_set_io_mode(m_handle, SANE_TRUE), SANE_STATUS_GOOD);
     ASSERT_EQ(sane_deskmate_get_select_fd(m_handle, &fd), SANE_STATUS_GOOD);
-    const std::size_t expected =
-        static_cast<std::size_t>(params.bytes_per_line) * static_cast<std::size_t>(params.lines);
 
     std::vector<SANE_Byte> buffer(10000);
     std::size_t total = 0;
@@ -158,11 +156,17 @@ TEST_F(SaneOptions, NonBlockingReadsFollowTheSelectFdToTheWholeImage) {
             status = sane_deskmate_read(m_handle, buffer.data(),
                                         static_cast<SANE_Int>(buffer.size()), &length);
             total += static_cast<std::size_t>(length);
+            // The lines are known once the image comes (-1 while the board scans).
+            if (length > 0 && params.lines < 0) {
+                EXPECT_EQ(sane_deskmate_get_parameters(m_handle, &params), SANE_STATUS_GOOD);
+            }
         } while (status == SANE_STATUS_GOOD && length > 0);
         return status != SANE_STATUS_GOOD;
     }));
     EXPECT_EQ(status, SANE_STATUS_EOF);
-    EXPECT_EQ(total, expected);
+    ASSERT_GT(params.lines, 0);
+    EXPECT_EQ(total, static_cast<std::size_t>(params.bytes_per_line) *
+                         static_cast<std::size_t>(params.lines));
     sane_deskmate_cancel(m_handle);
     EXPECT_EQ(m_board->State(), 1);
 }

@@ -25,16 +25,16 @@ std::string ReadAll(const std::string& path) {
 }  // namespace
 
 ScanimageRun::ScanimageRun(const std::string& directory, const std::string& socket,
-                           const std::vector<std::string>& args)
+                           const std::vector<std::string>& args, const SaneProgram& program)
     : m_out(directory + "/out"), m_err(directory + "/err") {
-    std::vector<std::string> all{DESKMATE_SCANIMAGE};
+    std::vector<std::string> all{program.path};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
 
     std::vector<std::string> env{
-        "TOVEL_SIMULATOR=" + socket, "SANE_CONFIG_DIR=" DESKMATE_SANE_CONFIG_DIR,
+        "TOVEL_SIMULATOR=" + socket, "SANE_CONFIG_DIR=" + program.configDir,
         "LD_LIBRARY_PATH=" DESKMATE_BINARY_DIR "/lib", "SANE_DEBUG_DESKMATE=1"};
     // In a sanitized build the backend needs the sanitizer's runtime loaded first, which the
     // uninstrumented scanimage does not do by itself.
@@ -56,20 +56,30 @@ ScanimageRun::ScanimageRun(const std::string& directory, const std::string& sock
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    if (posix_spawn(&m_pid, all[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+    // A group of its own, so that the children a server forks go with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    if (posix_spawn(&m_pid, all[0].c_str(), &actions, &attributes, argv.data(), envp.data()) != 0)
         m_pid = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
 }
 
 ScanimageRun::~ScanimageRun() {
     if (m_pid > 0) {
-        kill(m_pid, SIGKILL);
+        kill(-m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
     }
 }
 
 void ScanimageRun::Interrupt() const {
     if (m_pid > 0) kill(m_pid, SIGINT);
+}
+
+void ScanimageRun::Kill() const {
+    if (m_pid > 0) kill(m_pid, SIGKILL);
 }
 
 int ScanimageRun::Wait(std::chrono::milliseconds limit) {
@@ -79,7 +89,7 @@ int ScanimageRun::Wait(std::chrono::milliseconds limit) {
         m_pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    kill(m_pid, SIGKILL);
+    kill(-m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
     m_pid = -1;
     return -1;

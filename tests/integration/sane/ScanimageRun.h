@@ -1,6 +1,7 @@
 #pragma once
-// One run of the real scanimage against a simulated board: the backend found through
-// SANE_CONFIG_DIR (a dll.conf naming only "deskmate") and LD_LIBRARY_PATH (the build's lib/).
+// One run of the real scanimage (or another SANE program: saned) against a simulated board: the
+// backend found through SANE_CONFIG_DIR (by default the build's, a dll.conf naming only
+// "deskmate") and LD_LIBRARY_PATH (the build's lib/).
 
 #include <sys/types.h>
 
@@ -13,16 +14,22 @@
 
 namespace deskmate::testing {
 
+struct SaneProgram {
+    std::string path = DESKMATE_SCANIMAGE;
+    std::string configDir = DESKMATE_SANE_CONFIG_DIR;  // SANE_CONFIG_DIR
+};
+
 class ScanimageRun {
   public:
-    // Starts scanimage with `args`; its output to `directory`/out, its messages to
+    // Starts the program with `args`; its output to `directory`/out, its messages to
     // `directory`/err. `socket` is the simulator's (TOVEL_SIMULATOR).
     ScanimageRun(const std::string& directory, const std::string& socket,
-                 const std::vector<std::string>& args);
+                 const std::vector<std::string>& args, const SaneProgram& program = {});
     ~ScanimageRun();  // kills a run still going
 
     bool Started() const { return m_pid > 0; }
     void Interrupt() const;  // SIGINT, as Ctrl-C
+    void Kill() const;       // SIGKILL: the program vanishes without a word
     // The exit code; -1 when it did not end within `limit` (it is then killed).
     int Wait(std::chrono::milliseconds limit = kHangGuard);
     std::string Output() const;

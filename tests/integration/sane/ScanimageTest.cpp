@@ -25,11 +25,13 @@ namespace {
 
 class SaneScan : public ::testing::Test {
   protected:
+    // `reportedName`: what the board answers as its model name, when not its own.
     void StartBoard(const std::string& name, bool rotated = false,
-                    std::chrono::milliseconds scan = 50ms) {
+                    std::chrono::milliseconds scan = 50ms, const std::string& reportedName = {}) {
         auto model = sim::BoardModel::ForName(name);
         ASSERT_TRUE(model);
         model->rotatedLayout = rotated;
+        if (!reportedName.empty()) model->name = reportedName;
         m_board = std::make_unique<sim::BoardSimulator>(*model);
         auto timings = sim::BoardTimings::Uniform(20ms);
         timings.scan = scan;
@@ -82,6 +84,39 @@ TEST_F(SaneScan, ListsEachSimulatedModel) {
                                      " whiteboard scanner"),
                   std::string::npos)
             << run->Output();
+        m_board.reset();
+    }
+}
+
+TEST_F(SaneScan, DeviceNamesHoldOnlyThePrintableCharactersOfTheModelName) {
+    struct NameCase {
+        std::string reported;
+        std::string device;
+    };
+    const NameCase cases[] = {
+        // As a board answering garbage once did: bytes of no character around a V and a quote.
+        {"\xCF\x99V\xEF\xBF\xBD\"\x01", "deskmate:V\""},
+        // Nothing printable at all: the name that stands for any board.
+        {"\x01\x7F\xFF", "deskmate:board"},
+    };
+    int run = 0;
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.device);
+        StartBoard("R-30T", false, 50ms, c.reported);
+        auto list = Scanimage({"-L"}, "list" + std::to_string(run));
+        ASSERT_EQ(list->Wait(), 0) << list->Messages();
+        const std::string listed = list->Output();
+        EXPECT_NE(listed.find("device `" + c.device + "' is a VANTOR "), std::string::npos)
+            << listed;
+        EXPECT_TRUE(std::all_of(listed.begin(), listed.end(), [](unsigned char ch) {
+            return ch == '\n' || (ch >= ' ' && ch < 0x7F);
+        })) << listed;
+        // The name listed is the name that opens the board.
+        auto scan = Scanimage({"-d", c.device, "--mode", "Gray", "--format=pnm"},
+                              "scan" + std::to_string(run++));
+        ASSERT_EQ(scan->Wait(), 0) << scan->Messages();
+        Pnm image;
+        EXPECT_TRUE(deskmate::testing::ParsePnm(scan->Output(), &image));
         m_board.reset();
     }
 }
