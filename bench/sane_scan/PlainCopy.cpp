@@ -16,6 +16,16 @@ void CopyInChunks(std::uint8_t* to, const std::uint8_t* from, std::size_t size, 
     }
 }
 
+void ExpandThroughPalette(std::uint8_t* to, const std::uint8_t* from, std::size_t pixels,
+                          const std::uint8_t (&palette)[256][3]) {
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint8_t* rgb = palette[from[i]];
+        to[3 * i] = rgb[0];
+        to[3 * i + 1] = rgb[1];
+        to[3 * i + 2] = rgb[2];
+    }
+}
+
 RawBoard::RawBoard(const std::string& socketPath) {
     m_socket = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     sockaddr_un address{};

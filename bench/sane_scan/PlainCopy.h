@@ -11,6 +11,11 @@ namespace bench_floor {
 // Copies `size` bytes from `from` to `to` in transfers of `chunk` bytes.
 void CopyInChunks(std::uint8_t* to, const std::uint8_t* from, std::size_t size, std::size_t chunk);
 
+// Writes the three bytes `palette` gives for each of `pixels` bytes of `from` to `to`: the
+// plainest loop for an indexed line handed out as RGB.
+void ExpandThroughPalette(std::uint8_t* to, const std::uint8_t* from, std::size_t pixels,
+                          const std::uint8_t (&palette)[256][3]);
+
 // Holds a connection to the simulator at `socketPath`; Scan() asks for a scan with raw packets
 // and reads every datagram of the image into `into` (at least `capacity` bytes): the bytes
 // received, 0 on failure.

@@ -4,7 +4,7 @@
 // about 120 ms, and the handful a short run makes says more about the first one than about a
 // sheet); and the backend's own per-sheet work
 // (receiving the transfers, handing out the lines in 32 KiB reads as scanimage asks for them)
-// beside a plain copy of the same bytes.
+// beside a plain copy of the same bytes, and, for colour, beside a plain palette loop.
 
 #include <benchmark/benchmark.h>
 #include <sane/sane.h>
@@ -19,6 +19,7 @@
 #include "PlainCopy.h"
 #include "ScanLines.h"
 #include "protocol/ImageReceiver.h"
+#include "protocol/Palette.h"
 #include "sim/BoardSimulator.h"
 #include "sim/SheetImage.h"
 
@@ -181,5 +182,33 @@ void BM_PlainCopyOfTheSameBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.image.size()));
 }
 BENCHMARK(BM_PlainCopyOfTheSameBytes)->Unit(benchmark::kMillisecond);
+
+// Floor of the colour hand-out: the same bytes copied in as the transfers come, and handed out
+// as RGB through a 256-entry palette by a plain loop, in reads of whole pixels as near 32 KiB as
+// they go.
+void BM_PlainPaletteExpansion(benchmark::State& state) {
+    const Transfers& t = SheetTransfers();
+    std::uint8_t palette[256][3];
+    for (int i = 0; i < 256; ++i) {
+        const protocol::Rgb entry = protocol::PaletteEntry(true, i);
+        palette[i][0] = entry.red;
+        palette[i][1] = entry.green;
+        palette[i][2] = entry.blue;
+    }
+    std::vector<std::uint8_t> image(t.image.size());
+    std::vector<std::uint8_t> out(kReadSize);
+    const std::size_t pixelsPerRead = kReadSize / 3;
+    for (auto _ : state) {
+        bench_floor::CopyInChunks(image.data(), t.image.data(), image.size(),
+                                  protocol::kMaxInTransfer);
+        for (std::size_t at = 0; at < image.size(); at += pixelsPerRead) {
+            bench_floor::ExpandThroughPalette(out.data(), image.data() + at,
+                                              std::min(pixelsPerRead, image.size() - at), palette);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.image.size()));
+}
+BENCHMARK(BM_PlainPaletteExpansion)->Unit(benchmark::kMillisecond);
 
 }  // namespace

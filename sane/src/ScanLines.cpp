@@ -81,6 +81,11 @@ __attribute__((target("ssse3"))) std::size_t ExpandColourSsse3(const std::uint8_
     const __m128i blue = Load(t.blue.data());
     const __m128i three = _mm_set1_epi8(7);
     const __m128i two = _mm_set1_epi8(3);
+    const auto& m = kInterleave.lanes;
+    // The nine masks stay in registers for the whole run.
+    const __m128i r0 = Load(m[0][0].data()), g0 = Load(m[0][1].data()), b0 = Load(m[0][2].data());
+    const __m128i r1 = Load(m[1][0].data()), g1 = Load(m[1][1].data()), b1 = Load(m[1][2].data());
+    const __m128i r2 = Load(m[2][0].data()), g2 = Load(m[2][1].data()), b2 = Load(m[2][2].data());
     std::size_t done = 0;
     for (; pixels - done >= 16; done += 16, in += 16, out += 48) {
         const __m128i v = Load(in);
@@ -88,20 +93,84 @@ __attribute__((target("ssse3"))) std::size_t ExpandColourSsse3(const std::uint8_
         const __m128i r = _mm_shuffle_epi8(red, _mm_and_si128(_mm_srli_epi16(v, 5), three));
         const __m128i g = _mm_shuffle_epi8(green, _mm_and_si128(_mm_srli_epi16(v, 2), three));
         const __m128i b = _mm_shuffle_epi8(blue, _mm_and_si128(v, two));
-        for (int block = 0; block < 3; ++block) {
-            const auto& m = kInterleave.lanes[block];
-            const __m128i rgb = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, Load(m[0].data())),
-                                                          _mm_shuffle_epi8(g, Load(m[1].data()))),
-                                             _mm_shuffle_epi8(b, Load(m[2].data())));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + block * 16), rgb);
-        }
+        const __m128i first =
+            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, r0), _mm_shuffle_epi8(g, g0)),
+                         _mm_shuffle_epi8(b, b0));
+        const __m128i second =
+            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, r1), _mm_shuffle_epi8(g, g1)),
+                         _mm_shuffle_epi8(b, b1));
+        const __m128i third =
+            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, r2), _mm_shuffle_epi8(g, g2)),
+                         _mm_shuffle_epi8(b, b2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), second);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), third);
     }
     return done;
 }
 
-bool VectorColours() {
-    static const bool usable = __builtin_cpu_supports("ssse3") && Colours().byChannel;
-    return usable;
+// A 16-byte table or mask in both 128-bit halves.
+__attribute__((target("avx2"))) __m256i BothHalves(const std::uint8_t* p) {
+    return _mm256_broadcastsi128_si256(Load(p));
+}
+
+void Store(std::uint8_t* at, __m128i bytes) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+}
+
+// The same thirty-two pixels at a time: each 128-bit half does what the 16-byte form does, and
+// the halves' blocks go to their own places in the output.
+__attribute__((target("avx2"))) std::size_t ExpandColourAvx2(const std::uint8_t* in,
+                                                             std::size_t pixels,
+                                                             std::uint8_t* out) {
+    const Colour332Table& t = Colours();
+    const __m256i red = BothHalves(t.red.data());
+    const __m256i green = BothHalves(t.green.data());
+    const __m256i blue = BothHalves(t.blue.data());
+    const __m256i three = _mm256_set1_epi8(7);
+    const __m256i two = _mm256_set1_epi8(3);
+    const auto& m = kInterleave.lanes;
+    const __m256i r0 = BothHalves(m[0][0].data()), g0 = BothHalves(m[0][1].data()),
+                  b0 = BothHalves(m[0][2].data());
+    const __m256i r1 = BothHalves(m[1][0].data()), g1 = BothHalves(m[1][1].data()),
+                  b1 = BothHalves(m[1][2].data());
+    const __m256i r2 = BothHalves(m[2][0].data()), g2 = BothHalves(m[2][1].data()),
+                  b2 = BothHalves(m[2][2].data());
+    std::size_t done = 0;
+    for (; pixels - done >= 32; done += 32, in += 32, out += 96) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+        const __m256i r =
+            _mm256_shuffle_epi8(red, _mm256_and_si256(_mm256_srli_epi16(v, 5), three));
+        const __m256i g =
+            _mm256_shuffle_epi8(green, _mm256_and_si256(_mm256_srli_epi16(v, 2), three));
+        const __m256i b = _mm256_shuffle_epi8(blue, _mm256_and_si256(v, two));
+        const __m256i first =
+            _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(r, r0), _mm256_shuffle_epi8(g, g0)),
+                            _mm256_shuffle_epi8(b, b0));
+        const __m256i second =
+            _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(r, r1), _mm256_shuffle_epi8(g, g1)),
+                            _mm256_shuffle_epi8(b, b1));
+        const __m256i third =
+            _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(r, r2), _mm256_shuffle_epi8(g, g2)),
+                            _mm256_shuffle_epi8(b, b2));
+        Store(out, _mm256_castsi256_si128(first));
+        Store(out + 16, _mm256_castsi256_si128(second));
+        Store(out + 32, _mm256_castsi256_si128(third));
+        Store(out + 48, _mm256_extracti128_si256(first, 1));
+        Store(out + 64, _mm256_extracti128_si256(second, 1));
+        Store(out + 80, _mm256_extracti128_si256(third, 1));
+    }
+    return done + ExpandColourSsse3(in, pixels - done, out);
+}
+
+enum class ColourPath { Table, Ssse3, Avx2 };
+
+ColourPath BestColourPath() {
+    static const ColourPath path = !Colours().byChannel              ? ColourPath::Table
+                                   : __builtin_cpu_supports("avx2")  ? ColourPath::Avx2
+                                   : __builtin_cpu_supports("ssse3") ? ColourPath::Ssse3
+                                                                     : ColourPath::Table;
+    return path;
 }
 
 #endif
@@ -109,7 +178,15 @@ bool VectorColours() {
 // Whole pixels from `in` to `out` as fast as this processor goes; the pixels written.
 std::size_t ExpandColour(const std::uint8_t* in, std::size_t pixels, std::uint8_t* out) {
 #if DESKMATE_SANE_X86
-    return VectorColours() ? ExpandColourSsse3(in, pixels, out) : 0;
+    switch (BestColourPath()) {
+        case ColourPath::Avx2:
+            return ExpandColourAvx2(in, pixels, out);
+        case ColourPath::Ssse3:
+            return ExpandColourSsse3(in, pixels, out);
+        case ColourPath::Table:
+            break;
+    }
+    return 0;
 #else
     (void)in;
     (void)pixels;

@@ -88,9 +88,9 @@ class SanedShare : public ::testing::Test {
     std::unique_ptr<ScanimageRun> Client(const std::vector<std::string>& args,
                                          const std::string& name) {
         std::filesystem::create_directories(m_dir / name);
-        auto run = std::make_unique<ScanimageRun>(m_dir.File(name), m_dir.File("board.sock"), args,
-                                                  SaneProgram{DESKMATE_SCANIMAGE,
-                                                              m_dir.File("client")});
+        auto run =
+            std::make_unique<ScanimageRun>(m_dir.File(name), m_dir.File("board.sock"), args,
+                                           SaneProgram{DESKMATE_SCANIMAGE, m_dir.File("client")});
         EXPECT_TRUE(run->Started());
         return run;
     }
@@ -117,8 +117,7 @@ TEST_F(SanedShare, ListsAndScansTheBoardPixelExact) {
     StartBoardAndServer(50ms);
     auto list = Client({"-L"}, "list");
     EXPECT_EQ(list->Wait(), 0) << list->Messages();
-    EXPECT_NE(list->Output().find("device `" + Device() + "' is a VANTOR R-30T"),
-              std::string::npos)
+    EXPECT_NE(list->Output().find("device `" + Device() + "' is a VANTOR R-30T"), std::string::npos)
         << list->Output() << m_saned->Messages();
     ExpectSheetThroughTheNetwork("scan");
 }

@@ -43,8 +43,7 @@ TEST(ScanLines, AnyReadGivesThePalettesBytesForEachPixel) {
                     const std::size_t n = std::min(length, expected.size() - from);
                     sane::WriteOutput(*geometry, image, from, std::span(out.data() + from, n));
                 }
-                ASSERT_TRUE(std::equal(out.begin() + static_cast<std::ptrdiff_t>(start),
-                                       out.end(),
+                ASSERT_TRUE(std::equal(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
                                        expected.begin() + static_cast<std::ptrdiff_t>(start)))
                     << "length " << length << ", start " << start;
             }
