@@ -193,6 +193,7 @@ SANE_Status BoardScanner::RunStart() {
         m_imageExpected = false;
         m_imageStatus = protocol::ImageReceiver::Status::Idle;
         m_received = 0;
+        m_wakeAtReceived = 0;
     }
     m_scanning = true;
     m_imageRequested = false;
@@ -366,6 +367,9 @@ SANE_Status BoardScanner::RunRead(SANE_Byte* data, SANE_Int maxLength, SANE_Int*
                 m_scanning = false;
                 return SANE_STATUS_IO_ERROR;
             }
+            // Woken once a whole read's lines are in (the select fd likewise).
+            m_wakeAtReceived = ReceivedFor(
+                m_geometry, m_delivered + static_cast<std::size_t>(std::max(maxLength, 1)));
             if (!blocking) return SANE_STATUS_GOOD;
             m_changed.wait_for(lock, kWaitSlice);
         }
@@ -488,7 +492,9 @@ bool BoardScanner::TakeTransfer(std::span<const std::uint8_t> transfer) {
         m_imageStatus = m_receiver->Append(transfer);
         m_received = m_receiver->BytesReceived();
         m_lastTransfer = Clock::now();
-        Wake();
+        if (m_received >= m_wakeAtReceived ||
+            m_imageStatus != protocol::ImageReceiver::Status::Receiving)
+            Wake();
         return true;
     }
     if (!m_imageExpected) return false;

@@ -142,6 +142,9 @@ class BoardScanner : private client::ClientEvents {
     std::optional<protocol::ImageReceiver> m_receiver;
     protocol::ImageReceiver::Status m_imageStatus = protocol::ImageReceiver::Status::Idle;
     std::size_t m_received = 0;
+    // The image bytes the frontend's waiting read needs: transfers short of it do not wake the
+    // frontend (a transfer is about a line; a read wants many).
+    std::size_t m_wakeAtReceived = 0;
     ScanGeometry m_headerGeometry;  // from the image header, once it is there
     std::chrono::steady_clock::time_point m_lastTransfer;
 

@@ -235,6 +235,14 @@ std::size_t OutputReady(const ScanGeometry& g, std::size_t received, bool comple
     return ready * g.BytesPerLine();
 }
 
+std::size_t ReceivedFor(const ScanGeometry& g, std::size_t output) {
+    const std::size_t imageBytes = std::size_t{g.width} * g.height;
+    if (g.layout == ScanGeometry::Layout::BottomUpColumns || g.BytesPerLine() == 0)
+        return imageBytes;
+    const std::size_t lines = (output + g.BytesPerLine() - 1) / g.BytesPerLine();
+    return lines < g.height ? lines * g.width : imageBytes;
+}
+
 void WriteOutput(const ScanGeometry& g, std::span<const std::uint8_t> image, std::size_t from,
                  std::span<std::uint8_t> out) {
     const std::size_t bpp = g.BytesPerPixel();

@@ -37,6 +37,10 @@ std::optional<ScanGeometry> GeometryOf(bool v8, bool rotatedLayout, std::uint16_
 // bytes; `complete` once every byte has arrived and been checked.
 std::size_t OutputReady(const ScanGeometry& geometry, std::size_t received, bool complete);
 
+// The image bytes that must have arrived before OutputReady() reaches `output` bytes (the last
+// line also needs the image complete).
+std::size_t ReceivedFor(const ScanGeometry& geometry, std::size_t output);
+
 // Writes output bytes [from, from + out.size()) from the image bytes. The caller keeps
 // from + out.size() within OutputReady().
 void WriteOutput(const ScanGeometry& geometry, std::span<const std::uint8_t> image,
