@@ -58,11 +58,15 @@ BoardConversation::~BoardConversation() {
     m_imageWait.stop();
     platform::EventLoopWaiter().Polling(kSettleBeforeClose);
     m_client.Close();
+    m_loan.Return();
 }
 
 void BoardConversation::Start() {
     m_statusText.clear();
     m_connect.start();
+    // The application lets go of the board at once when asked; the transport keeps trying
+    // until then, well within the connection time-out.
+    m_loan.Ask();
     // Marked before the board can arrive: a board already plugged in is reported at once.
     m_linkOpened = true;
     client::BoardClient::OpenStage failedAt = client::BoardClient::OpenStage::Init;

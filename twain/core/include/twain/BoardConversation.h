@@ -22,6 +22,7 @@
 #include "client/Backlog.h"
 #include "client/BoardClient.h"
 #include "client/TovelTransport.h"
+#include "platform/BoardLoan.h"
 #include "twain/AcquisitionHost.h"
 #include "twain/ConversationView.h"
 #include "twain/ImageAssembler.h"
@@ -53,7 +54,9 @@ class BoardConversation : private client::ClientEvents {
     BoardConversation(const BoardConversation&) = delete;
     BoardConversation& operator=(const BoardConversation&) = delete;
 
-    // Starts the connection time-out and opens the link; the board arrives later.
+    // Starts the connection time-out and opens the link; the board arrives later. A running
+    // application of this user (another process) is asked to lend the board first; the
+    // destructor gives it back.
     void Start();
     // The Close button: the board is sent the stop key.
     void CloseClicked();
@@ -116,6 +119,7 @@ class BoardConversation : private client::ClientEvents {
     QTimer m_imageWait;  // single shot: no image transfer within m_imageWaitMs
     int m_imageWaitMs = kImageWaitMs;
     client::BoardClient m_client;
+    platform::BoardLoan m_loan;
     client::Backlog m_backlog;  // replies and bad packets posted and not yet handled
     SendQueue m_queue;
     std::uint64_t m_queueClears = 0;
