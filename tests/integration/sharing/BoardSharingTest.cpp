@@ -222,7 +222,8 @@ TEST_F(BoardSharing, TwainApplicationScansThroughTheDataSourceWhileTheApplicatio
 }
 
 TEST_F(BoardSharing, SecondBorrowerIsBusyAndTheFirstScanStaysWhole) {
-    StartBoardAndApplication(8s);
+    // Long enough a scan that the second borrower gives up while the first still scans.
+    StartBoardAndApplication(12s);
     auto first = Scanimage("first");
     ASSERT_TRUE(AwaitScanning()) << first->Messages();
     auto second = Scanimage("second");
