@@ -96,6 +96,9 @@ bool TwainApp::OpenSource(const std::string& name) {
                 return false;
             }
             m_sourceOpen = true;
+            // The tests take notifications on their own thread, when they ask for them.
+            TW_INT32 descriptor = -1;
+            Dsm(DG_CONTROL, DAT_DSMNOTIFY, MSG_GET, &descriptor);
             TW_CALLBACK callback{reinterpret_cast<TW_MEMREF>(&OnNotification), 0, 0};
             return Ds(DG_CONTROL, DAT_CALLBACK, MSG_REGISTER_CALLBACK, &callback) == TWRC_SUCCESS;
         }

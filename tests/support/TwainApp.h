@@ -31,7 +31,8 @@ class TwainApp {
     bool OpenManager();
     // The catalog in the manager's order.
     std::vector<TW_IDENTITY> Sources();
-    // Opens the first source whose product name contains `name`, registers the callback.
+    // Opens the first source whose product name contains `name`, asks for the manager's
+    // descriptor (notifications then wait for DeliverNow) and registers the callback.
     bool OpenSource(const std::string& name);
     void CloseSource();
 

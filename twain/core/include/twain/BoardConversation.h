@@ -55,8 +55,11 @@ class BoardConversation : private client::ClientEvents {
 
     // Starts the connection time-out and opens the link; the board arrives later.
     void Start();
-    // The Close button: the board is sent the stop key.
+    // The Close button (and Escape): cancels the scan. A board still scanning is sent the stop
+    // key; an image already asked for is taken to its end and dropped, so the link is left clean.
+    // Nothing is delivered, and once the board is idle the manager is asked to close the source.
     void CloseClicked();
+    bool Cancelled() const { return m_cancelled; }
 
     const std::string& StatusText() const { return m_statusText; }
     const std::string& Version() const { return m_version; }
@@ -102,6 +105,10 @@ class BoardConversation : private client::ClientEvents {
     void RetryTick();
     void ImageWaitTick();
     void ShowProgress(int percent);
+    // The scanning text naming the board's own model once it has told it.
+    std::string ScanningText() const;
+    // After a cancel: ends once the board is idle and no image is still coming.
+    void HandleStatusWhileCancelled(std::uint8_t state);
     void RequestClose();
 
     AcquisitionHost& m_host;
@@ -128,6 +135,7 @@ class BoardConversation : private client::ClientEvents {
     bool m_progressOn = false;
     bool m_writing = false;
     bool m_closeRequested = false;
+    bool m_cancelled = false;
     int m_lastState = -1;
     int m_lastError = -1;
     std::string m_statusText;
