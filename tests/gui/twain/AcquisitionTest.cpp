@@ -546,6 +546,10 @@ TEST_P(CancelledAcquisition, DeliversNothingLeavesTheBoardIdleAndTheNextScanWork
     }
     EXPECT_EQ(status->text(), "Cancelling...");
     EXPECT_FALSE(close->isEnabled());
+    if (const QByteArray shots = qgetenv("DESKMATE_SHOT_DIR"); !shots.isEmpty()) {
+        Window()->grab().save(QStringLiteral("%1/acquisition-cancelling-%2.png")
+                                  .arg(QString::fromLocal8Bit(shots), c.name));
+    }
     ASSERT_TRUE(Eventually([&] { return Notified(MSG_CLOSEDSREQ); })) << Conversation();
     EXPECT_FALSE(Seen(MSG_XFERREADY));
     EXPECT_TRUE(Messages().isEmpty());
