@@ -78,17 +78,25 @@ BoardScanner::~BoardScanner() {
 
 SANE_Status BoardScanner::Connect() {
     if (m_open) return SANE_STATUS_GOOD;
+    // The application holds the board while it runs and lets go when asked; the transport
+    // keeps trying until then, so the board arrives within the longer wait.
+    const bool borrowing = m_loan.Ask();
+    if (borrowing) DebugLog(3, "the running application was asked to lend the board");
+    const Millis attachWait =
+        borrowing ? std::max(m_timings.attach, Millis(platform::BoardLoan::kBorrowWait))
+                  : m_timings.attach;
     client::BoardClient::OpenStage stage{};
     if (const int rc = m_client.Open(&stage); rc != 0) {
         DebugLog(1, "the transport could not be opened (%s: %d)",
                  stage == client::BoardClient::OpenStage::Init ? "init" : "open", rc);
         m_client.Close();
+        m_loan.Return();
         return SANE_STATUS_IO_ERROR;
     }
     m_open = true;
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, m_timings.attach, [&] { return m_attached; });
+        m_changed.wait_for(lock, attachWait, [&] { return m_attached; });
         if (!m_attached) {
             lock.unlock();
             Disconnect();
@@ -149,6 +157,7 @@ void BoardScanner::Disconnect() {
     }
     m_client.Close();
     m_open = false;
+    m_loan.Return();
     std::lock_guard lock(m_mutex);
     m_attached = false;
     m_receiver.reset();

@@ -23,6 +23,7 @@
 
 #include "ScanLines.h"
 #include "client/BoardClient.h"
+#include "platform/BoardLoan.h"
 #include "protocol/ImageReceiver.h"
 #include "protocol/Keys.h"
 #include "protocol/Replies.h"
@@ -62,6 +63,8 @@ class BoardScanner : private client::ClientEvents {
 
     // Opens the transport, waits for the board and identifies it. DEVICE_BUSY when the board is
     // there but held by another program or in firmware-update mode, INVAL when there is none.
+    // The running application of this user is asked to lend the board first, and told when
+    // Disconnect gives it back.
     SANE_Status Connect();
     void Disconnect();
     const BoardIdentity& Identity() const { return m_identity; }
@@ -127,6 +130,7 @@ class BoardScanner : private client::ClientEvents {
 
     ScannerTimings m_timings;
     client::BoardClient m_client;
+    platform::BoardLoan m_loan;
     BoardIdentity m_identity;
     bool m_open = false;
 

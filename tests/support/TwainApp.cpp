@@ -88,7 +88,7 @@ std::vector<TW_IDENTITY> TwainApp::Sources() {
     return sources;
 }
 
-bool TwainApp::OpenSource(const std::string& name) {
+bool TwainApp::OpenSource(const std::string& name, Delivery delivery, TW_UINT16 callbackDat) {
     for (const TW_IDENTITY& identity : Sources()) {
         if (platform::TwainString(identity.ProductName).find(name) != std::string_view::npos) {
             m_source = identity;
@@ -96,8 +96,12 @@ bool TwainApp::OpenSource(const std::string& name) {
                 return false;
             }
             m_sourceOpen = true;
+            if (delivery == Delivery::Queued) {
+                TW_INT32 descriptor = -1;
+                Dsm(DG_CONTROL, DAT_DSMNOTIFY, MSG_GET, &descriptor);
+            }
             TW_CALLBACK callback{reinterpret_cast<TW_MEMREF>(&OnNotification), 0, 0};
-            return Ds(DG_CONTROL, DAT_CALLBACK, MSG_REGISTER_CALLBACK, &callback) == TWRC_SUCCESS;
+            return Ds(DG_CONTROL, callbackDat, MSG_REGISTER_CALLBACK, &callback) == TWRC_SUCCESS;
         }
     }
     return false;

@@ -31,8 +31,13 @@ class TwainApp {
     bool OpenManager();
     // The catalog in the manager's order.
     std::vector<TW_IDENTITY> Sources();
-    // Opens the first source whose product name contains `name`, registers the callback.
-    bool OpenSource(const std::string& name);
+    // How the callback receives notifications: when DeliverNow asks (the manager's descriptor
+    // taken), or at once on the source's thread, as TWAIN 2 applications get them.
+    enum class Delivery { Queued, Immediate };
+    // Opens the first source whose product name contains `name` and registers the callback
+    // with `callbackDat` (DAT_CALLBACK or DAT_CALLBACK2).
+    bool OpenSource(const std::string& name, Delivery delivery = Delivery::Queued,
+                    TW_UINT16 callbackDat = DAT_CALLBACK);
     void CloseSource();
 
     // Waits (bounded) until the manager's descriptor is readable, then delivers. Returns what

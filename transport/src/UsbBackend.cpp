@@ -60,6 +60,7 @@ void UsbBackend::Close() {
         m_device->Abandon();
         m_device.reset();
     }
+    ForgetHeldBoard();
     m_context.reset();
 }
 
@@ -82,6 +83,7 @@ int LIBUSB_CALL UsbBackend::OnHotplug(libusb_context* context, libusb_device* de
 void UsbBackend::Run() {
     while (!m_closing) {
         DeliverQueued();
+        TryHeldBoard();
         timeval interval{0, 200 * 1000};
         libusb_handle_events_timeout_completed(m_context->context, &interval, nullptr);
     }
@@ -98,11 +100,19 @@ void UsbBackend::DeliverQueued() {
         }
         const auto [event, device] = next;
         if (event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED) {
-            if (auto opened = UsbDevice::Open(m_context, device)) {
+            bool busy = false;
+            if (auto opened = UsbDevice::Open(m_context, device, &busy)) {
                 if (m_device) m_device->Abandon();
                 m_device = opened;
                 m_events->OnAttach(std::move(opened));
+            } else if (busy) {
+                // Another program (the application lending it, or a scan of another program)
+                // holds it: it arrives here once that program lets go.
+                ForgetHeldBoard();
+                m_heldElsewhere = libusb_ref_device(device);
             }
+        } else if (device == m_heldElsewhere) {
+            ForgetHeldBoard();
         } else if (m_device && m_device->UsbHandleDevice() == device) {
             const std::shared_ptr<UsbDevice> gone = std::move(m_device);
             gone->Abandon();
@@ -110,6 +120,24 @@ void UsbBackend::DeliverQueued() {
         }
         libusb_unref_device(device);
     }
+}
+
+void UsbBackend::TryHeldBoard() {
+    if (m_heldElsewhere == nullptr || m_closing) return;
+    bool busy = false;
+    auto opened = UsbDevice::Open(m_context, m_heldElsewhere, &busy);
+    if (!opened && busy) return;
+    ForgetHeldBoard();
+    if (!opened) return;
+    if (m_device) m_device->Abandon();
+    m_device = opened;
+    m_events->OnAttach(std::move(opened));
+}
+
+void UsbBackend::ForgetHeldBoard() {
+    if (m_heldElsewhere == nullptr) return;
+    libusb_unref_device(m_heldElsewhere);
+    m_heldElsewhere = nullptr;
 }
 
 }  // namespace deskmate::transport

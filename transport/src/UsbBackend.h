@@ -47,6 +47,11 @@ class UsbBackend final : public Backend {
     std::deque<std::pair<libusb_hotplug_event, libusb_device*>> m_queue;
 
     std::shared_ptr<UsbDevice> m_device;  // event thread only
+    // The board as it arrived while another program held it: claimed again on every turn of
+    // the event thread until it is ours or goes away (event thread only).
+    libusb_device* m_heldElsewhere = nullptr;
+    void TryHeldBoard();
+    void ForgetHeldBoard();
 };
 
 }  // namespace deskmate::transport

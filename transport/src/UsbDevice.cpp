@@ -39,7 +39,8 @@ TransferResult FromStatus(libusb_transfer_status status) {
 }  // namespace
 
 std::shared_ptr<UsbDevice> UsbDevice::Open(std::shared_ptr<UsbContext> context,
-                                           libusb_device* device) {
+                                           libusb_device* device, bool* busy) {
+    if (busy != nullptr) *busy = false;
     libusb_config_descriptor* config = nullptr;
     if (libusb_get_active_config_descriptor(device, &config) != LIBUSB_SUCCESS || config == nullptr)
         return nullptr;
@@ -61,7 +62,9 @@ std::shared_ptr<UsbDevice> UsbDevice::Open(std::shared_ptr<UsbContext> context,
     libusb_device_handle* handle = nullptr;
     if (libusb_open(device, &handle) != LIBUSB_SUCCESS) return nullptr;
     libusb_set_auto_detach_kernel_driver(handle, 1);
-    if (libusb_claim_interface(handle, interfaceNumber) != LIBUSB_SUCCESS) {
+    if (const int claimed = libusb_claim_interface(handle, interfaceNumber);
+        claimed != LIBUSB_SUCCESS) {
+        if (busy != nullptr) *busy = claimed == LIBUSB_ERROR_BUSY;
         libusb_close(handle);
         return nullptr;
     }

@@ -19,9 +19,10 @@ namespace deskmate::transport {
 
 class UsbDevice final : public Device {
   public:
-    // Opens and claims the device; null when it cannot be used (no access, no interface).
+    // Opens and claims the device; null when it cannot be used (no access, no interface), and
+    // then `busy` (when given) tells whether another program holds its interface.
     static std::shared_ptr<UsbDevice> Open(std::shared_ptr<UsbContext> context,
-                                           libusb_device* device);
+                                           libusb_device* device, bool* busy = nullptr);
     ~UsbDevice() override;
     UsbDevice(const UsbDevice&) = delete;
     UsbDevice& operator=(const UsbDevice&) = delete;

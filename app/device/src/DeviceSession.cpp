@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <atomic>
+#include <utility>
 #include <variant>
 
 #include "device/AppEvent.h"
@@ -76,12 +77,14 @@ DeviceSession::DeviceSession(client::TransportApi transport, SessionTexts texts,
     m_identificationRetry.setSingleShot(true);
     m_pageSettle.setSingleShot(true);
     m_pageSettle.setInterval(kPageSettle);
+    m_lendGrace.setSingleShot(true);
     connect(&m_clock, &QTimer::timeout, this, [this] { emit m_settings.ClockTick(); });
     connect(&m_settingsRetry, &QTimer::timeout, this, [this] { emit m_settings.RetryApply(); });
     connect(&m_identificationRetry, &QTimer::timeout, this, [this] { FirstQueries(); });
     connect(&m_screenKeeper, &QTimer::timeout, this, [this] { emit m_panel.KeeperTick(); });
     connect(&m_panelPoll, &QTimer::timeout, this, [this] { PanelPollTick(); });
     connect(&m_pageSettle, &QTimer::timeout, this, [this] { PageSettled(); });
+    connect(&m_lendGrace, &QTimer::timeout, this, [this] { TakeBack(); });
 }
 
 DeviceSession::~DeviceSession() = default;
@@ -96,17 +99,62 @@ void DeviceSession::SetIntervals(const SessionIntervals& intervals) {
     m_identificationRetry.setInterval(intervals.identificationRetryMs);
     m_screenKeeper.setInterval(intervals.screenKeeperMs);
     m_panelPoll.setInterval(intervals.panelPollMs);
+    m_lendGrace.setInterval(intervals.lendGraceMs);
 }
 
 // ---------------------------------------------------------------- link
 
 int DeviceSession::OpenLink() {
-    return m_client.Open();
+    // Counted before the open: a board already there arrives during it.
+    ++m_linkGeneration;
+    const int result = m_client.Open();
+    m_linkOpen = result == 0;
+    return result;
 }
 
 void DeviceSession::CloseLink() {
     m_record.connected = 0;
+    m_linkOpen = false;
     m_client.Close();
+}
+
+// ---------------------------------------------------------------- lending the board
+
+void DeviceSession::HandleLend() {
+    // Nothing to lend while the link is closed (lent and not yet taken back, the application's
+    // own scan holds the board, or the application ends), or while a block is on its way: the
+    // board must get it whole. The borrower then finds the board busy.
+    if (!m_linkOpen || m_record.closing || m_client.Writing() || m_record.firmwareTransferRunning ||
+        m_record.headerFooterTransferRunning) {
+        return;
+    }
+    // Lent and about to be taken back (the board may not even have arrived yet): the next
+    // borrower (a frontend that listed the devices, then opens one) gets it all the same.
+    const bool lentAlready = std::exchange(m_lent, true);
+    m_identificationRetry.stop();
+    m_settingsRetry.stop();
+    m_pageSettle.stop();
+    StopPanelPoll();
+    StopScreenKeeper();
+    CloseLink();
+    if (!lentAlready) {
+        emit m_panel.ButtonsEnabled(false);
+        emit m_link.Lent();
+    }
+    // The borrower opens the board within moments; opening again before that could take it
+    // first.
+    m_lendGrace.start();
+}
+
+void DeviceSession::TakeBack() {
+    m_lendGrace.stop();
+    if (!m_lent || m_linkOpen || m_record.closing) return;
+    // The transport keeps trying while the borrower still holds the board, and the board
+    // arrives the moment it is free, also when the borrower died without a word.
+    if (OpenLink() != 0) {
+        CloseLink();
+        m_lendGrace.start();
+    }
 }
 
 bool DeviceSession::Send(std::span<const std::uint8_t> packet, RetryKind kind) {
@@ -220,7 +268,7 @@ DeviceSession::SecurityResult DeviceSession::SendSecurityBlock(
 // ---------------------------------------------------------------- transport callbacks
 
 void DeviceSession::OnAttach() {
-    Post(kEventAttach);
+    Post(kEventAttach, static_cast<std::int64_t>(m_linkGeneration.load()));
 }
 
 void DeviceSession::OnDetach() {
@@ -396,7 +444,7 @@ bool DeviceSession::Dispatch(QEvent* event) {
             HandleStart();
             break;
         case kEventAttach:
-            HandleAttach();
+            HandleAttach(static_cast<std::uint64_t>(wParam));
             break;
         case kEventReplyUi:
         case UM_SECURITY_READBACK:
@@ -413,9 +461,16 @@ bool DeviceSession::Dispatch(QEvent* event) {
             HandleShowPanel();
             break;
         case UM_RELEASE_DEVICE:
+            m_lendGrace.stop();
             CloseLink();
             m_record.closing = true;
             emit m_link.Ended();
+            break;
+        case UM_LEND_BOARD:
+            HandleLend();
+            break;
+        case UM_BOARD_RETURNED:
+            TakeBack();
             break;
         case UM_QUERY_CERTIFICATION:
             QueryCertification();
@@ -469,7 +524,11 @@ void DeviceSession::HandleStart() {
     }
 }
 
-void DeviceSession::HandleAttach() {
+void DeviceSession::HandleAttach(std::uint64_t link) {
+    // The board arrived on a link closed since (lent, or released for a scan): not ours.
+    if (link != m_linkGeneration || !m_linkOpen) return;
+    m_lent = false;
+    m_lendGrace.stop();
     m_record.colourProhibitionReported = false;
     m_client.ResetRetry();
     m_identificationRetry.stop();
@@ -484,6 +543,8 @@ void DeviceSession::HandleAttach() {
     }
     // The board needs a moment after arrival before it answers.
     m_waiter.Pumping(kAttachSettle);
+    // Lent while it settled: the conversation belongs to the board's next arrival.
+    if (link != m_linkGeneration || !m_linkOpen) return;
     emit m_link.Attached();
     m_record.connected = 1;
     FirstQueries();
@@ -770,6 +831,7 @@ void DeviceSession::Resume() {
 }
 
 void DeviceSession::EndForGood() {
+    m_lendGrace.stop();
     StopClock();
     StopScreenKeeper();
     StopPanelPoll();

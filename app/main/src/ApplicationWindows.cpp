@@ -141,6 +141,9 @@ void ApplicationWindows::WireSession() {
     QObject::connect(&link, &device::LinkSignals::Attached, settings->firmwarePage,
                      &settings::FirmwarePage::BoardAttached);
     QObject::connect(&link, &device::LinkSignals::Gone, main, &TFormMain::BoardGone);
+    QObject::connect(&link, &device::LinkSignals::Lent, main, &TFormMain::ShowBoardLent);
+    QObject::connect(&link, &device::LinkSignals::Lent, settings,
+                     &settings::TFormSettings::LeaveDevicePage);
     QObject::connect(&link, &device::LinkSignals::Gone, settings,
                      &settings::TFormSettings::LeaveDevicePage);
     QObject::connect(&link, &device::LinkSignals::WriteFailed, settings,

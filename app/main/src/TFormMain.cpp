@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <cmath>
+#include <utility>
 
 #include "device/AppEvent.h"
 #include "main/DesktopGrab.h"
@@ -775,6 +776,7 @@ void TFormMain::NoBoardNotice() {
 void TFormMain::ShowPanelIdentified() {
     PopList1->setEnabled(true);
     ShowConnection(true, LabelDevice->text());
+    if (std::exchange(m_backFromLoanQuietly, false) && !isVisible()) return;
     RestoreTray();
     m_session->Waiter().Pump();
     ShowPanel();
@@ -791,6 +793,13 @@ void TFormMain::ShowPanelRequested(bool connected) {
 void TFormMain::BoardGone() {
     ShowConnection(false, Text(Config().MsgNoBoard));
     PopList2->setEnabled(true);
+}
+
+void TFormMain::ShowBoardLent() {
+    m_backFromLoanQuietly = !isVisible();
+    const QString lent = Text(Config().MsgBoardLent);
+    ShowConnection(false, lent);
+    TrayIconDeskmate->setToolTip(QStringLiteral("DESKMATE\n") + lent);
 }
 
 void TFormMain::HidePanelIfAlone() {

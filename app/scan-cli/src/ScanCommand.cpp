@@ -16,6 +16,7 @@
 #include "ScanOptions.h"
 #include "image/TwainClient.h"
 #include "imaging/Rgb24.h"
+#include "platform/BoardLoan.h"
 
 namespace deskmate::scancli {
 namespace {
@@ -138,6 +139,10 @@ int RunScan(const QStringList& arguments) {
     }
 
     StdoutToStderr quietStdout;
+    // A running application of this user holds the board: it lends it for the whole command
+    // (the probe and the data source's scan) and takes it back when told, or after we end.
+    platform::BoardLoan loan;
+    loan.Ask();
     // The board says what it is: the V-8 has a data source of its own, every other model the
     // R-30 series'. Asking first also tells "no board" apart from everything else at once.
     const ProbeResult board = ProbeBoard(kAttachWait, kReplyWait);

@@ -64,7 +64,8 @@ TW_UINT16 SourceManager::Entry(pTW_IDENTITY origin, pTW_IDENTITY dest, TW_UINT32
     if (dg == DG_CONTROL && dat == DAT_NULL) {
         return Notify(origin, dest, msg);
     }
-    if (dg == DG_CONTROL && dat == DAT_CALLBACK && msg == MSG_REGISTER_CALLBACK) {
+    if (dg == DG_CONTROL && (dat == DAT_CALLBACK || dat == DAT_CALLBACK2) &&
+        msg == MSG_REGISTER_CALLBACK) {
         return RegisterCallback(origin, dest, static_cast<pTW_CALLBACK>(data));
     }
     if (dest != nullptr) {
@@ -263,10 +264,24 @@ TW_UINT16 SourceManager::Notify(pTW_IDENTITY source, pTW_IDENTITY application, T
         msg != MSG_DEVICEEVENT) {
         return Fail(TWCC_BADPROTOCOL);
     }
-    std::lock_guard lock(m_mutex);
-    Session* session = FindSession(application);
-    if (session == nullptr || !FindOpenSource(*session, source)) return FailLocked(TWCC_BADDEST);
-    session->queue.Push({source->Id, msg});
+    DSMENTRYPROC callback = nullptr;
+    TW_IDENTITY sourceIdentity{};
+    TW_IDENTITY applicationIdentity{};
+    {
+        std::lock_guard lock(m_mutex);
+        Session* session = FindSession(application);
+        auto open = session != nullptr ? FindOpenSource(*session, source) : nullptr;
+        if (!open) return FailLocked(TWCC_BADDEST);
+        if (session->queued || open->callback == nullptr) {
+            session->queue.Push({source->Id, msg});
+            return TWRC_SUCCESS;
+        }
+        callback = open->callback;
+        sourceIdentity = open->identity;
+        applicationIdentity = session->application;
+    }
+    // Outside the lock: the application may call the manager back from its entry.
+    callback(&sourceIdentity, &applicationIdentity, DG_CONTROL, DAT_NULL, msg, nullptr);
     return TWRC_SUCCESS;
 }
 
@@ -277,6 +292,7 @@ TW_UINT16 SourceManager::NotifyDescriptor(pTW_IDENTITY application, TW_INT32* de
     if (descriptor == nullptr || session->queue.Descriptor() < 0)
         return FailLocked(descriptor == nullptr ? TWCC_BADVALUE : TWCC_LOWMEMORY);
     *descriptor = session->queue.Descriptor();
+    session->queued = true;
     return TWRC_SUCCESS;
 }
 

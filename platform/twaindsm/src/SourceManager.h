@@ -40,6 +40,9 @@ class SourceManager {
         // Sources being loaded and opened, outside the lock: taken, as if open, for other opens.
         std::set<TW_UINT32> opening;
         NotificationQueue queue;
+        // Asked for the descriptor: notifications wait for MSG_PROCESSEVENT instead of being
+        // delivered on the announcing thread.
+        bool queued = false;
     };
 
     TW_UINT16 Fail(TW_UINT16 condition);

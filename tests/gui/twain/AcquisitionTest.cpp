@@ -1,13 +1,18 @@
 // Whole acquisitions through the source manager, a real data source, Tovel and the board
 // simulator: the window, the board conversation, the bitmaps and the ways an acquisition ends.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,11 +28,14 @@
 #include "ThreadCount.h"
 #include "TwainApp.h"
 #include "platform/ProfileFile.h"
+#include "protocol/BoardStates.h"
 #include "protocol/Codes.h"
+#include "protocol/Keys.h"
 #include "protocol/SimLink.h"
 #include "sim/BoardSimulator.h"
 #include "sim/SheetImage.h"
 #include "twain/Palette.h"
+#include "twaindsm/TwainStrings.h"
 
 namespace deskmate::testing {
 namespace {
@@ -163,29 +171,15 @@ struct ScanCase {
 
 class WholeAcquisition : public AcquisitionTest, public ::testing::WithParamInterface<ScanCase> {};
 
-TEST_P(WholeAcquisition, NativeTransferMatchesTheSheetPixelForPixel) {
-    const ScanCase& c = GetParam();
-    Boot(c.model, c.modelCode, c.rotated);
-    board->SetSetting(Code::ColorMode, c.colour ? 1 : 0);
-    const auto expected = board->ExpectedImage();
-    const QImage sheet = board->Sheet();
+// The native transfer's block shows the board's sheet pixel for pixel, in the palette of its
+// colour mode.
+void ExpectBlockShowsTheSheet(const std::uint8_t* block, const ScanCase& c,
+                              const sim::BoardSimulator::ImageInfo& expected, const QImage& sheet) {
     const bool v8 = std::string(c.model) == "V-8";
-    Enable(c.source);
-    ASSERT_TRUE(Eventually([&] { return Notified(MSG_XFERREADY); }))
-        << Messages().join("; ").toStdString();
-    EXPECT_FALSE(Seen(MSG_CLOSEDSREQ));
-    ASSERT_NE(Window(), nullptr);
-    EXPECT_TRUE(Window()->isVisible());
-    EXPECT_EQ(Window()->size(), QSize(460, 100));
-
-    TW_HANDLE handle = nullptr;
-    ASSERT_EQ(app->Ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle), TWRC_XFERDONE);
-    std::unique_ptr<std::uint8_t, decltype(&std::free)> block(static_cast<std::uint8_t*>(handle),
-                                                              &std::free);
-    const std::uint32_t width = Le32(block.get() + 4);
-    const std::uint32_t height = Le32(block.get() + 8);
+    const std::uint32_t width = Le32(block + 4);
+    const std::uint32_t height = Le32(block + 8);
     const std::uint32_t stride = (width + 3) & ~3u;
-    const std::uint8_t* palette = block.get() + 40;
+    const std::uint8_t* palette = block + 40;
     for (int i = 0; i < 256; ++i) {
         const twain::Rgb rgb = twain::PaletteEntry(c.colour, i);
         ASSERT_EQ((twain::Rgb{palette[4 * i + 2], palette[4 * i + 1], palette[4 * i]}), rgb) << i;
@@ -200,7 +194,7 @@ TEST_P(WholeAcquisition, NativeTransferMatchesTheSheetPixelForPixel) {
     // Padding: R-30 and the V-8's columns to a multiple of 32 pixels, the rotated V-8's lines.
     EXPECT_EQ(width, c.rotated ? std::uint32_t(sheetWidth) : (sheetWidth + 31u) & ~31u);
     EXPECT_EQ(height, c.rotated ? (sheetHeight + 31u) & ~31u : std::uint32_t(sheetHeight));
-    const std::uint8_t* pixels = block.get() + 1064;
+    const std::uint8_t* pixels = block + 1064;
     for (std::uint32_t y = 0; y < height; ++y) {
         // Bottom-up rows: the top line shown is the last one stored.
         const std::uint8_t* row = pixels + std::size_t{stride} * (height - 1 - y);
@@ -212,6 +206,27 @@ TEST_P(WholeAcquisition, NativeTransferMatchesTheSheetPixelForPixel) {
     }
 }
 
+TEST_P(WholeAcquisition, NativeTransferMatchesTheSheetPixelForPixel) {
+    const ScanCase& c = GetParam();
+    Boot(c.model, c.modelCode, c.rotated);
+    board->SetSetting(Code::ColorMode, c.colour ? 1 : 0);
+    const auto expected = board->ExpectedImage();
+    const QImage sheet = board->Sheet();
+    Enable(c.source);
+    ASSERT_TRUE(Eventually([&] { return Notified(MSG_XFERREADY); }))
+        << Messages().join("; ").toStdString();
+    EXPECT_FALSE(Seen(MSG_CLOSEDSREQ));
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_TRUE(Window()->isVisible());
+    EXPECT_EQ(Window()->size(), QSize(460, 100));
+
+    TW_HANDLE handle = nullptr;
+    ASSERT_EQ(app->Ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle), TWRC_XFERDONE);
+    std::unique_ptr<std::uint8_t, decltype(&std::free)> block(static_cast<std::uint8_t*>(handle),
+                                                              &std::free);
+    ExpectBlockShowsTheSheet(block.get(), c, expected, sheet);
+}
+
 INSTANTIATE_TEST_SUITE_P(Boards, WholeAcquisition,
                          ::testing::Values(ScanCase{"WideR30Grey", "R-30T", kR30, 0x57, false,
                                                     false},
@@ -219,6 +234,131 @@ INSTANTIATE_TEST_SUITE_P(Boards, WholeAcquisition,
                                            ScanCase{"V8Grey", "V-8", kV8, 0, false, false},
                                            ScanCase{"V8RotatedColour", "V-8", kV8, 0, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A TWAIN 2 application as written for the usual Linux source manager: it registers its entry
+// with DAT_CALLBACK and nothing of the manager's own, runs its own Qt loop and, as TWAIN asks,
+// only posts itself the work from the callback. Its transfer handler quits the loop while the
+// source's window is still up.
+class Twain2Host {
+  public:
+    struct Call {
+        TW_UINT16 message = MSG_NULL;
+        std::string origin;
+        TW_UINT32 destination = 0;
+        TW_UINT32 dg = 0;
+        TW_UINT16 dat = 0xFFFF;
+        bool withData = false;
+        std::thread::id thread;
+    };
+
+    Twain2Host() {
+        const std::string path = std::string(DESKMATE_BINARY_DIR) + "/lib/libtwaindsm.so";
+        if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            m_entry = reinterpret_cast<DSMENTRYPROC>(dlsym(library, "DSM_Entry"));
+        }
+        m_app.Version.MajorNum = 2;
+        m_app.ProtocolMajor = 2;
+        m_app.ProtocolMinor = 4;
+        m_app.SupportedGroups = DG_CONTROL | DG_IMAGE | kTwain2Application;
+        platform::SetTwainString(m_app.Manufacturer, "Test maker");
+        platform::SetTwainString(m_app.ProductFamily, "Tests");
+        platform::SetTwainString(m_app.ProductName, "TWAIN 2 host");
+        s_host = this;
+    }
+    ~Twain2Host() { s_host = nullptr; }  // the manager stays loaded, as in TwainApp
+
+    bool Start(const char* sourceName) {
+        if (m_entry == nullptr || Dsm(DAT_PARENT, MSG_OPENDSM, nullptr) != TWRC_SUCCESS)
+            return false;
+        for (TW_UINT16 rc = Dsm(DAT_IDENTITY, MSG_GETFIRST, &m_source); rc == TWRC_SUCCESS;
+             rc = Dsm(DAT_IDENTITY, MSG_GETNEXT, &m_source)) {
+            if (platform::TwainString(m_source.ProductName) != sourceName) continue;
+            if (Dsm(DAT_IDENTITY, MSG_OPENDS, &m_source) != TWRC_SUCCESS) return false;
+            TW_CALLBACK callback{reinterpret_cast<TW_MEMREF>(&OnCall), 0, 0};
+            TW_USERINTERFACE ui{TRUE_TW, FALSE_TW, nullptr};
+            return Ds(DG_CONTROL, DAT_CALLBACK, MSG_REGISTER_CALLBACK, &callback) == TWRC_SUCCESS &&
+                   Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui) == TWRC_SUCCESS;
+        }
+        return false;
+    }
+    void Stop() {
+        Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, nullptr);
+        Dsm(DAT_IDENTITY, MSG_CLOSEDS, &m_source);
+        Dsm(DAT_PARENT, MSG_CLOSEDSM, nullptr);
+    }
+
+    TW_UINT32 Id() const { return m_app.Id; }
+    std::vector<Call> calls;
+    TW_UINT16 transferResult = TWRC_FAILURE;
+    std::unique_ptr<std::uint8_t, decltype(&std::free)> block{nullptr, &std::free};
+
+  private:
+    static constexpr TW_UINT32 kTwain2Application = 0x20000000;  // DF_APP2
+
+    TW_UINT16 Dsm(TW_UINT16 dat, TW_UINT16 msg, void* data) {
+        return m_entry(&m_app, nullptr, DG_CONTROL, dat, msg, data);
+    }
+    TW_UINT16 Ds(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
+        return m_entry(&m_app, &m_source, dg, dat, msg, data);
+    }
+
+    static TW_UINT16 OnCall(pTW_IDENTITY origin, pTW_IDENTITY destination, TW_UINT32 dg,
+                            TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
+        Twain2Host* host = s_host;
+        host->calls.push_back({msg, std::string(platform::TwainString(origin->ProductName)),
+                               destination != nullptr ? destination->Id : 0, dg, dat,
+                               data != nullptr, std::this_thread::get_id()});
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [host, msg] { host->Handle(msg); }, Qt::QueuedConnection);
+        return TWRC_SUCCESS;
+    }
+    void Handle(TW_UINT16 msg) {
+        if (msg == MSG_XFERREADY) {
+            TW_HANDLE handle = nullptr;
+            transferResult = Ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle);
+            block.reset(static_cast<std::uint8_t*>(handle));
+            TW_PENDINGXFERS pending{};
+            Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+        }
+        QCoreApplication::quit();
+    }
+
+    static inline Twain2Host* s_host = nullptr;
+    DSMENTRYPROC m_entry = nullptr;
+    TW_IDENTITY m_app{};
+    TW_IDENTITY m_source{};
+};
+
+TEST_F(AcquisitionTest, ATwain2ApplicationIsCalledBackAndItsQuitEndsItsLoop) {
+    const ScanCase c{"T30Colour", "T-30L", kR30, 0, false, true};
+    Boot(c.model);
+    board->SetSetting(Code::ColorMode, 1);
+    const auto expected = board->ExpectedImage();
+    const QImage sheet = board->Sheet();
+    Twain2Host host;
+    ASSERT_TRUE(host.Start(kR30));
+    // Ends the loop without quit() (and so with another code) should quit() be refused.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    guard.start(kHangGuard);
+    const int loopResult = QApplication::exec();
+    guard.stop();
+    EXPECT_EQ(loopResult, 0) << "the host's quit() did not end its loop";
+
+    ASSERT_FALSE(host.calls.empty()) << Conversation();
+    const Twain2Host::Call& call = host.calls.front();
+    EXPECT_EQ(call.message, MSG_XFERREADY);
+    EXPECT_EQ(call.origin, kR30);
+    EXPECT_EQ(call.destination, host.Id());
+    EXPECT_EQ(call.dg, DG_CONTROL);
+    EXPECT_EQ(call.dat, DAT_NULL);
+    EXPECT_FALSE(call.withData);
+    EXPECT_EQ(call.thread, std::this_thread::get_id());
+    ASSERT_EQ(host.transferResult, TWRC_XFERDONE);
+    ExpectBlockShowsTheSheet(host.block.get(), c, expected, sheet);
+    host.Stop();
+}
 
 TEST_F(AcquisitionTest, LoadingAndOpeningASourceLeavesTheBoardAlone) {
     Boot("R-30T");
@@ -364,26 +504,89 @@ INSTANTIATE_TEST_SUITE_P(Faults, QuietBoardEnds,
                              return info.param == sim::Fault::Stall ? "NoImage" : "HalfAnImage";
                          });
 
-TEST_F(AcquisitionTest, CloseDuringScanningSendsTheStopKey) {
-    Boot("R-30T", 0, false, 20s);
+struct CancelCase {
+    const char* name;
+    bool duringImage;  // else while the board scans
+    bool escape;       // else the Close button
+};
+
+class CancelledAcquisition : public AcquisitionTest,
+                             public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelledAcquisition, DeliversNothingLeavesTheBoardIdleAndTheNextScanWorks) {
+    const CancelCase& c = GetParam();
+    Boot("R-30T", 0, false, c.duringImage ? 300ms : 20s);
+    // A full-speed port: the image takes seconds to arrive, as a user meets it.
+    board->SetLinkPace(sim::kFullSpeedUsbPace);
     Enable(kR30);
     QPushButton* close = nullptr;
-    ASSERT_TRUE(Eventually(
-        [&] {
-            close = Window() ? Window()->findChild<QPushButton*>("ButtonClose2") : nullptr;
-            return close && close->isEnabled() && board->State() == 15 &&
-                   Window()->windowTitle().startsWith("Acquiring image from R-30...  ");
-        },
-        10s));
-    EXPECT_TRUE(Window()->windowTitle().endsWith("% Completed."));
+    QLabel* status = nullptr;
+    ASSERT_TRUE(Eventually([&] {
+        QDialog* window = Window();
+        if (window == nullptr || !window->isVisible()) return false;
+        close = window->findChild<QPushButton*>("ButtonClose2");
+        status = window->findChild<QLabel*>("LabelStatus");
+        const auto* bar = window->findChild<QProgressBar*>("ProgressBar");
+        if (!close->isEnabled()) return false;
+        return c.duringImage ? Sent(Code::SendImage) == 1 && bar->value() >= 20
+                             : board->State() == protocol::kStateScanPC &&
+                                   status->text().startsWith("Acquiring image from R-30T...  ");
+    })) << Conversation();
+    // The state and progress in the window itself, not only in a title bar nobody may draw.
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(status->text().endsWith("% Completed.")) << status->text().toStdString();
+    EXPECT_EQ(status->text(), Window()->windowTitle());
+
     const std::size_t from = board->RecordCount();
-    close->click();
-    const auto key = board->WaitForPacket(sim::Direction::HostToBoard, Code::Key, kHangGuard, from);
-    ASSERT_TRUE(key);
-    EXPECT_EQ(key->bytes.at(6), 0);
-    // The board stops and is ready again: the acquisition follows it with a new scan.
-    ASSERT_TRUE(Eventually([&] { return Sent(Code::StartScan) == 2; }));
+    if (c.escape) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(Window(), &escape);
+    } else {
+        close->click();
+    }
+    EXPECT_EQ(status->text(), "Cancelling...");
+    EXPECT_FALSE(close->isEnabled());
+    if (const QByteArray shots = qgetenv("DESKMATE_SHOT_DIR"); !shots.isEmpty()) {
+        Window()->grab().save(QStringLiteral("%1/acquisition-cancelling-%2.png")
+                                  .arg(QString::fromLocal8Bit(shots), c.name));
+    }
+    ASSERT_TRUE(Eventually([&] { return Notified(MSG_CLOSEDSREQ); })) << Conversation();
+    EXPECT_FALSE(Seen(MSG_XFERREADY));
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(board->State(), protocol::kStateStandby);
+    EXPECT_EQ(Sent(Code::StartScan), 1u);
+    TW_HANDLE handle = nullptr;
+    EXPECT_EQ(app->Ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle), TWRC_FAILURE);
+    EXPECT_EQ(handle, nullptr);
+    // The board is stopped while it scans; one already sending is let finish, and what it sent
+    // is taken off the link.
+    std::vector<std::uint8_t> keys;
+    const auto records = board->Records();
+    for (std::size_t i = from; i < records.size(); ++i) {
+        if (records[i].direction == sim::Direction::HostToBoard &&
+            records[i].code == protocol::ToByte(Code::Key))
+            keys.push_back(records[i].bytes.at(6));
+    }
+    EXPECT_EQ(keys, c.duringImage ? std::vector<std::uint8_t>{}
+                                  : std::vector<std::uint8_t>{protocol::kStopKeyNumber});
+
+    // The next acquisition finds the board and the link as if nothing had happened.
+    app.reset();
+    seen.clear();
+    board->SetLinkPace(0);
+    auto timings = sim::BoardTimings::Uniform(50ms);
+    timings.scan = 300ms;
+    board->SetTimings(timings);
+    Enable(kR30);
+    ASSERT_TRUE(Eventually([&] { return Notified(MSG_XFERREADY); })) << Conversation();
+    ASSERT_EQ(app->Ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle), TWRC_XFERDONE);
+    std::free(handle);
 }
+
+INSTANTIATE_TEST_SUITE_P(Moments, CancelledAcquisition,
+                         ::testing::Values(CancelCase{"CloseWhileTheBoardScans", false, false},
+                                           CancelCase{"EscapeAtAFifthOfTheImage", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AcquisitionTest, LanguageFileIsPutInPlaceAndSwitched) {
     Boot("R-30T", 0, false, 20s);
@@ -398,10 +601,24 @@ TEST_F(AcquisitionTest, LanguageFileIsPutInPlaceAndSwitched) {
     EXPECT_EQ(Window()->findChild<QWidget*>("LabelDeviceType")->property("text").toString(),
               "Model: R-30T   Version: V10.02");
 
+    // The state beside the bar names the board's own model and fits, in either language.
+    auto* status = Window()->findChild<QLabel*>("LabelStatus");
+    auto statusShown = [&](const char* language, const QString& start) {
+        EXPECT_TRUE(Eventually([&] { return status->text().startsWith(start); }))
+            << status->text().toStdString();
+        EXPECT_GE(status->width(), status->sizeHint().width()) << status->text().toStdString();
+        if (const QByteArray shots = qgetenv("DESKMATE_SHOT_DIR"); !shots.isEmpty()) {
+            Window()->grab().save(QStringLiteral("%1/acquisition-scanning-%2.png")
+                                      .arg(QString::fromLocal8Bit(shots), language));
+        }
+    };
+    statusShown("ENG", "Acquiring image from R-30T...  ");
+
     Window()->findChild<QAction*>("MenuJapanese")->trigger();
     EXPECT_EQ(close->text(), QString::fromUtf8("閉じる"));
     EXPECT_EQ(platform::ProfileFile(file).ReadString("General", "Language____________", ""),
               "JAPANESE");
+    statusShown("JPN", QString::fromUtf8("R-30T から画像を取り込んでいます...  "));
     Window()->findChild<QAction*>("MenuEnglish")->trigger();
     EXPECT_EQ(close->text(), "Close");
 }

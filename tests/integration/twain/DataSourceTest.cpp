@@ -1,6 +1,7 @@
 // The data sources' TWAIN side through the real manager: identity, capabilities, the fixed
 // triplets and malformed application input.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -172,11 +173,14 @@ TEST_F(DataSourceTest, EnablingTwiceFailsUntilDisabled) {
     // The windowless acquisition: this test is about the triplets, not the board.
     setenv("DESKMATE_TWAIN_IMAGE", "", 1);
     TW_USERINTERFACE ui{TRUE_TW, FALSE_TW, nullptr};
+    EXPECT_EQ(app.Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, &ui), TWRC_SUCCESS);
     EXPECT_EQ(app.Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
     EXPECT_EQ(app.Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_FAILURE);
+    EXPECT_EQ(app.DsCondition(), TWCC_SEQERROR);
     EXPECT_EQ(app.Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
     EXPECT_EQ(app.Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
-    EXPECT_EQ(app.Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, &ui), TWRC_SUCCESS);
+    // The settings-only window belongs to a source not yet enabled.
+    EXPECT_EQ(app.Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, &ui), TWRC_FAILURE);
     // An application's own event is not the source's: nothing to do with it.
     int someEvent = 0;
     TW_EVENT event{&someEvent, MSG_XFERREADY};
@@ -241,22 +245,12 @@ TEST_F(DataSourceTest, MalformedApplicationInputFailsWithItsConditionCode) {
          TWCC_BADVALUE},
         {"current of the supported list", DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &listCurrent,
          TWRC_FAILURE, TWCC_BADCAP},
-        {"native transfer without data", DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, nullptr,
-         TWRC_FAILURE, TWCC_BADVALUE},
-        {"memory transfer without data", DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, nullptr, TWRC_FAILURE,
-         TWCC_BADVALUE},
+        {"unknown triplet keeps the last code", DG_IMAGE, DAT_IMAGEINFO, MSG_SET, &handle,
+         TWRC_FAILURE, TWCC_BADCAP},
         {"file setup in another format", DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, &tiff,
          TWRC_FAILURE, TWCC_BADVALUE},
-        {"file transfer without an image", DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr,
-         TWRC_FAILURE, TWCC_OPERATIONERROR},
-        {"unknown triplet keeps the last code", DG_IMAGE, DAT_IMAGEINFO, MSG_SET, &handle,
-         TWRC_FAILURE, TWCC_OPERATIONERROR},
-        {"native transfer without an image", DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle,
-         TWRC_FAILURE, TWCC_OPERATIONERROR},
         {"pending transfers without data", DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, nullptr,
          TWRC_FAILURE, TWCC_BADVALUE},
-        {"image info without data", DG_IMAGE, DAT_IMAGEINFO, MSG_GET, nullptr, TWRC_FAILURE,
-         TWCC_BADVALUE},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(app.Ds(c.dg, c.dat, c.msg, c.data), c.rc) << c.what;
@@ -265,6 +259,84 @@ TEST_F(DataSourceTest, MalformedApplicationInputFailsWithItsConditionCode) {
     EXPECT_EQ(handle, nullptr);
     // The status query neither fails nor clears the kept code.
     EXPECT_EQ(app.DsCondition(), TWCC_BADVALUE);
+}
+
+// Each refused triplet must set the code itself: a failure of another kind comes first.
+void ExpectOutOfSequence(DSENTRYPROC entry, TW_IDENTITY& application, const char* what,
+                         TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
+    TW_STATUS status{};
+    ASSERT_EQ(entry(&application, DG_CONTROL, DAT_IDENTITY, MSG_GET, nullptr), TWRC_FAILURE);
+    EXPECT_EQ(entry(&application, dg, dat, msg, data), TWRC_FAILURE) << what;
+    ASSERT_EQ(entry(&application, DG_CONTROL, DAT_STATUS, MSG_GET, &status), TWRC_SUCCESS);
+    EXPECT_EQ(status.ConditionCode, TWCC_SEQERROR) << what;
+}
+
+TEST(DataSourceStates, TripletsOutsideTheirStatesAreOutOfSequence) {
+    // Straight through DS_Entry: a manager passes nothing to a source it has not opened.
+    const std::string path = std::string(DESKMATE_BINARY_DIR) + "/lib/twain/R30tw.ds";
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const auto entry = reinterpret_cast<DSENTRYPROC>(dlsym(library, "DS_Entry"));
+    ASSERT_NE(entry, nullptr);
+    TW_IDENTITY application{};
+    application.Id = 1;
+    TW_IDENTITY source{};
+    source.Id = 2;
+    TW_PENDINGXFERS pending{};
+    TW_SETUPFILEXFER setup{};
+    platform::SetTwainString(setup.FileName, "elsewhere.bmp");
+    setup.Format = TWFF_BMP;
+    TW_IMAGELAYOUT layout{};
+    TW_USERINTERFACE ui{TRUE_TW, FALSE_TW, nullptr};
+    TW_CAPABILITY cap{CAP_XFERCOUNT, TWON_DONTCARE16, nullptr};
+    TW_HANDLE handle = nullptr;
+    TW_IMAGEINFO info{};
+    struct Case {
+        const char* what;
+        TW_UINT32 dg;
+        TW_UINT16 dat;
+        TW_UINT16 msg;
+        void* data;
+    };
+    // Loaded (3): only the identity and the status answer.
+    const Case beforeOpening[] = {
+        {"pending transfers", DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending},
+        {"end of transfer", DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending},
+        {"file setup", DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup},
+        {"layout set", DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout},
+        {"disable", DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui},
+        {"enable", DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui},
+        {"capability", DG_CONTROL, DAT_CAPABILITY, MSG_GET, &cap},
+        {"close", DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source},
+    };
+    for (const Case& c : beforeOpening) {
+        ExpectOutOfSequence(entry, application, c.what, c.dg, c.dat, c.msg, c.data);
+    }
+    ASSERT_EQ(entry(&application, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source), TWRC_SUCCESS);
+    // Opened (4): nothing to transfer or disable yet, and open already.
+    const Case opened[] = {
+        {"second open", DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source},
+        {"end of transfer", DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending},
+        {"reset of transfers", DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending},
+        {"disable", DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui},
+        {"native transfer", DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle},
+        {"native transfer without data", DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, nullptr},
+        {"file transfer", DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr},
+        {"image info", DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info},
+    };
+    for (const Case& c : opened) {
+        ExpectOutOfSequence(entry, application, c.what, c.dg, c.dat, c.msg, c.data);
+    }
+    // What was refused changed nothing.
+    TW_SETUPFILEXFER got{};
+    got.Format = TWFF_BMP;
+    ASSERT_EQ(entry(&application, DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, &got), TWRC_SUCCESS);
+    EXPECT_EQ(TwainString(got.FileName), "R30Img.bmp");
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(entry(&application, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source), TWRC_SUCCESS);
+    ExpectOutOfSequence(entry, application, "close again", DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS,
+                        &source);
+    dlclose(library);
 }
 
 TEST_F(DataSourceTest, FileNameFromTheApplicationIsBoundedAndKept) {

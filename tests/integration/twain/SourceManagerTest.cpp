@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <set>
 #include <thread>
 
+#include "Eventually.h"
 #include "TempDir.h"
 #include "TwainApp.h"
 #include "twaindsm/TwainStrings.h"
@@ -230,6 +232,29 @@ TEST(SourceManager, NotificationsReachTheApplicationOnItsOwnThreadOnlyWhenItAsks
     EXPECT_EQ(app.Ds(DG_CONTROL, DAT_STATUS, MSG_GET, &status), TWRC_FAILURE);
     EXPECT_EQ(app.DsmCondition(), TWCC_BADDEST);  // closed
     EXPECT_EQ(app.Dsm(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, nullptr), TWRC_SUCCESS);
+}
+
+TEST(SourceManager, WithoutTheDescriptorTheCallbackIsCalledOnTheAnnouncingThread) {
+    // The no-UI acquisition announces from a thread of its own.
+    setenv("DESKMATE_TWAIN_PATH", DESKMATE_TWAIN_VIRTUAL, 1);
+    setenv("DESKMATE_TWAIN_IMAGE", "", 1);
+    for (const TW_UINT16 dat : {TW_UINT16{DAT_CALLBACK}, TW_UINT16{DAT_CALLBACK2}}) {
+        SCOPED_TRACE(dat);
+        TwainApp app;
+        ASSERT_TRUE(app.OpenManager());
+        ASSERT_TRUE(app.OpenSource("VANTOR R-30 Series", TwainApp::Delivery::Immediate, dat));
+        std::promise<void> called;
+        std::future<void> done = called.get_future();
+        app.SetOnNotification([&called](TW_UINT16) { called.set_value(); });
+        TW_USERINTERFACE ui{FALSE_TW, FALSE_TW, nullptr};
+        ASSERT_EQ(app.Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+        ASSERT_EQ(done.wait_for(kHangGuard), std::future_status::ready);
+        const std::vector<ReceivedNotification> got = app.DeliverNow();  // nothing was queued
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].message, MSG_CLOSEDSREQ);
+        EXPECT_NE(got[0].thread, std::this_thread::get_id());
+        EXPECT_EQ(got[0].sourceName, "VANTOR R-30 Series");
+    }
 }
 
 }  // namespace

@@ -121,6 +121,64 @@ TEST_F(TransferTest, NativeTransferAfterResetOfPendingTransfersFails) {
     EXPECT_EQ(Native(TWRC_FAILURE), nullptr);
 }
 
+// From MSG_XFERREADY to MSG_ENDXFER only the transfer's own triplets answer; malformed ones
+// in their state keep their own condition codes.
+TEST_F(TransferTest, TheTransferStatesTakeOnlyTheirOwnTriplets) {
+    Acquire(64, 10);
+    TW_CAPABILITY cap{CAP_XFERCOUNT, TWON_DONTCARE16, nullptr};
+    TW_USERINTERFACE ui{FALSE_TW, FALSE_TW, nullptr};
+    TW_IMAGELAYOUT layout{};
+    TW_SETUPFILEXFER setup{};
+    setup.Format = TWFF_BMP;
+    TW_PENDINGXFERS pending{};
+    struct Case {
+        const char* what;
+        TW_UINT32 dg;
+        TW_UINT16 dat;
+        TW_UINT16 msg;
+        void* data;
+        TW_UINT16 condition;
+    };
+    auto expectRefused = [&](const Case& c) {
+        EXPECT_EQ(app.Ds(c.dg, c.dat, c.msg, c.data), TWRC_FAILURE) << c.what;
+        EXPECT_EQ(app.DsCondition(), c.condition) << c.what;
+    };
+    // Ready (6).
+    for (const Case& c : {
+             Case{"capability set", DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap, TWCC_SEQERROR},
+             Case{"native transfer without data", DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, nullptr,
+                  TWCC_BADVALUE},
+             Case{"enable again", DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui, TWCC_SEQERROR},
+             Case{"memory transfer without data", DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, nullptr,
+                  TWCC_BADVALUE},
+             Case{"layout set", DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout, TWCC_SEQERROR},
+             Case{"image info without data", DG_IMAGE, DAT_IMAGEINFO, MSG_GET, nullptr,
+                  TWCC_BADVALUE},
+         }) {
+        expectRefused(c);
+    }
+    auto block = Native();
+    ASSERT_NE(block, nullptr);
+    // Transferring (7): the image is gone, the next step is MSG_ENDXFER.
+    TW_HANDLE handle = nullptr;
+    for (const Case& c : {
+             Case{"second native transfer", DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle,
+                  TWCC_SEQERROR},
+             Case{"file transfer", DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr, TWCC_SEQERROR},
+             Case{"file setup", DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup, TWCC_SEQERROR},
+             Case{"reset of transfers", DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending,
+                  TWCC_SEQERROR},
+         }) {
+        expectRefused(c);
+    }
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(PendingCount(MSG_ENDXFER), 0);
+    // Enabled (5) again: no transfer to end, and the window can go.
+    expectRefused(
+        {"second end", DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending, TWCC_SEQERROR});
+    EXPECT_EQ(app.Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+}
+
 TEST_F(TransferTest, NativeTransferHandsTheBitmapTopRowFirst) {
     Acquire(101, 7);  // odd height: the middle row stays; stride padded to 104
     auto block = Native();

@@ -42,13 +42,14 @@ struct View : ConversationView {
     int shown = 0;
     int hidden = 0;
     int progress = -1;
+    std::string status;
     void ShowMessage(const std::string& text, bool) override { messages.push_back(text); }
     void HideWindow() override { ++hidden; }
     void LayOutAndShow() override { ++shown; }
     void RefreshTexts() override {}
     void SetProgressVisible(bool) override {}
     void SetProgress(int percent) override { progress = percent; }
-    void SetTitle(const std::string&) override {}
+    void ShowStatus(const std::string& text) override { status = text; }
     void SetCloseEnabled(bool) override {}
 };
 
@@ -153,6 +154,58 @@ TEST_F(BoardConversationTest, CloseSendsTheStopKey) {
     conversation.CloseClicked();
     EXPECT_EQ(transport.written, std::vector<Bytes>{protocol::BuildPacket(Code::Key, {0})});
 }
+
+// Close cancels: whether the board is still scanning or already sending, nothing is delivered,
+// no new scan is started, and the manager is asked to close the source once the board is idle
+// and the link clean.
+class CancelledScan : public BoardConversationTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CancelledScan, DeliversNothingAndEndsOnceTheBoardIsIdle) {
+    const bool imageUnderWay = GetParam();
+    Open();
+    Status(protocol::kStateStandby);
+    Status(protocol::kStateScanPC, 20);
+    EXPECT_EQ(view.status, "Acquiring image from R-30T...  20% Completed.");
+    constexpr std::uint16_t kWidth = 2048, kHeight = 3;  // a last transfer shorter than a full one
+    Bytes image(std::size_t{kWidth} * kHeight, 0x5A);
+    Bytes header(protocol::kImageHeaderSize);
+    protocol::BuildImageHeader(kHeight, kWidth, 0, image, header.data());
+    if (imageUnderWay) {
+        Status(protocol::kStateTransImage, 100);
+        transport.Deliver(header);
+        transport.Deliver(Bytes(image.begin(), image.begin() + protocol::kMaxInTransfer));
+        Pump();
+    }
+    transport.written.clear();
+
+    conversation.CloseClicked();
+    EXPECT_EQ(view.status, texts.Text("MsgStatusCancel"));
+    // A scanning board is stopped; one already sending cannot take it back, and is not cut off.
+    EXPECT_EQ(transport.written, imageUnderWay
+                                     ? std::vector<Bytes>{}
+                                     : std::vector<Bytes>{protocol::BuildPacket(Code::Key, {0})});
+    if (imageUnderWay) {
+        transport.Deliver(Bytes(image.begin() + protocol::kMaxInTransfer, image.end()));
+        Pump();
+    } else {
+        Status(protocol::kStateScanPC, 30);  // asked before the stop key reached the board
+        EXPECT_EQ(host.closeRequests, 0);
+    }
+    Status(protocol::kStateStandby);
+    EXPECT_EQ(host.closeRequests, 1);
+    EXPECT_TRUE(host.images.empty());
+    EXPECT_TRUE(view.messages.empty());
+    for (int code : transport.Codes()) {
+        EXPECT_NE(code, ToByte(Code::StartScan));
+        EXPECT_NE(code, ToByte(Code::SendImage));
+    }
+    conversation.CloseClicked();  // once is enough
+    EXPECT_EQ(host.closeRequests, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CancelledScan, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "WhileTheImageArrives" : "WhileTheBoardScans";
+});
 
 TEST_F(BoardConversationTest, BadPacketsEndTheAcquisitionWithOneMessage) {
     Open();

@@ -58,11 +58,15 @@ BoardConversation::~BoardConversation() {
     m_imageWait.stop();
     platform::EventLoopWaiter().Polling(kSettleBeforeClose);
     m_client.Close();
+    m_loan.Return();
 }
 
 void BoardConversation::Start() {
     m_statusText.clear();
     m_connect.start();
+    // The application lets go of the board at once when asked; the transport keeps trying
+    // until then, well within the connection time-out.
+    m_loan.Ask();
     // Marked before the board can arrive: a board already plugged in is reported at once.
     m_linkOpened = true;
     client::BoardClient::OpenStage failedAt = client::BoardClient::OpenStage::Init;
@@ -253,6 +257,10 @@ void BoardConversation::HandleStatus(const std::vector<std::uint8_t>& params) {
         RequestClose();
         return;
     }
+    if (m_cancelled) {
+        HandleStatusWhileCancelled(s);
+        return;
+    }
     if (s == protocol::kStateStandby && !m_imageRequested) {
         ClearQueue();
         QueueCommand(ToByte(Code::StartScan));
@@ -284,14 +292,16 @@ void BoardConversation::HandleStatus(const std::vector<std::uint8_t>& params) {
         m_progressOn = true;
         m_view.SetProgressVisible(true);
         m_view.SetCloseEnabled(true);
-        m_statusText = m_texts.Text("MsgStatusScanPC");
+        m_statusText = ScanningText();
         m_poll.start();
     } else {
         m_progressOn = true;
         m_view.SetProgressVisible(true);
         const std::string& transferText = m_texts.Text("MsgStatusTransImage");
         if (m_statusText != transferText) {
-            m_view.SetCloseEnabled(false);
+            // Close cancels the transfer too: it takes long on a slow port, and a cancel then
+            // drops what arrives.
+            m_view.SetCloseEnabled(true);
             QueueCommand(ToByte(Code::SendImage));
             m_statusText = transferText;
             m_imageRequested = true;
@@ -322,6 +332,13 @@ void BoardConversation::HandleImageEnd(std::shared_ptr<DibImage> image, bool bad
     // Too late: the acquisition has already ended with a message (the board went quiet while
     // this image was completing); a source that asked to be closed delivers nothing more.
     if (m_errorReported) return;
+    if (m_cancelled) {
+        // Taken to its end only to leave the link clean; the user no longer wants it.
+        m_progressOn = false;
+        m_finished = true;
+        if (!m_poll.isActive()) m_poll.start();
+        return;
+    }
     if (m_progressOn) ShowProgress(100);
     if (bad) {
         ReportBadPacket();
@@ -401,6 +418,15 @@ void BoardConversation::ImageWaitTick() {
         m_imageWait.start(static_cast<int>(m_imageWaitMs - quiet));
         return;
     }
+    if (m_cancelled) {
+        // The board stopped sending what was cancelled anyway: nothing to tell the user.
+        m_poll.stop();
+        m_connected = false;
+        m_finished = true;
+        m_client.StopListening();
+        RequestClose();
+        return;
+    }
     // Ended as if the cable had been pulled. The listener stops too, so that an image arriving
     // after all is not built for a source that has asked to be closed.
     m_poll.stop();
@@ -440,15 +466,48 @@ void BoardConversation::ConnectTimeout() {
 }
 
 void BoardConversation::CloseClicked() {
+    if (m_cancelled || m_finished || m_errorReported) return;
+    m_cancelled = true;
+    m_progressOn = false;
+    m_view.SetCloseEnabled(false);
+    m_statusText = m_texts.Text("MsgStatusCancel");
+    m_view.ShowStatus(m_statusText);
+    if (m_imageRequested) {
+        // The board has scanned and is sending: it cannot take back what is on its way, and a
+        // stop now would only cut the packet short. HandleImageEnd drops it.
+        return;
+    }
     ClearQueue();
     QueueCommand(ToByte(Code::Key), {protocol::kStopKeyNumber});
     Send();
+    if (m_connected && !m_poll.isActive()) m_poll.start();
+}
+
+void BoardConversation::HandleStatusWhileCancelled(std::uint8_t state) {
+    if (state == protocol::kStateStandby && !m_imageRequested) {
+        m_finished = true;
+        RequestClose();
+        return;
+    }
+    // A status asked before the stop key, or a board that stops slowly: ask again.
+    if (state == protocol::kStateBusy) {
+        QueueCommand(ToByte(Code::Key), {protocol::kStopKeyNumber});
+        Send();
+    }
+    m_poll.start();
+}
+
+std::string BoardConversation::ScanningText() const {
+    const std::string& text = m_texts.Text("MsgStatusScanModel");
+    const std::size_t at = text.find("%1");
+    if (m_modelName.empty() || at == std::string::npos) return m_texts.Text("MsgStatusScanPC");
+    return std::string(text).replace(at, 2, m_modelName);
 }
 
 void BoardConversation::ShowProgress(int percent) {
     m_view.SetProgress(percent);
-    m_view.SetTitle(m_statusText + "  " + std::to_string(percent) + "% " +
-                    m_texts.Text("MsgComplete"));
+    m_view.ShowStatus(m_statusText + "  " + std::to_string(percent) + "% " +
+                      m_texts.Text("MsgComplete"));
 }
 
 void BoardConversation::RequestClose() {

@@ -20,38 +20,65 @@ constexpr const char* kProductFamily = "Ideawall";
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint8_t In(DataSource::State state) {
+    return static_cast<std::uint8_t>(1u << static_cast<unsigned>(state));
+}
+constexpr std::uint8_t From(DataSource::State first, DataSource::State last) {
+    std::uint8_t mask = 0;
+    for (auto s = static_cast<unsigned>(first); s <= static_cast<unsigned>(last); ++s) {
+        mask = static_cast<std::uint8_t>(mask | (1u << s));
+    }
+    return mask;
+}
+
+using S = DataSource::State;
+constexpr std::uint8_t kAny = From(S::Loaded, S::Transferring);
+constexpr std::uint8_t kOpen = From(S::Opened, S::Transferring);
+constexpr std::uint8_t kNegotiating = In(S::Opened);
+constexpr std::uint8_t kBeforeTransfer = From(S::Opened, S::TransferReady);
+// The window may be taken down whenever it is up: an application that skips MSG_ENDXFER after
+// its transfer still gets its source back.
+constexpr std::uint8_t kWindowUp = From(S::Enabled, S::Transferring);
+constexpr std::uint8_t kReady = In(S::TransferReady);
+constexpr std::uint8_t kTransfer = From(S::TransferReady, S::Transferring);
+
+}  // namespace
+
 const DataSource::Triplet DataSource::kTriplets[] = {
-    {DG_CONTROL, DAT_IDENTITY, MSG_GET, &DataSource::IdentityGet},
-    {DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &DataSource::OpenDs},
-    {DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &DataSource::CloseDs},
-    {DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &DataSource::EnableDs},
-    {DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &DataSource::DisableDs},
-    {DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, &DataSource::EnableDsUiOnly},
-    {DG_CONTROL, DAT_CAPABILITY, MSG_GET, &DataSource::Capability},
-    {DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &DataSource::Capability},
-    {DG_CONTROL, DAT_CAPABILITY, MSG_GETDEFAULT, &DataSource::Capability},
-    {DG_CONTROL, DAT_CAPABILITY, MSG_RESET, &DataSource::Capability},
-    {DG_CONTROL, DAT_CAPABILITY, MSG_SET, &DataSource::Capability},
-    {DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &DataSource::PendingXfers},
-    {DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &DataSource::PendingXfers},
-    {DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &DataSource::PendingXfers},
-    {DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &DataSource::SetupMemXfer},
-    {DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, &DataSource::SetupFileXfer},
-    {DG_CONTROL, DAT_SETUPFILEXFER, MSG_GETDEFAULT, &DataSource::SetupFileXfer},
-    {DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &DataSource::SetupFileXfer},
-    {DG_CONTROL, DAT_STATUS, MSG_GET, &DataSource::Status},
-    {DG_CONTROL, DAT_XFERGROUP, MSG_GET, &DataSource::XferGroup},
-    {DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &DataSource::ImageInfo},
-    {DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, &DataSource::ImageLayout},
-    {DG_IMAGE, DAT_IMAGELAYOUT, MSG_GETDEFAULT, &DataSource::ImageLayout},
-    {DG_IMAGE, DAT_IMAGELAYOUT, MSG_RESET, &DataSource::ImageLayout},
-    {DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &DataSource::ImageLayout},
-    {DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &DataSource::NativeXfer},
-    {DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &DataSource::MemXfer},
-    {DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, &DataSource::FileXfer},
-    {DG_IMAGE, DAT_PALETTE8, MSG_GET, &DataSource::Palette8},
-    {DG_IMAGE, DAT_PALETTE8, MSG_GETDEFAULT, &DataSource::Palette8},
-    {DG_IMAGE, DAT_PALETTE8, MSG_RESET, &DataSource::Palette8},
+    // The status stays readable in every state: it is how a refused triplet is explained.
+    {DG_CONTROL, DAT_IDENTITY, MSG_GET, kAny, &DataSource::IdentityGet},
+    {DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, In(S::Loaded), &DataSource::OpenDs},
+    {DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, In(S::Opened), &DataSource::CloseDs},
+    {DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, In(S::Opened), &DataSource::EnableDs},
+    {DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, kWindowUp, &DataSource::DisableDs},
+    {DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, In(S::Opened), &DataSource::EnableDsUiOnly},
+    {DG_CONTROL, DAT_CAPABILITY, MSG_GET, kOpen, &DataSource::Capability},
+    {DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, kOpen, &DataSource::Capability},
+    {DG_CONTROL, DAT_CAPABILITY, MSG_GETDEFAULT, kOpen, &DataSource::Capability},
+    {DG_CONTROL, DAT_CAPABILITY, MSG_RESET, kNegotiating, &DataSource::Capability},
+    {DG_CONTROL, DAT_CAPABILITY, MSG_SET, kNegotiating, &DataSource::Capability},
+    {DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, kOpen, &DataSource::PendingXfers},
+    {DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, kTransfer, &DataSource::PendingXfers},
+    {DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, kReady, &DataSource::PendingXfers},
+    {DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, kBeforeTransfer, &DataSource::SetupMemXfer},
+    {DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, kBeforeTransfer, &DataSource::SetupFileXfer},
+    {DG_CONTROL, DAT_SETUPFILEXFER, MSG_GETDEFAULT, kBeforeTransfer, &DataSource::SetupFileXfer},
+    {DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, kBeforeTransfer, &DataSource::SetupFileXfer},
+    {DG_CONTROL, DAT_STATUS, MSG_GET, kAny, &DataSource::Status},
+    {DG_CONTROL, DAT_XFERGROUP, MSG_GET, kBeforeTransfer, &DataSource::XferGroup},
+    {DG_IMAGE, DAT_IMAGEINFO, MSG_GET, kTransfer, &DataSource::ImageInfo},
+    {DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, kBeforeTransfer, &DataSource::ImageLayout},
+    {DG_IMAGE, DAT_IMAGELAYOUT, MSG_GETDEFAULT, kBeforeTransfer, &DataSource::ImageLayout},
+    {DG_IMAGE, DAT_IMAGELAYOUT, MSG_RESET, kNegotiating, &DataSource::ImageLayout},
+    {DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, kNegotiating, &DataSource::ImageLayout},
+    {DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, kReady, &DataSource::NativeXfer},
+    {DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, kTransfer, &DataSource::MemXfer},
+    {DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, kReady, &DataSource::FileXfer},
+    {DG_IMAGE, DAT_PALETTE8, MSG_GET, kBeforeTransfer, &DataSource::Palette8},
+    {DG_IMAGE, DAT_PALETTE8, MSG_GETDEFAULT, kBeforeTransfer, &DataSource::Palette8},
+    {DG_IMAGE, DAT_PALETTE8, MSG_RESET, kNegotiating, &DataSource::Palette8},
 };
 
 DataSource::DataSource(const SourceModel& model, AcquisitionWindowFactory createWindow)
@@ -83,6 +110,13 @@ TW_UINT16 DataSource::Entry(pTW_IDENTITY origin, TW_UINT32 dg, TW_UINT16 dat, TW
     }
     for (const Triplet& t : kTriplets) {
         if (t.dg == dg && t.dat == dat && t.msg == msg) {
+            {
+                std::lock_guard lock(m_mutex);
+                if ((t.states & In(m_state)) == 0) {
+                    m_condition = TWCC_SEQERROR;
+                    return TWRC_FAILURE;
+                }
+            }
             try {
                 return (this->*t.handler)(origin, msg, data);
             } catch (const std::bad_alloc&) {
@@ -104,7 +138,7 @@ void DataSource::Announce(TW_UINT16 msg) {
     TW_IDENTITY application{};
     {
         std::lock_guard lock(m_mutex);
-        if (!m_opened) {
+        if (!AtLeast(State::Opened)) {
             return;
         }
         source = m_identity;
@@ -130,12 +164,20 @@ void DataSource::DeliverImage(DibImage image) {
     }
     {
         std::lock_guard lock(m_mutex);
+        // Only an enabled source has an application waiting for an image.
+        if (!AtLeast(State::Enabled)) return;
         SetImageLocked(std::move(image));
+        m_state = State::TransferReady;
     }
     Announce(MSG_XFERREADY);
 }
 
 void DataSource::AnnounceTransferReady() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!AtLeast(State::Enabled)) return;
+        m_state = State::TransferReady;
+    }
     Announce(MSG_XFERREADY);
 }
 
@@ -167,7 +209,7 @@ TW_UINT16 DataSource::IdentityGet(pTW_IDENTITY, TW_UINT16, TW_MEMREF data) {
 TW_UINT16 DataSource::OpenDs(pTW_IDENTITY origin, TW_UINT16, TW_MEMREF data) {
     if (origin == nullptr || data == nullptr) return Fail(TWCC_BADVALUE);
     std::lock_guard lock(m_mutex);
-    m_opened = true;
+    m_state = State::Opened;
     m_application = *origin;
     m_identity = *static_cast<pTW_IDENTITY>(data);
     return TWRC_SUCCESS;
@@ -175,24 +217,33 @@ TW_UINT16 DataSource::OpenDs(pTW_IDENTITY origin, TW_UINT16, TW_MEMREF data) {
 
 TW_UINT16 DataSource::CloseDs(pTW_IDENTITY, TW_UINT16, TW_MEMREF) {
     std::lock_guard lock(m_mutex);
-    m_opened = false;
+    m_state = State::Loaded;
     return TWRC_SUCCESS;
 }
 
 TW_UINT16 DataSource::EnableDs(pTW_IDENTITY, TW_UINT16, TW_MEMREF) {
     {
+        // Enabled before the window exists: a window may deliver its image at once, from its
+        // own thread.
         std::lock_guard lock(m_mutex);
-        if (!m_opened || m_window) {
-            return TWRC_FAILURE;
-        }
+        m_state = State::Enabled;
     }
     // The user-interface flags are not consulted: the window is always shown.
     m_window = m_createWindow(*this);
-    return m_window ? TWRC_SUCCESS : Fail(TWCC_OPERATIONERROR);
+    if (m_window) return TWRC_SUCCESS;
+    std::lock_guard lock(m_mutex);
+    m_state = State::Opened;
+    m_condition = TWCC_OPERATIONERROR;
+    return TWRC_FAILURE;
 }
 
 TW_UINT16 DataSource::DisableDs(pTW_IDENTITY, TW_UINT16, TW_MEMREF) {
     m_window.reset();
+    std::lock_guard lock(m_mutex);
+    // An image not transferred goes with the window: back in state 4 nothing can fetch it.
+    SetImageLocked({});
+    m_cancelPending = false;
+    m_state = State::Opened;
     return TWRC_SUCCESS;
 }
 
@@ -217,6 +268,10 @@ TW_UINT16 DataSource::PendingXfers(pTW_IDENTITY, TW_UINT16 msg, TW_MEMREF data) 
     pending->Count = (msg == MSG_GET && !m_image.Empty()) ? 1 : 0;
     if (msg == MSG_RESET) {
         SetImageLocked({});
+    }
+    if (msg != MSG_GET) {
+        // No further image follows: back to waiting, window up, for the application to disable.
+        m_state = State::Enabled;
     }
     return TWRC_SUCCESS;
 }
@@ -305,6 +360,7 @@ TW_UINT16 DataSource::NativeXfer(pTW_IDENTITY, TW_UINT16, TW_MEMREF data) {
         std::lock_guard lock(m_mutex);
         if (m_cancelPending) {
             m_cancelPending = false;
+            m_state = State::Transferring;
             return TWRC_CANCEL;
         }
         if (m_image.Empty()) {
@@ -312,6 +368,7 @@ TW_UINT16 DataSource::NativeXfer(pTW_IDENTITY, TW_UINT16, TW_MEMREF data) {
         }
         image = std::move(m_image);
         SetImageLocked({});
+        m_state = State::Transferring;
     }
     image.ReverseRows();
     // From here the application owns the block and frees it.
@@ -347,9 +404,12 @@ TW_UINT16 DataSource::MemXfer(pTW_IDENTITY, TW_UINT16, TW_MEMREF data) {
     std::memcpy(xfer->Memory.TheMem, m_image.Row(m_rowsSent), std::size_t{stride} * rows);
     if (m_rowsSent + rows < m_image.Height()) {
         m_rowsSent += rows;
+        m_state = State::Transferring;
         return TWRC_SUCCESS;
     }
+    // Done, and the image stays pending (the pending count still says 1): ready again.
     m_rowsSent = 0;
+    m_state = State::TransferReady;
     return TWRC_XFERDONE;
 }
 
@@ -360,6 +420,7 @@ TW_UINT16 DataSource::FileXfer(pTW_IDENTITY, TW_UINT16, TW_MEMREF) {
         m_condition = TWCC_OPERATIONERROR;
         return TWRC_FAILURE;
     }
+    // The image stays pending, so the source stays ready to hand it out again.
     return TWRC_XFERDONE;
 }
 

@@ -116,6 +116,8 @@ LanguageTexts::LanguageTexts(const SourceModel& model) : m_model(model) {
         add(kMessages, text.key, text.defaultText);
     }
     const std::string board = model.boardName;
+    add(kMessages, "MsgStatusScanModel", "Acquiring image from %1...");
+    add(kMessages, "MsgStatusCancel", "Cancelling...");
     add(kMessages, "MsgComplete", "Completed.");
     add(kMessages, "MsgFileOpenError", "Unable to open the file:");
     add(kMessages, "MsgUSBOpenError", "USB could not be opened !");

@@ -22,6 +22,7 @@ namespace {
 constexpr int kWindowWidth = 460;
 constexpr int kClientHeight = 100;
 constexpr QRect kProgressRect(20, 20, 420, 20);
+constexpr QRect kStatusRect(20, 42, 420, 20);
 constexpr QRect kCloseRect(201, 65, 58, 24);
 constexpr QRect kDeviceLineRect(8, 188, 220, 22);
 constexpr QRect kResolutionRect(0, 0, 64, 24);
@@ -57,6 +58,10 @@ AcquisitionDialog::AcquisitionDialog(AcquisitionHost& host, LanguagePaths paths)
     m_progress->setObjectName("ProgressBar");
     m_progress->setRange(0, 100);
     m_progress->setTextVisible(false);
+    m_status = new QLabel(this);
+    m_status->setObjectName("LabelStatus");
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->hide();
     m_firmVersion = new QLabel(this);
     m_firmVersion->setObjectName("LabelFirmVersion");
     m_firmVersion->hide();
@@ -135,6 +140,7 @@ void AcquisitionDialog::LayOutAndShow() {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(kWindowWidth, kClientHeight);
     m_progress->setGeometry(kProgressRect);
+    m_status->setGeometry(kStatusRect);
     m_close->setGeometry(kCloseRect);
     m_deviceLine->setGeometry(kDeviceLineRect);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -147,6 +153,7 @@ void AcquisitionDialog::LayOutAndShow() {
     RefreshTexts();
     m_progress->setValue(0);
     m_progress->show();
+    m_status->show();
     m_close->setEnabled(true);
 }
 
@@ -168,8 +175,10 @@ void AcquisitionDialog::SetProgressVisible(bool visible) {
 void AcquisitionDialog::SetProgress(int percent) {
     m_progress->setValue(percent);
 }
-void AcquisitionDialog::SetTitle(const std::string& title) {
-    setWindowTitle(FromUtf8(title));
+void AcquisitionDialog::ShowStatus(const std::string& text) {
+    const QString shown = FromUtf8(text);
+    setWindowTitle(shown);
+    m_status->setText(shown);
 }
 void AcquisitionDialog::SetCloseEnabled(bool enabled) {
     m_close->setEnabled(enabled);
@@ -183,8 +192,14 @@ void AcquisitionDialog::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void AcquisitionDialog::closeEvent(QCloseEvent* event) {
-    // Only the application ends the acquisition (MSG_DISABLEDS).
-    event->ignore();
+    // The user ends the acquisition with Close; the window itself goes only with MSG_DISABLEDS.
+    // A close that is not the user's is the host's application closing its windows as it quits:
+    // refusing it would keep the host's loop running for ever.
+    if (event->spontaneous()) {
+        event->ignore();
+    } else {
+        event->accept();
+    }
 }
 
 void AcquisitionDialog::reject() {

@@ -1,8 +1,8 @@
 #pragma once
 // The acquisition window: a Qt dialog inside the data source, shown once the board has
 // answered. It holds the board conversation and shows its state: the device line, a progress
-// bar and the Close button that sends the board the stop key. A right click offers English and
-// Japanese texts.
+// bar with the state and progress beside it, and the Close button (or Escape) that cancels the
+// scan. A right click offers English and Japanese texts.
 //
 // Created and destroyed on the thread of the host's QApplication.
 
@@ -38,7 +38,7 @@ class AcquisitionDialog final : public QDialog, public AcquisitionWindow, public
     void RefreshTexts() override;
     void SetProgressVisible(bool visible) override;
     void SetProgress(int percent) override;
-    void SetTitle(const std::string& title) override;
+    void ShowStatus(const std::string& text) override;
     void SetCloseEnabled(bool enabled) override;
 
   protected:
@@ -61,6 +61,7 @@ class AcquisitionDialog final : public QDialog, public AcquisitionWindow, public
     QRadioButton* m_resolution200 = nullptr;
     QRadioButton* m_resolution300 = nullptr;
     QProgressBar* m_progress = nullptr;
+    QLabel* m_status = nullptr;  // beside the bar: the title bar is not shown everywhere
     QLabel* m_firmVersion = nullptr;
     QGroupBox* m_group = nullptr;
     QLabel* m_deviceLine = nullptr;

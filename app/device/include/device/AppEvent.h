@@ -19,6 +19,8 @@ inline constexpr int UM_SECURITY_READBACK = 1044;
 inline constexpr int UM_BOARD_GONE = 1054;
 inline constexpr int UM_SHOW_PANEL = static_cast<int>(platform::kShowPanelMessage);
 inline constexpr int UM_RELEASE_DEVICE = static_cast<int>(platform::kReleaseDeviceMessage);
+inline constexpr int UM_LEND_BOARD = static_cast<int>(platform::kLendBoardMessage);
+inline constexpr int UM_BOARD_RETURNED = static_cast<int>(platform::kBoardReturnedMessage);
 inline constexpr int UM_QUERY_CERTIFICATION = 1084;
 inline constexpr int UM_PAGE_STATUS = 1094;
 inline constexpr int UM_UPDATE_MODE = 1104;
@@ -29,8 +31,8 @@ inline constexpr int UM_BLOCK_RESULT = 1144;
 inline constexpr int UM_BAD_PACKET = 1154;
 // NOLINTEND(readability-identifier-naming)
 
-// Private to the session: the attach notification and the window-touching part of a reply,
-// both replayed on the GUI thread in the order they happened.
+// Private to the session: the attach notification (carrying the link it came on) and the
+// window-touching part of a reply, both replayed on the GUI thread in the order they happened.
 inline constexpr int kEventAttach = 1300;
 inline constexpr int kEventReplyUi = 1301;
 

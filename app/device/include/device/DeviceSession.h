@@ -23,6 +23,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -61,6 +62,9 @@ struct SessionIntervals {
     int identificationRetryMs = 1000;  // one shot: the first queries again
     int screenKeeperMs = 1000;         // T-30 panel keeper
     int panelPollMs = 500;             // colour, density, prohibition while the panel is shown
+    // One shot: after lending the board, how long the borrower has to open it before the
+    // session opens its link again (and takes the board the moment it is free).
+    int lendGraceMs = 2000;
 };
 
 class DeviceSession : public QObject, private client::ClientEvents {
@@ -104,6 +108,8 @@ class DeviceSession : public QObject, private client::ClientEvents {
     int OpenLink();
     // Clears connected, stops a running listener, closes and un-initialises the transport.
     void CloseLink();
+    // True while the board is lent to another program and not yet back.
+    bool Lent() const { return m_lent; }
 
     // The only way the application writes to the board. True when the packet was written, and
     // also (without writing) when not connected. A failure arms the retry of `kind` once per
@@ -199,6 +205,7 @@ class DeviceSession : public QObject, private client::ClientEvents {
     bool PanelPollActive() const { return m_panelPoll.isActive(); }
     bool ScreenKeeperActive() const { return m_screenKeeper.isActive(); }
     bool IdentificationRetryActive() const { return m_identificationRetry.isActive(); }
+    bool LendGraceActive() const { return m_lendGrace.isActive(); }
     bool SettingsRetryActive() const { return m_settingsRetry.isActive(); }
     // a standby report came in and the look at its page is still to come.
     bool PageSettling() const { return m_pageSettle.isActive(); }
@@ -213,7 +220,9 @@ class DeviceSession : public QObject, private client::ClientEvents {
   private:
     BlockAnswer AwaitBlockAnswer();
     void HandleStart();
-    void HandleAttach();
+    void HandleAttach(std::uint64_t link);
+    void HandleLend();
+    void TakeBack();
     void FirstQueries();
     void SettingsQueries();
     void HandleBoardGone();
@@ -270,6 +279,11 @@ class DeviceSession : public QObject, private client::ClientEvents {
     std::vector<std::uint8_t> m_expectedSecurityBlock;
     SecurityResult m_securityResult = SecurityResult::None;
     bool m_t30BeforeTestScan = false;
+    // Which opening of the link an attach belongs to: one that comes after the link was closed
+    // (lent, scanning) is stale and must not start a conversation on the closed link.
+    std::atomic<std::uint64_t> m_linkGeneration = 0;
+    bool m_linkOpen = false;
+    bool m_lent = false;
 
     LinkSignals m_link;
     PanelSignals m_panel;
@@ -289,6 +303,8 @@ class DeviceSession : public QObject, private client::ClientEvents {
     // the handler may run inside another wait's event processing (the panel's show, a pause of
     // Set), which would be held for the whole settling time.
     QTimer m_pageSettle;
+    // Lent: the borrower's time to open the board before the link is opened again.
+    QTimer m_lendGrace;
 };
 
 }  // namespace deskmate::device

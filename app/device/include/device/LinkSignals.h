@@ -21,6 +21,9 @@ class LinkSignals : public QObject {
     void Gone();
     // A write failed for good: the link is dropped.
     void WriteFailed();
+    // The link was closed so that another program of this user can use the board; the session
+    // takes the board back by itself (Attached follows).
+    void Lent();
 };
 
 }  // namespace deskmate::device

@@ -211,13 +211,15 @@ int TwainClient::Acquire(const std::string& searchedText) {
 
 int TwainClient::RunAcquisition() {
     Manager& m = *m_manager;
+    // Asked before enabling: from then on the manager keeps the notifications for this thread
+    // instead of calling at once from the source's thread.
+    TW_INT32 descriptor = -1;
+    m.Dsm(DAT_DSMNOTIFY, MSG_GET, &descriptor);
     TW_USERINTERFACE ui{FALSE_TW, FALSE_TW, nullptr};
     if (m.Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui) != TWRC_SUCCESS) {
         m_scanErrorCode = m.Condition(true);
         return kScanFailed;
     }
-    TW_INT32 descriptor = -1;
-    m.Dsm(DAT_DSMNOTIFY, MSG_GET, &descriptor);
 
     Notifications notifications;
     g_notifications = &notifications;

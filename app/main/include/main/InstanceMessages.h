@@ -9,8 +9,9 @@ namespace deskmate::main {
 
 class TFormMain;
 
-// A second start's UM_SHOW_PANEL and the driver removal tool's UM_RELEASE_DEVICE are posted to
-// the panel as application messages; anything else is ignored.
+// A second start's UM_SHOW_PANEL, the driver removal tool's UM_RELEASE_DEVICE and a borrower's
+// UM_LEND_BOARD and UM_BOARD_RETURNED are posted to the panel as application messages; anything
+// else is ignored.
 void RouteInstanceMessages(platform::SingleInstanceChannel& channel, TFormMain& panel);
 
 }  // namespace deskmate::main

@@ -163,6 +163,8 @@ class TFormMain : public QWidget, public settings::CaptureHost {
     void ShowScanGlyph();
     // The board left: tray icon not connected, the exit item enabled.
     void BoardGone();
+    // The board is lent to another program of this user: the panel says so until it is back.
+    void ShowBoardLent();
     // Hides the panel to the tray unless a work window is on screen; the panel stops being
     // topmost either way.
     void HidePanelIfAlone();
@@ -231,6 +233,8 @@ class TFormMain : public QWidget, public settings::CaptureHost {
     int m_colourDepth = 0;
     QColor m_background;
     bool m_buttonsOn = true;
+    // Lent while the panel was hidden: the board's return does not bring the panel up.
+    bool m_backFromLoanQuietly = false;
     bool m_noTray = false;
     // Set while a change of the top-most flag shows the panel again: that is no appearance of
     // the panel, and its show handler (markers, screen keeper, model check) must not run.

@@ -211,6 +211,7 @@ const KeyField kKeyFields[] = {
     {"MessageText", "MsgVerifyErr", &AppConfig::MsgVerifyErr},
     {"MessageText", "MsgNoBoard", &AppConfig::MsgNoBoard},
     {"MessageText", "MsgBoardConnected", &AppConfig::MsgBoardConnected},
+    {"MessageText", "MsgBoardLent", &AppConfig::MsgBoardLent},
     {"MessageText", "MsgNoBoardFound", &AppConfig::MsgNoBoardFound},
     {"MessageText", "MsgUsbNoAccess", &AppConfig::MsgUsbNoAccess},
 };

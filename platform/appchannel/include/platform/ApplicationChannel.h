@@ -4,15 +4,13 @@
 // message it receives to its main window under the same number.
 
 #include <QString>
-#include <cstdint>
+
+#include "platform/ApplicationMessages.h"
 
 namespace deskmate::platform {
 
-inline const QString kApplicationChannelName = QStringLiteral("VANTOR DESKMATE Program");
-
-// A second start of the application: show the panel.
-inline constexpr std::uint32_t kShowPanelMessage = 1064;
-// The driver removal tool: let go of the board and end.
-inline constexpr std::uint32_t kReleaseDeviceMessage = 1074;
+inline const QString kApplicationChannelName =
+    QString::fromLatin1(kApplicationChannelSocketName.data(),
+                        static_cast<qsizetype>(kApplicationChannelSocketName.size()));
 
 }  // namespace deskmate::platform

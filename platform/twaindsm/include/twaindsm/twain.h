@@ -248,6 +248,7 @@ typedef TW_UINT16 (*DSENTRYPROC)(pTW_IDENTITY pOrigin, TW_UINT32 DG, TW_UINT16 D
 #define DAT_USERINTERFACE 0x0009
 #define DAT_XFERGROUP 0x000a
 #define DAT_CALLBACK 0x0010
+#define DAT_CALLBACK2 0x0012
 #define DAT_IMAGEINFO 0x0101
 #define DAT_IMAGELAYOUT 0x0102
 #define DAT_IMAGEMEMXFER 0x0103
@@ -397,17 +398,21 @@ typedef TW_UINT16 (*DSENTRYPROC)(pTW_IDENTITY pOrigin, TW_UINT32 DG, TW_UINT16 D
 /* ---- The source manager's notification interface on this platform ----
  *
  * A data source announces MSG_XFERREADY, MSG_CLOSEDSREQ, MSG_CLOSEDSOK or MSG_DEVICEEVENT with
- * DSM_Entry(source, application, DG_CONTROL, DAT_NULL, msg, NULL), from any thread. The manager
- * queues the notification and never calls the application from the source's thread. The
- * application receives it on its own thread:
- *   1. it registers its entry with DG_CONTROL / DAT_CALLBACK / MSG_REGISTER_CALLBACK (pDest: the
- *      opened source, pData: TW_CALLBACK) before enabling the source;
- *   2. it watches the descriptor from DG_CONTROL / DAT_DSMNOTIFY / MSG_GET (pDest null, pData:
- *      TW_INT32*), which becomes readable while notifications wait (poll, select, a socket
- *      notifier of its event loop);
- *   3. it calls DG_CONTROL / DAT_DSMNOTIFY / MSG_PROCESSEVENT (pDest null, pData null), which
- *      calls the registered entry once per waiting notification, in order, on the calling
- *      thread: CallBackProc(source, application, DG_CONTROL, DAT_NULL, msg, NULL).
+ * DSM_Entry(source, application, DG_CONTROL, DAT_NULL, msg, NULL), from any thread. The
+ * application registers its entry with DG_CONTROL / DAT_CALLBACK (or DAT_CALLBACK2) /
+ * MSG_REGISTER_CALLBACK (pDest: the opened source, pData: TW_CALLBACK) before enabling the
+ * source, and receives each notification as
+ *   CallBackProc(source, application, DG_CONTROL, DAT_NULL, msg, NULL)
+ * in one of two ways:
+ *   - by default, as TWAIN 2 applications expect: called at once, on the thread the source
+ *     announced from. The application must not call into TWAIN from inside the call; it takes
+ *     note (posts itself an event) and returns.
+ *   - once the application has asked for the descriptor with DG_CONTROL / DAT_DSMNOTIFY /
+ *     MSG_GET (pDest null, pData: TW_INT32*): queued. The descriptor becomes readable while
+ *     notifications wait (poll, select, a socket notifier of its event loop), and
+ *     DG_CONTROL / DAT_DSMNOTIFY / MSG_PROCESSEVENT (pDest null, pData null) calls the entry
+ *     once per waiting notification, in order, on the calling thread, which may then call into
+ *     TWAIN freely.
  * Notifications of a source without a registered entry, or of a source closed meanwhile, are
  * dropped. */
 #define DAT_DSMNOTIFY 0x8001

@@ -14,14 +14,18 @@
 #include <QUuid>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "BoardAppFixture.h"
 #include "GuiFixture.h"
 #include "OffscreenScreens.h"
+#include "SimClient.h"
 #include "client/TovelTransport.h"
 #include "device/AppEvent.h"
 #include "main/InstanceMessages.h"
 #include "platform/SingleInstanceChannel.h"
+#include "protocol/Codes.h"
+#include "protocol/Packet.h"
 #include "sim/BoardSimulator.h"
 
 using namespace guifixture;
@@ -235,6 +239,67 @@ TEST_F(WithBoard, SecondStartShowsThePanelAndTheRemovalToolEndsTheProgram) {
     EXPECT_FALSE(Main().Session().Connected());
     EXPECT_TRUE(Rec().closing);
     EXPECT_TRUE(Eventually([&] { return !board->HostConnected(); })) << "the link is closed";
+}
+
+TEST_F(WithBoard, LentBoardIsOnlyTakenBackOnceTheBorrowerHasLetGo) {
+    StartWithBoard("R-30T");
+    device::PostAppEvent(&Main(), device::UM_LEND_BOARD);
+    ASSERT_TRUE(Eventually([&] { return !board->HostConnected(); })) << "the link is closed";
+    EXPECT_TRUE(Main().Session().Lent());
+    EXPECT_FALSE(Main().Session().Connected());
+    EXPECT_FALSE(Main().Session().PanelPollActive());
+    EXPECT_FALSE(Main().ButtonsOn());
+    EXPECT_EQ(Main().LabelDevice->text(), QStringLiteral("他のプログラムが使用中"));
+
+    // The borrower has the board when the word comes back early (a second borrower that gave
+    // up, say): the application waits for the board instead of taking it.
+    deskmate::sim::test::SimClient borrower;
+    ASSERT_TRUE(borrower.Connect((Dir() + QStringLiteral("/board.sock")).toStdString()));
+    const std::size_t before = board->RecordCount();
+    device::PostAppEvent(&Main(), device::UM_BOARD_RETURNED);
+    const std::vector<std::uint8_t> status = protocol::BuildPacket(protocol::Code::Status);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(borrower.Ask(status)) << "the borrower's conversation was cut";
+        platform::PumpEvents();
+    }
+    EXPECT_EQ(HostCodes(before), (std::vector<int>{10, 10, 10}));
+
+    borrower.Close();
+    ASSERT_TRUE(Eventually([&] { return Main().Session().Connected(); }));
+    EXPECT_FALSE(Main().Session().Lent());
+    WaitUntilAnswersHandled();
+    EXPECT_EQ(Main().LabelDevice->text(), QStringLiteral("Lumaslate R-30T"));
+    EXPECT_TRUE(Main().ButtonsOn());
+    EXPECT_TRUE(dialogs.Record().empty());
+}
+
+TEST_F(WithBoard, NothingIsLentWhileABlockGoesOutOrTheApplicationScans) {
+    // Each case puts the application into the state (true) and takes it out again (false).
+    const std::pair<const char*, std::function<void(bool)>> cases[] = {
+        {"header/footer block", [this](bool on) { Rec().headerFooterTransferRunning = on; }},
+        {"firmware", [this](bool on) { Rec().firmwareTransferRunning = on; }},
+        // The scan releases the link for the data source inside the application.
+        {"own scan",
+         [this](bool on) {
+             if (on) {
+                 Main().Session().CloseLink();
+             } else {
+                 ASSERT_EQ(Main().Session().OpenLink(), 0);
+             }
+         }},
+    };
+    StartWithBoard("R-30T");
+    for (const auto& [name, state] : cases) {
+        SCOPED_TRACE(name);
+        state(true);
+        device::AppEvent lend(device::UM_LEND_BOARD);
+        Main().Session().Dispatch(&lend);
+        EXPECT_FALSE(Main().Session().Lent());
+        EXPECT_FALSE(Main().Session().LendGraceActive());
+        state(false);
+        ASSERT_TRUE(Eventually([&] { return Main().Session().Connected(); }));
+        EXPECT_TRUE(board->HostConnected());
+    }
 }
 
 TEST_F(WithBoard, SettingsButtonRefreshesTheSettingsThenOpensTheWindow) {

@@ -22,6 +22,7 @@
 #include "client/Backlog.h"
 #include "client/BoardClient.h"
 #include "client/TovelTransport.h"
+#include "platform/BoardLoan.h"
 #include "twain/AcquisitionHost.h"
 #include "twain/ConversationView.h"
 #include "twain/ImageAssembler.h"
@@ -53,10 +54,15 @@ class BoardConversation : private client::ClientEvents {
     BoardConversation(const BoardConversation&) = delete;
     BoardConversation& operator=(const BoardConversation&) = delete;
 
-    // Starts the connection time-out and opens the link; the board arrives later.
+    // Starts the connection time-out and opens the link; the board arrives later. A running
+    // application of this user (another process) is asked to lend the board first; the
+    // destructor gives it back.
     void Start();
-    // The Close button: the board is sent the stop key.
+    // The Close button (and Escape): cancels the scan. A board still scanning is sent the stop
+    // key; an image already asked for is taken to its end and dropped, so the link is left clean.
+    // Nothing is delivered, and once the board is idle the manager is asked to close the source.
     void CloseClicked();
+    bool Cancelled() const { return m_cancelled; }
 
     const std::string& StatusText() const { return m_statusText; }
     const std::string& Version() const { return m_version; }
@@ -102,6 +108,10 @@ class BoardConversation : private client::ClientEvents {
     void RetryTick();
     void ImageWaitTick();
     void ShowProgress(int percent);
+    // The scanning text naming the board's own model once it has told it.
+    std::string ScanningText() const;
+    // After a cancel: ends once the board is idle and no image is still coming.
+    void HandleStatusWhileCancelled(std::uint8_t state);
     void RequestClose();
 
     AcquisitionHost& m_host;
@@ -116,6 +126,7 @@ class BoardConversation : private client::ClientEvents {
     QTimer m_imageWait;  // single shot: no image transfer within m_imageWaitMs
     int m_imageWaitMs = kImageWaitMs;
     client::BoardClient m_client;
+    platform::BoardLoan m_loan;
     client::Backlog m_backlog;  // replies and bad packets posted and not yet handled
     SendQueue m_queue;
     std::uint64_t m_queueClears = 0;
@@ -128,6 +139,7 @@ class BoardConversation : private client::ClientEvents {
     bool m_progressOn = false;
     bool m_writing = false;
     bool m_closeRequested = false;
+    bool m_cancelled = false;
     int m_lastState = -1;
     int m_lastError = -1;
     std::string m_statusText;

@@ -19,7 +19,8 @@ class ConversationView {
     virtual void RefreshTexts() = 0;
     virtual void SetProgressVisible(bool visible) = 0;
     virtual void SetProgress(int percent) = 0;
-    virtual void SetTitle(const std::string& title) = 0;
+    // The state and progress text: in the window beside the bar, and in its title.
+    virtual void ShowStatus(const std::string& text) = 0;
     virtual void SetCloseEnabled(bool enabled) = 0;
 
   protected:

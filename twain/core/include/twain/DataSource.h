@@ -6,6 +6,7 @@
 // (image delivered, notifications) may come from the board's threads; the image and the flags
 // they touch are guarded by one lock, never held while the manager is called.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,12 +45,23 @@ class DataSource final : public AcquisitionHost {
     void SetCancelPending() override;
     const SourceModel& Model() const override { return m_model; }
 
+    // The source's TWAIN states (the numbers are TWAIN's own). A triplet outside the states it
+    // belongs to fails with TWCC_SEQERROR and changes nothing.
+    enum class State : std::uint8_t {
+        Loaded = 3,         // not opened
+        Opened = 4,         // MSG_OPENDS
+        Enabled = 5,        // MSG_ENABLEDS: the acquisition window is up
+        TransferReady = 6,  // MSG_XFERREADY announced, an image pending
+        Transferring = 7,   // a native transfer done, or a memory transfer under way
+    };
+
   private:
     using Handler = TW_UINT16 (DataSource::*)(pTW_IDENTITY origin, TW_UINT16 msg, TW_MEMREF data);
     struct Triplet {
         TW_UINT32 dg;
         TW_UINT16 dat;
         TW_UINT16 msg;
+        std::uint8_t states;  // bit (1 << state) for each state the triplet belongs to
         Handler handler;
     };
     static const Triplet kTriplets[];
@@ -79,6 +91,8 @@ class DataSource final : public AcquisitionHost {
 
     // Replaces the image (or forgets it); callers hold m_mutex.
     void SetImageLocked(DibImage image);
+    // Callers hold m_mutex.
+    bool AtLeast(State state) const { return m_state >= state; }
 
     const SourceModel& m_model;
     AcquisitionWindowFactory m_createWindow;
@@ -89,7 +103,7 @@ class DataSource final : public AcquisitionHost {
     std::mutex m_mutex;  // guards everything below
     TW_IDENTITY m_identity{};
     TW_IDENTITY m_application{};
-    bool m_opened = false;
+    State m_state = State::Loaded;
     DibImage m_image;
     bool m_lastImageColour = false;
     std::uint32_t m_lastWidth = 0;

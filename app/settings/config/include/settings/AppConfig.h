@@ -219,6 +219,8 @@ struct AppConfig {
     // What the panel and the tray say about the board before and after it arrives.
     std::string MsgNoBoard = "本体が接続されていません";
     std::string MsgBoardConnected = "接続中: %1";
+    // While another program of this user scans with the board the application lent it.
+    std::string MsgBoardLent = "他のプログラムが使用中";
     std::string MsgNoBoardFound =
         "本体が見つかりません。USBケーブルで本体とパソコンをつなぎ、本体の電源を入れてください。";
     std::string MsgUsbNoAccess =
