@@ -308,6 +308,7 @@ TEST_F(TrayNotThereYet, ATrayThatComesLaterIsUsedAndTheLinkDidNotWaitForIt) {
 TEST_F(TrayNotThereYet, NoTrayAtAllLeavesThePanelAsAWindowOnceTheAttemptsAreSpent) {
     EXPECT_EQ(Idle::opens, 1) << "the link waited for the tray attempts";
     EXPECT_FALSE(Main().WithoutTray());
+    Main().RestoreTray();  // as a board identified meanwhile does
     ASSERT_TRUE(Eventually([&] { return Main().WithoutTray(); }));
     EXPECT_TRUE(Main().isVisible());
     EXPECT_FALSE(Main().TrayIconDeskmate->isVisible());
