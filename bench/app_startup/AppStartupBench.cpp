@@ -3,12 +3,13 @@
 // unplug and replug.
 //
 // The floor (floor_ms) is what bounds the start-up, measured per arrival in the same run:
-//  - the arrival itself: from the replug until the host holds the board's connection (the
-//    simulator backend looks for a board every 50 ms);
 //  - the conversation's fixed waits: 500 ms after the arrival, 10 ms after two of the first
 //    queries and three 10 ms pauses in the settings queries (550 ms);
 //  - the board's answer time where the conversation waits for an answer: the device
 //    information, which identifies the model; the other queries go out without waiting.
+// The arrival itself (from the replug until the host holds the board's connection) is ours, not
+// the board's: the simulator backend learns of the socket from the file system. It is shown as
+// arrival_ms and is no part of the floor.
 // The R-35's page status and its 500 ms look at the page are not needed before the panel shows
 // (the panel asks for the page as it shows), so they are no part of the floor. The status reply
 // is often handled inside the panel's show; the look at the page then runs on its own timer
@@ -87,6 +88,7 @@ void ArrivalToPanel(benchmark::State& state, const char* model) {
         platform::PumpEvents();  // the start message: tray, link open, waiting for the board
 
         double floorSeconds = 0;
+        double arrivalSeconds = 0;
         for (auto _ : state) {
             // The unplug is carried out by the simulator's thread: the arrival below must not
             // be the old connection.
@@ -110,16 +112,17 @@ void ArrivalToPanel(benchmark::State& state, const char* model) {
                 break;
             }
             state.SetIterationTime(Seconds(end - start));
-            floorSeconds += Seconds(arrived.value_or(start) - start) + kFixedWaitsSeconds +
-                            DeviceInfoAnswerSeconds(board, from);
+            arrivalSeconds += Seconds(arrived.value_or(start) - start);
+            floorSeconds += kFixedWaitsSeconds + DeviceInfoAnswerSeconds(board, from);
 
             board.Unplug();
             platform::EventLoopWaiter().Pumping(std::chrono::seconds(5),
                                                 [&] { return !panel.isVisible(); });
         }
-        state.counters["floor_ms"] =
-            floorSeconds * 1000 /
+        const double rounds =
             static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        state.counters["floor_ms"] = floorSeconds * 1000 / rounds;
+        state.counters["arrival_ms"] = arrivalSeconds * 1000 / rounds;
     }
     board.Stop();
     ::unsetenv("TOVEL_SIMULATOR");

@@ -4,13 +4,17 @@
 //    the image receiver in the data callback, as the application and the data sources take it;
 //  - ImageOffBareSocket (the anchor): the same simulator and image, read off its socket by a
 //    bare loop with no transport library (BareLinkReader.cpp).
-// Goal: at least 200 MB/s through Tovel.
+//  - InPathInterleaved: both in one program, a round being one image each way with the order
+//    changing every round, so that load from elsewhere falls on both alike; its counter ratio
+//    is the median over the rounds of ours / bare (throughput).
+// Goal: at least 200 MB/s through Tovel, and at least 0.9 of the bare reader's throughput.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -180,5 +184,90 @@ void ImageOffBareSocket(benchmark::State& state) {
     ::close(fd);
 }
 BENCHMARK(ImageOffBareSocket)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- both, in interleaved rounds ----
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void InPathInterleaved(benchmark::State& state) {
+    Board ours;
+    Board bare;
+    if (!ours.Start() || !bare.Start()) {
+        state.SkipWithError("simulator did not start");
+        return;
+    }
+    setenv(deskmate::protocol::kSimulatorEnvVar, ours.socket.c_str(), 1);
+    g_receiver.emplace(g_buffer);
+    g_attached = 0;
+    tovelInit(OnAttach, nullptr);
+    tovelOpen(deskmate::protocol::kVendorId, deskmate::protocol::kProductId);
+    for (int i = 0; i < 500 && g_attached == 0; ++i) std::this_thread::sleep_for(10ms);
+    tovelListen(OnData);
+    const int fd = ConnectBare(bare.socket);
+    if (g_attached == 0 || fd < 0) {
+        state.SkipWithError("no link to the simulator");
+        return;
+    }
+    std::vector<std::uint8_t> buffer(kBufferBytes);
+    const auto start = deskmate::protocol::BuildPacket(Code::StartScan);
+    const auto send = deskmate::protocol::BuildPacket(Code::SendImage);
+    auto throughTovel = [&]() -> std::optional<double> {
+        if (!Write(start)) return std::nullopt;
+        ours.AwaitImageReady();
+        g_done = 0;
+        const auto begin = Clock::now();
+        if (!Write(send)) return std::nullopt;
+        g_done.wait(0);
+        if (g_done != 1) return std::nullopt;
+        return std::chrono::duration<double>(Clock::now() - begin).count();
+    };
+    auto offBare = [&]() -> std::optional<double> {
+        ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+        bare.AwaitImageReady();
+        const auto begin = Clock::now();
+        ::send(fd, send.data(), send.size(), MSG_NOSIGNAL);
+        if (!floors::ReadImageBare(fd, buffer.data(), buffer.size())) return std::nullopt;
+        return std::chrono::duration<double>(Clock::now() - begin).count();
+    };
+    // Each board renders its sheet at high resolution on its first scan and keeps it.
+    throughTovel();
+    offBare();
+    const double megabytes = double(ours.PacketBytes()) / 1e6;
+    std::vector<double> oursRates, bareRates, ratios;
+    bool tovelFirst = true;
+    for (auto _ : state) {
+        std::optional<double> a, b;
+        if (tovelFirst) {
+            a = throughTovel();
+            b = offBare();
+        } else {
+            b = offBare();
+            a = throughTovel();
+        }
+        tovelFirst = !tovelFirst;
+        if (!a || !b) {
+            state.SkipWithError("image not received");
+            break;
+        }
+        state.SetIterationTime(*a + *b);
+        oursRates.push_back(megabytes / *a);
+        bareRates.push_back(megabytes / *b);
+        ratios.push_back(*b / *a);
+    }
+    state.counters["ours_MBps"] = Median(oursRates);
+    state.counters["bare_MBps"] = Median(bareRates);
+    state.counters["ratio"] = Median(ratios);
+    ::close(fd);
+    tovelCloseListen();
+    tovelClose();
+    tovelInit(nullptr, nullptr);
+    g_receiver.reset();
+}
+BENCHMARK(InPathInterleaved)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,9 @@
 // One sheet scanned with deskmate-scan, from starting the process to the PNG written: an R-30T at
 // high resolution (2000 x 3000 one-byte pixels, about 6 MB over the link) on the in-process
-// simulator with the board's scan time set to zero, the link unlimited (argument 0) and at the
-// pace of a full-speed USB port (argument 1). The counter link_ms is the time the image alone
-// takes on the paced link: what is left above it is our own work.
+// simulator, the link unlimited (usb_full_speed:0) or at the pace of a full-speed USB port
+// (usb_full_speed:1), the board scanning for no time or for scan_ms. The counter link_ms is the
+// time the image alone takes on the paced link, board_ms the board's own time (its scan and
+// the image on the link): what is left above board_ms is our own work.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -36,6 +37,8 @@ void BM_WholeScanThroughDeskmateScan(benchmark::State& state) {
     }
     sim::BoardSimulator board(*sim::BoardModel::ForName("R-30T"));
     auto timings = sim::BoardTimings::Uniform(0ms);
+    const auto scanTime = std::chrono::milliseconds(state.range(1));
+    timings.scan = scanTime;
     board.SetTimings(timings);
     board.SetSetting(protocol::Code::Resolution, 1);
     board.SetSetting(protocol::Code::ColorMode, 0);
@@ -49,8 +52,10 @@ void BM_WholeScanThroughDeskmateScan(benchmark::State& state) {
     const auto expected = board.ExpectedImage();
     state.counters["sheet_width"] = expected.width;
     state.counters["sheet_height"] = expected.height;
-    state.counters["link_ms"] =
+    const double linkMs =
         paced ? double(expected.bytes.size()) * 1000.0 / double(sim::kFullSpeedUsbPace) : 0.0;
+    state.counters["link_ms"] = linkMs;
+    state.counters["board_ms"] = linkMs + double(scanTime.count());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(protocol::kSimulatorEnvVar, QString::fromStdString(dir + "/board"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -69,9 +74,10 @@ void BM_WholeScanThroughDeskmateScan(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_WholeScanThroughDeskmateScan)
-    ->ArgName("usb_full_speed")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"usb_full_speed", "scan_ms"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 2000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iomanip>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -44,6 +45,8 @@ void Usage(std::FILE* out) {
         "                      usb-full-speed: about 1 MB/s, as on a full-speed port)\n"
         "  --log               print one line per packet in each direction\n"
         "  --log-bytes         the same with every byte of each packet in hex\n"
+        "  --log-times         start each logged line with the time of day (UTC, microseconds),\n"
+        "                      to line it up with other programs' traces (strace -tt)\n"
         "%s"
         "  --help              this text\n",
         deskmate::sim::FaultOptionHelp());
@@ -71,6 +74,7 @@ int main(int argc, char** argv) {
     bool rotated = false;
     bool updateMode = false;
     bool log = false;
+    bool logTimes = false;
     PacketDetail detail = PacketDetail::Parameters;
     long linkPace = 0;
     std::vector<FaultOption> faults;
@@ -155,6 +159,8 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--log") {
             log = true;
+        } else if (arg == "--log-times") {
+            logTimes = true;
         } else if (arg == "--log-bytes") {
             log = true;
             detail = PacketDetail::EveryByte;
@@ -213,10 +219,21 @@ int main(int argc, char** argv) {
     if (updateMode) board.SetUpdateMode(true);
     board.SetLinkPace(static_cast<std::uint64_t>(linkPace));
     if (log) {
+        // Times let a whole scan be laid out against the board's own time.
         board.SetLogSink(
-            [](const std::string& line) {
+            [logTimes](const std::string& line) {
                 static std::mutex mutex;
                 std::lock_guard lock(mutex);
+                if (logTimes) {
+                    const auto now = std::chrono::system_clock::now().time_since_epoch();
+                    const auto micros =
+                        std::chrono::duration_cast<std::chrono::microseconds>(now).count() %
+                        (24LL * 3600 * 1000000);
+                    std::cout << std::setfill('0') << std::setw(2) << micros / 3600000000 << ':'
+                              << std::setw(2) << micros / 60000000 % 60 << ':' << std::setw(2)
+                              << micros / 1000000 % 60 << '.' << std::setw(6) << micros % 1000000
+                              << std::setfill(' ') << "  ";
+                }
                 std::cout << line << std::endl;
             },
             detail);

@@ -54,7 +54,7 @@ class AppTest : public ::testing::Test {
     void Start(client::TransportApi transport) {
         m_windows = std::make_unique<main::ApplicationWindows>(transport, dialogs);
         Main().SetTrayProbe([this] { return trayOffered; });
-        Main().Session().SetTrayAttempts(1);
+        Main().Session().SetTrayAttempts(trayAttempts);
         Main().SetUsbAccessProbe(usbProbe);
         Main().SetNoBoardWait(noBoardWaitMs);
         Main().SetExitHandler([this](int code) { exitCode = code; });
@@ -85,10 +85,11 @@ class AppTest : public ::testing::Test {
 
     platform::ScriptedDialogs dialogs;
     std::optional<int> exitCode;
-    // Set before Start: whether the desktop offers a tray, what libusb says about the bus (the
-    // machine the tests run on must not decide what the panel says), and how long the no-board
-    // notice waits.
+    // Set before Start: whether the desktop offers a tray (and how often it is tried), what libusb
+    // says about the bus (the machine the tests run on must not decide what the panel says), and
+    // how long the no-board notice waits.
     bool trayOffered = true;
+    int trayAttempts = 1;
     std::function<main::UsbAccess()> usbProbe = [] { return main::UsbAccess{}; };
     int noBoardWaitMs = 3000;
 

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -18,7 +19,7 @@
 namespace deskmate::transport {
 
 namespace {
-// How often a board that is not there is looked for again.
+// How often a board is looked for again where its socket's folder tells us nothing.
 constexpr int kRetryMs = 50;
 // A simulator that accepts but says nothing is not a board.
 constexpr int kHelloTimeoutMs = 2000;
@@ -38,11 +39,14 @@ bool SimBackend::Open(std::uint16_t vendorId, std::uint16_t productId, BackendEv
     m_wakeEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wakeEvent < 0) return false;
     m_closing = false;
+    m_folderEvents = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     try {
         m_thread = std::thread(&SimBackend::Run, this);
     } catch (const std::system_error&) {
         close(m_wakeEvent);
         m_wakeEvent = -1;
+        if (m_folderEvents >= 0) close(m_folderEvents);
+        m_folderEvents = -1;
         return false;
     }
     return true;
@@ -54,6 +58,9 @@ void SimBackend::Close() {
     m_thread.join();
     close(m_wakeEvent);
     m_wakeEvent = -1;
+    if (m_folderEvents >= 0) close(m_folderEvents);
+    m_folderEvents = -1;
+    m_folderWatch = -1;
 }
 
 void SimBackend::RequestClose() {
@@ -63,9 +70,14 @@ void SimBackend::RequestClose() {
 
 void SimBackend::Run() {
     while (!m_closing) {
+        // The watch goes on before the look, so a socket made in between is not missed.
+        const bool watched = WatchFolder();
         const int socket = Connect();
         if (socket < 0) {
-            Pause(kRetryMs);
+            // No socket at all: it appearing is the only news. A socket that refuses may be a
+            // stale one or a board between binding and listening: looked at again shortly.
+            const bool absent = errno == ENOENT;
+            AwaitFolderChange(watched && absent ? -1 : kRetryMs);
             continue;
         }
         int ackFd = -1;
@@ -90,10 +102,44 @@ int SimBackend::Connect() {
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, m_path.c_str(), m_path.size() + 1);
     if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
         close(socket);
+        errno = error;
         return -1;
     }
     return socket;
+}
+
+bool SimBackend::WatchFolder() {
+    if (m_folderEvents < 0) return false;
+    if (m_folderWatch >= 0) return true;
+    const std::size_t slash = m_path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : m_path.substr(0, slash);
+    // Made, moved in, or the folder itself going (the watch then ends and is set up again).
+    m_folderWatch = inotify_add_watch(m_folderEvents, folder.c_str(),
+                                      IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR);
+    return m_folderWatch >= 0;
+}
+
+bool SimBackend::AwaitFolderChange(int milliseconds) {
+    pollfd watch[2] = {{m_wakeEvent, POLLIN, 0}, {m_folderEvents, POLLIN, 0}};
+    const nfds_t count = m_folderWatch >= 0 ? 2 : 1;
+    if (poll(watch, count, milliseconds) > 0 && count == 2 && (watch[1].revents & POLLIN) != 0) {
+        // What changed does not matter: the next look at the socket says whether it is a board.
+        alignas(inotify_event) char events[4096];
+        for (;;) {
+            const ssize_t size = read(m_folderEvents, events, sizeof events);
+            if (size <= 0) break;
+            for (ssize_t at = 0; at < size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if ((event->mask & IN_IGNORED) != 0) m_folderWatch = -1;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+    return !m_closing;
 }
 
 bool SimBackend::AwaitHello(int socket, int* ackFd) {

@@ -505,16 +505,10 @@ bool DeviceSession::Dispatch(QEvent* event) {
 
 void DeviceSession::HandleStart() {
     emit m_link.Started();
-    bool trayShown = false;
-    for (int attempt = 0; attempt < m_trayAttempts; ++attempt) {
-        if (m_showTray()) {
-            trayShown = true;
-            break;
-        }
-        m_waiter.Pumping(kTrayAttemptWait);
-    }
-    // Without a tray the application would be unreachable; it stays as a normal window.
-    if (!trayShown) emit m_link.NoTray();
+    // Where no tray host is coming (no session bus, a minimal session or container) the
+    // attempts would hold the board back for five seconds; they go on beside the link instead.
+    m_trayAttemptsLeft = m_trayAttempts;
+    TryTray();
 
     if (OpenLink() != 0) {
         Notify(SessionNotice::UsbOpenError);
@@ -522,6 +516,21 @@ void DeviceSession::HandleStart() {
         m_record.closing = true;
         emit m_link.Ended();
     }
+}
+
+void DeviceSession::TryTray() {
+    if (m_trayAttemptsLeft <= 0 || m_record.closing) return;
+    --m_trayAttemptsLeft;
+    if (m_showTray()) {
+        m_trayAttemptsLeft = 0;
+        return;
+    }
+    if (m_trayAttemptsLeft > 0) {
+        QTimer::singleShot(kTrayAttemptWait, this, [this] { TryTray(); });
+        return;
+    }
+    // Without a tray the application would be unreachable; it stays as a normal window.
+    emit m_link.NoTray();
 }
 
 void DeviceSession::HandleAttach(std::uint64_t link) {

@@ -722,6 +722,9 @@ void TFormMain::UseWithoutTray() {
     // The panel keeps its own title band (a window manager's frame would add a second one); its
     // close button becomes the exit and a right click opens the menu the tray would have.
     m_noTray = true;
+    // The board may have been identified while the tray was still being tried, and the icon
+    // restored then: with no tray to hold it, it goes.
+    TrayIconDeskmate->hide();
     show();
 }
 

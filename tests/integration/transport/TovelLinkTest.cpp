@@ -2,10 +2,12 @@
 // after the first chunk, replug, oversized datagrams, closing from inside the callbacks. What
 // every backend owes is in TovelContractTest.cpp.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <numeric>
@@ -182,6 +184,47 @@ TEST_F(TovelLinkTest, CloseAndOpenAgainArrivesAgain) {
     ASSERT_EQ(tovelOpen(kVendor, kProduct), 0);
     ASSERT_TRUE(Eventually([] { return Recorded().attaches == 2; }));
     EXPECT_EQ(tovelWrite(&byte, 1, 1000, nullptr), 0);
+}
+
+// The backend waits for the board's socket to appear rather than looking for it again and
+// again: each way a socket can appear must wake it, including in a folder that is not there yet
+// when the library opens.
+TEST_F(TovelLinkTest, ABoardArrivesHoweverItsSocketAppears) {
+    struct Case {
+        const char* how;
+        std::string socket;                   // what TOVEL_SIMULATOR names
+        std::function<void(LinkPeer&)> plug;  // makes the board appear there
+    };
+    const std::string moved = m_temp.File("moved.sock");
+    // Made in a folder of its own, so that only the move itself touches the watched folder.
+    std::filesystem::create_directory(m_temp.Path() / "staging");
+    const std::string staged = m_temp.File("staging/board.sock");
+    const std::string later = m_temp.File("later/board.sock");
+    const Case cases[] = {
+        {"bound in the watched folder", m_temp.File("bound.sock"),
+         [](LinkPeer& peer) { peer.Plug(); }},
+        {"moved into the watched folder", moved,
+         [&](LinkPeer& peer) {
+             peer.Plug();
+             ASSERT_EQ(::rename(staged.c_str(), moved.c_str()), 0);
+         }},
+        {"in a folder made after the open", later,
+         [&](LinkPeer& peer) {
+             std::filesystem::create_directory(m_temp.Path() / "later");
+             peer.Plug();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Recorded().Reset();
+        setenv("TOVEL_SIMULATOR", c.socket.c_str(), 1);
+        // The board's end binds where the case puts it first (the staging name for a move).
+        LinkPeer peer(c.socket == moved ? staged : c.socket, kVendor, kProduct);
+        ASSERT_EQ(tovelOpen(kVendor, kProduct), 0);
+        c.plug(peer);
+        EXPECT_TRUE(Eventually([] { return Recorded().attaches == 1; }));
+        EXPECT_EQ(tovelClose(), 0);
+    }
 }
 
 TEST_F(TovelLinkTest, OpenFailsWithoutAUsableBackend) {

@@ -109,7 +109,8 @@ TEST_F(BoardConversationTest, OpensListensAndAsksForDeviceInformationThenVersion
     Pump();
     transport.Reply(ToByte(Code::Versions), protocol::EncodeVersions({"V01.07", "IPL-1"}));
     Pump();
-    EXPECT_EQ(transport.Codes(), (std::vector<int>{1, 2}));
+    // The first status is asked for with the versions' answer, not a poll period later.
+    EXPECT_EQ(transport.Codes(), (std::vector<int>{1, 2, 10}));
     EXPECT_EQ(conversation.ModelName(), "R-30TLONG");
     EXPECT_EQ(conversation.Version(), "V01.07");
     EXPECT_EQ(view.shown, 1);
@@ -122,8 +123,10 @@ TEST_F(BoardConversationTest, EachStatusAsksForTheNextStepOfTheScan) {
     Status(protocol::kStateScanPC, 40);
     Status(protocol::kStateTransImage, 100);
     Status(protocol::kStateTransImage, 100);  // asked once only
+    // The start is followed by a status query at once (the second within the board's budget):
+    // a board with nothing to scan is ready to send by then.
     EXPECT_EQ(transport.Codes(), (std::vector<int>{ToByte(Code::Key), ToByte(Code::StartScan),
-                                                   ToByte(Code::SendImage)}));
+                                                   ToByte(Code::Status), ToByte(Code::SendImage)}));
     EXPECT_EQ(transport.written.front(), protocol::BuildPacket(Code::Key, {0}));
     EXPECT_TRUE(view.messages.empty());
 }

@@ -38,6 +38,7 @@ BoardConversation::BoardConversation(AcquisitionHost& host, ConversationView& vi
       m_client(transport, client::FrameRule::ReceivedBytes, *this),
       m_assembler(m_model) {
     m_poll.setInterval(kPollMs);
+    m_poll.setSingleShot(true);
     m_connect.setInterval(kConnectMs);
     m_retry.setInterval(kRetryMs);
     if (const char* wait = std::getenv("DESKMATE_TWAIN_IMAGE_WAIT_MS"); wait != nullptr) {
@@ -226,7 +227,7 @@ void BoardConversation::HandleDeviceInfo(const std::vector<std::uint8_t>& params
     const protocol::DeviceInfo info = protocol::DecodeDeviceInfo(params);
     if (info.modelCode == protocol::kReplyRefused) {
         // Firmware-update mode: the status poll reports it.
-        m_poll.start();
+        RestartPoll();
         return;
     }
     m_modelCode = info.modelCode;
@@ -243,7 +244,8 @@ void BoardConversation::HandleVersions(const std::vector<std::uint8_t>& params) 
     m_poll.stop();
     m_version = protocol::DecodeVersions(params).firmware;
     m_view.LayOutAndShow();
-    m_poll.start();
+    // The first status decides whether the scan can start: asked at once, not a period later.
+    PollSoon();
 }
 
 void BoardConversation::HandleStatus(const std::vector<std::uint8_t>& params) {
@@ -261,10 +263,12 @@ void BoardConversation::HandleStatus(const std::vector<std::uint8_t>& params) {
         HandleStatusWhileCancelled(s);
         return;
     }
+    bool scanStarted = false;
     if (s == protocol::kStateStandby && !m_imageRequested) {
         ClearQueue();
         QueueCommand(ToByte(Code::StartScan));
         Send();
+        scanStarted = true;
     }
 
     const bool expected = s == protocol::kStateBusy || s == protocol::kStateStandby ||
@@ -282,18 +286,24 @@ void BoardConversation::HandleStatus(const std::vector<std::uint8_t>& params) {
     } else if (s == protocol::kStateBusy) {
         QueueCommand(ToByte(Code::Key), {protocol::kStopKeyNumber});
         Send();
-        m_poll.start();
+        RestartPoll();
     } else if (s == protocol::kStateStandby) {
         m_view.SetProgressVisible(false);
         m_view.SetCloseEnabled(false);
         m_statusText = m_texts.Text("MsgStatusStandby");
-        m_poll.start();
+        // A board with nothing to scan answers the start at once: its next state is asked for
+        // as soon as the budget allows.
+        if (scanStarted) {
+            PollSoon();
+        } else {
+            RestartPoll();
+        }
     } else if (s == m_model.ScanningState()) {
         m_progressOn = true;
         m_view.SetProgressVisible(true);
         m_view.SetCloseEnabled(true);
         m_statusText = ScanningText();
-        m_poll.start();
+        RestartPoll();
     } else {
         m_progressOn = true;
         m_view.SetProgressVisible(true);
@@ -347,8 +357,9 @@ void BoardConversation::HandleImageEnd(std::shared_ptr<DibImage> image, bool bad
     }
     m_progressOn = false;
     m_finished = true;
-    // The next status reply asks the manager to close the source.
-    if (!m_poll.isActive()) m_poll.start();
+    // The next status reply asks the manager to close the source; a host waiting for that
+    // request is not kept waiting a poll period.
+    if (!m_poll.isActive()) PollSoon();
 }
 
 void BoardConversation::ReportBadPacket() {
@@ -454,8 +465,26 @@ void BoardConversation::PollTick() {
         RequestClose();
         return;
     }
+    PollSoon();
+}
+
+void BoardConversation::PollSoon() {
+    const auto now = StatusPacer::Clock::now();
+    if (const auto wait = m_pacer.Delay(now, StatusPacer::Duration::zero());
+        wait > StatusPacer::Duration::zero()) {
+        m_poll.start(wait);
+        return;
+    }
+    m_pacer.Sent(now);
+    // Armed before the write: a board that does not answer is asked again a period later, and
+    // a failed write (which stops the poll) or a reply served during the write has the last word.
+    m_poll.start(m_pacer.Delay(now, StatusPacer::Duration(kPollMs)));
     QueueCommand(ToByte(Code::Status));
     if (m_connected && !m_writing) Send();
+}
+
+void BoardConversation::RestartPoll() {
+    m_poll.start(kPollMs);
 }
 
 void BoardConversation::ConnectTimeout() {

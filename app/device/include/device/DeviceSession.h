@@ -191,7 +191,8 @@ class DeviceSession : public QObject, private client::ClientEvents {
     void EndForGood();
 
     // How often the start tries to show the tray icon, 50 ms apart, before it goes on without
-    // one (101 by default; a desktop's tray may come up after the application).
+    // one (101 by default; a desktop's tray may come up after the application). The attempts
+    // after the first run on a timer: the link is opened meanwhile.
     void SetTrayAttempts(int attempts);
     void SetIntervals(const SessionIntervals& intervals);
 
@@ -220,6 +221,8 @@ class DeviceSession : public QObject, private client::ClientEvents {
   private:
     BlockAnswer AwaitBlockAnswer();
     void HandleStart();
+    // One attempt at the tray icon; the next is 50 ms later until the attempts are spent.
+    void TryTray();
     void HandleAttach(std::uint64_t link);
     void HandleLend();
     void TakeBack();
@@ -273,6 +276,7 @@ class DeviceSession : public QObject, private client::ClientEvents {
     SessionRecord m_record;
     QString m_deviceLabel;
     int m_trayAttempts = 101;
+    int m_trayAttemptsLeft = 0;
     std::function<bool()> m_showTray = [] { return true; };
     bool m_confirmationRun = false;
     int m_blockResult = 0;

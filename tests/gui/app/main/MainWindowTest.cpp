@@ -284,6 +284,36 @@ TEST_F(WithoutTray, WindowManagerCloseExitsAndASecondStartBringsAMinimisedPanelB
     EXPECT_EQ(exitCode, 0);
 }
 
+// A desktop whose tray is not there when the application starts (a session still coming up, or
+// none at all): the tray is tried again, but beside the board, whose link is open from the start.
+class TrayNotThereYet : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        Idle::opens = Idle::closes = Idle::writes = 0;
+        trayOffered = false;
+        trayAttempts = 5;
+        Start(IdleTransport());
+    }
+};
+
+TEST_F(TrayNotThereYet, ATrayThatComesLaterIsUsedAndTheLinkDidNotWaitForIt) {
+    EXPECT_EQ(Idle::opens, 1) << "the link waited for the tray attempts";
+    EXPECT_FALSE(Main().WithoutTray());
+    trayOffered = true;
+    ASSERT_TRUE(Eventually([&] { return Main().TrayIconDeskmate->isVisible(); }));
+    EXPECT_FALSE(Main().WithoutTray());
+}
+
+TEST_F(TrayNotThereYet, NoTrayAtAllLeavesThePanelAsAWindowOnceTheAttemptsAreSpent) {
+    EXPECT_EQ(Idle::opens, 1) << "the link waited for the tray attempts";
+    EXPECT_FALSE(Main().WithoutTray());
+    Main().RestoreTray();  // as a board identified meanwhile does
+    ASSERT_TRUE(Eventually([&] { return Main().WithoutTray(); }));
+    EXPECT_TRUE(Main().isVisible());
+    EXPECT_FALSE(Main().TrayIconDeskmate->isVisible());
+}
+
 TEST_F(MainWindow, TrayClickAndDoubleClickShowAndHideThePanel) {
     ASSERT_FALSE(Main().isVisible());
     for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick}) {

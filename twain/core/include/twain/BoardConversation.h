@@ -28,13 +28,16 @@
 #include "twain/ImageAssembler.h"
 #include "twain/LanguageTexts.h"
 #include "twain/SendQueue.h"
+#include "twain/StatusPacer.h"
 
 namespace deskmate::twain {
 
 class BoardConversation : private client::ClientEvents {
   public:
     // Timer periods.
-    static constexpr int kPollMs = 1000;     // timer 1: status poll, end after an error
+    // Timer 1: status poll, end after an error. Twice a second, the pace the main panel
+    // polls the board at; a status the source has just changed is asked about sooner (StatusPacer).
+    static constexpr int kPollMs = 500;
     static constexpr int kConnectMs = 5000;  // timer 3: no board
     static constexpr int kRetryMs = 1500;    // timer 4: after a failed write
     static constexpr std::uint32_t kWriteTimeoutMs = 1000;
@@ -104,6 +107,10 @@ class BoardConversation : private client::ClientEvents {
     void Send();
     void EndAfterSendFailure();
     void PollTick();
+    // Asks for the status now if the board's budget of queries allows, else as soon as it does.
+    void PollSoon();
+    // The periodic poll: the next query a poll period from now.
+    void RestartPoll();
     void ConnectTimeout();
     void RetryTick();
     void ImageWaitTick();
@@ -120,7 +127,8 @@ class BoardConversation : private client::ClientEvents {
     const SourceModel& m_model;
 
     QObject m_context;  // posted effects run in its thread and die with it
-    QTimer m_poll;
+    QTimer m_poll;      // single shot, re-armed by each query and each status reply
+    StatusPacer m_pacer;
     QTimer m_connect;
     QTimer m_retry;
     QTimer m_imageWait;  // single shot: no image transfer within m_imageWaitMs
