@@ -84,7 +84,11 @@ DeviceSession::DeviceSession(client::TransportApi transport, SessionTexts texts,
     connect(&m_pageSettle, &QTimer::timeout, this, [this] { PageSettled(); });
 }
 
-DeviceSession::~DeviceSession() = default;
+DeviceSession::~DeviceSession() {
+    // The listener and the notification thread call into the record, the backlog and the signal
+    // groups, which go before the client does; they must have stopped first.
+    if (m_linkOpen) CloseLink();
+}
 
 void DeviceSession::SetTrayAttempts(int attempts) {
     m_trayAttempts = attempts;
@@ -101,11 +105,13 @@ void DeviceSession::SetIntervals(const SessionIntervals& intervals) {
 // ---------------------------------------------------------------- link
 
 int DeviceSession::OpenLink() {
+    m_linkOpen = true;
     return m_client.Open();
 }
 
 void DeviceSession::CloseLink() {
     m_record.connected = 0;
+    m_linkOpen = false;
     m_client.Close();
 }
 
@@ -305,7 +311,9 @@ void DeviceSession::TakeStatus(const proto::Status& status, std::size_t backlogC
     if (m_record.isR35) {
         m_record.currentPage = status.currentPage;
         m_record.destinationPage = status.destinationPage;
-        Post(UM_PAGE_STATUS);
+        // The handler reads the pages from the record: one event waiting is enough, however
+        // many status replies a flooding board sends before it runs.
+        if (!m_pageStatusPending.exchange(true)) Post(UM_PAGE_STATUS);
     }
     const proto::StateReaction reaction = proto::ReactionToState(status.state);
     if (reaction == proto::StateReaction::LeaveFlags) return;
@@ -421,6 +429,7 @@ bool DeviceSession::Dispatch(QEvent* event) {
             QueryCertification();
             break;
         case UM_PAGE_STATUS:
+            m_pageStatusPending = false;
             HandlePageStatus();
             break;
         case UM_UPDATE_MODE:
@@ -470,6 +479,7 @@ void DeviceSession::HandleStart() {
 }
 
 void DeviceSession::HandleAttach() {
+    m_badLinkStopped = false;
     m_record.colourProhibitionReported = false;
     m_client.ResetRetry();
     m_identificationRetry.stop();
@@ -484,6 +494,8 @@ void DeviceSession::HandleAttach() {
     }
     // The board needs a moment after arrival before it answers.
     m_waiter.Pumping(kAttachSettle);
+    // It sent garbage meanwhile: the link is stopped and stays so until the board comes again.
+    if (m_badLinkStopped) return;
     emit m_link.Attached();
     m_record.connected = 1;
     FirstQueries();
@@ -641,9 +653,21 @@ void DeviceSession::HandleColourProhibition(int value) {
 }
 
 void DeviceSession::HandleBadPacket() {
+    // A board or cable that sends one bad packet keeps sending them, and the message box runs
+    // the event loop while it is shown: were the link still listening, every further bad packet
+    // would open another box inside this one. So the listener stops and the session ends before
+    // the one message of this fault is shown (nothing is sent meanwhile, the board-gone event is
+    // handled while the box is up); what was posted before the listener stopped adds nothing.
+    // The next arrival listens again.
+    if (m_badLinkStopped) return;
+    m_badLinkStopped = true;
+    m_client.StopListening();
+    if (Connected()) {
+        m_record.connected = 0;
+        Post(UM_BOARD_GONE);
+    }
     Notify(SessionNotice::CommandError);
     emit m_panel.ButtonsEnabled(true);
-    if (Connected()) Post(UM_BOARD_GONE);
 }
 
 void DeviceSession::ReplyToWindows(const BoardReply& reply) {

@@ -23,6 +23,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -71,6 +72,8 @@ class DeviceSession : public QObject, private client::ClientEvents {
     DeviceSession(client::TransportApi transport, SessionTexts texts, QObject* target,
                   platform::Waiter& waiter = platform::EventLoopWaiter(),
                   QObject* parent = nullptr);
+    // Closes the link if the session opened it: the transport's threads call into the session
+    // until then.
     ~DeviceSession() override;
 
     // --- what the session reports, by concern
@@ -270,6 +273,11 @@ class DeviceSession : public QObject, private client::ClientEvents {
     std::vector<std::uint8_t> m_expectedSecurityBlock;
     SecurityResult m_securityResult = SecurityResult::None;
     bool m_t30BeforeTestScan = false;
+    bool m_linkOpen = false;  // OpenLink ran since the last CloseLink
+    // A bad packet stopped the listener: whatever else it had posted before it stopped belongs
+    // to the same fault. Until the next arrival.
+    bool m_badLinkStopped = false;
+    std::atomic<bool> m_pageStatusPending{false};  // a status reply's page event waits
 
     LinkSignals m_link;
     PanelSignals m_panel;
