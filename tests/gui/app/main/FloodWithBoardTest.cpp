@@ -33,6 +33,7 @@ struct Flood {
     const char* name;
     const char* model;
     std::optional<Fault> spoil;  // none: whole status replies
+    bool malformed;              // the frame fails the check (length or checksum)
     std::chrono::seconds length;
 };
 
@@ -60,14 +61,14 @@ TEST_P(FloodedLink, GivesOneMessageKeepsMemoryFlatAndReconnects) {
     board->StopFlood();
 
     EXPECT_EQ(deepest, dialogs.Record().empty() ? 0 : 1) << "a box opened inside another";
-    if (flood.spoil) {
+    if (flood.malformed) {
         ASSERT_EQ(Texts().size(), 1u);
         EXPECT_EQ(Texts()[0], QStringLiteral("不正なコマンドを受信しました．"));
         EXPECT_EQ(dialogs.Record()[0].caption, QStringLiteral("確認"));
         EXPECT_FALSE(Main().Session().Connected());
     } else {
-        // Whole replies are taken as they come; only a GUI thread falling far behind counts
-        // as a bad link.
+        // Framed replies are taken as they come (an altered last byte is a status with an
+        // error); only a GUI thread falling far behind counts as a bad link.
         EXPECT_LE(Texts().size(), 1u);
     }
     // Generous: each nested box cost megabytes, and a few seconds of them hundreds.
@@ -85,10 +86,10 @@ TEST_P(FloodedLink, GivesOneMessageKeepsMemoryFlatAndReconnects) {
 INSTANTIATE_TEST_SUITE_P(
     Floods, FloodedLink,
     // The R-35 turns every status reply into a page event as well.
-    ::testing::Values(Flood{"BadChecksum", "R-30T", Fault::BadChecksum, 20s},
-                      Flood{"WrongLength", "R-30T", Fault::WrongLength, 5s},
-                      Flood{"AlterLastByte", "R-30T", Fault::AlterLastByte, 5s},
-                      Flood{"WholeStatusReplies", "R-35", std::nullopt, 5s}),
+    ::testing::Values(Flood{"BadChecksum", "R-30T", Fault::BadChecksum, true, 20s},
+                      Flood{"WrongLength", "R-30T", Fault::WrongLength, true, 5s},
+                      Flood{"AlterLastByte", "R-30T", Fault::AlterLastByte, false, 5s},
+                      Flood{"WholeStatusReplies", "R-35", std::nullopt, false, 5s}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
