@@ -87,7 +87,11 @@ DeviceSession::DeviceSession(client::TransportApi transport, SessionTexts texts,
     connect(&m_lendGrace, &QTimer::timeout, this, [this] { TakeBack(); });
 }
 
-DeviceSession::~DeviceSession() = default;
+DeviceSession::~DeviceSession() {
+    // The listener and the notification thread call into the record, the backlog and the signal
+    // groups, which go before the client does; they must have stopped first.
+    if (m_linkStarted) CloseLink();
+}
 
 void DeviceSession::SetTrayAttempts(int attempts) {
     m_trayAttempts = attempts;
@@ -107,6 +111,7 @@ void DeviceSession::SetIntervals(const SessionIntervals& intervals) {
 int DeviceSession::OpenLink() {
     // Counted before the open: a board already there arrives during it.
     ++m_linkGeneration;
+    m_linkStarted = true;
     const int result = m_client.Open();
     m_linkOpen = result == 0;
     return result;
@@ -115,6 +120,7 @@ int DeviceSession::OpenLink() {
 void DeviceSession::CloseLink() {
     m_record.connected = 0;
     m_linkOpen = false;
+    m_linkStarted = false;
     m_client.Close();
 }
 
@@ -353,7 +359,9 @@ void DeviceSession::TakeStatus(const proto::Status& status, std::size_t backlogC
     if (m_record.isR35) {
         m_record.currentPage = status.currentPage;
         m_record.destinationPage = status.destinationPage;
-        Post(UM_PAGE_STATUS);
+        // The handler reads the pages from the record: one event waiting is enough, however
+        // many status replies a flooding board sends before it runs.
+        if (!m_pageStatusPending.exchange(true)) Post(UM_PAGE_STATUS);
     }
     const proto::StateReaction reaction = proto::ReactionToState(status.state);
     if (reaction == proto::StateReaction::LeaveFlags) return;
@@ -476,6 +484,7 @@ bool DeviceSession::Dispatch(QEvent* event) {
             QueryCertification();
             break;
         case UM_PAGE_STATUS:
+            m_pageStatusPending = false;
             HandlePageStatus();
             break;
         case UM_UPDATE_MODE:
@@ -538,6 +547,7 @@ void DeviceSession::HandleAttach(std::uint64_t link) {
     if (link != m_linkGeneration || !m_linkOpen) return;
     m_lent = false;
     m_lendGrace.stop();
+    m_badLinkStopped = false;
     m_record.colourProhibitionReported = false;
     m_client.ResetRetry();
     m_identificationRetry.stop();
@@ -554,6 +564,8 @@ void DeviceSession::HandleAttach(std::uint64_t link) {
     m_waiter.Pumping(kAttachSettle);
     // Lent while it settled: the conversation belongs to the board's next arrival.
     if (link != m_linkGeneration || !m_linkOpen) return;
+    // It sent garbage meanwhile: the link is stopped and stays so until the board comes again.
+    if (m_badLinkStopped) return;
     emit m_link.Attached();
     m_record.connected = 1;
     FirstQueries();
@@ -711,9 +723,21 @@ void DeviceSession::HandleColourProhibition(int value) {
 }
 
 void DeviceSession::HandleBadPacket() {
+    // A board or cable that sends one bad packet keeps sending them, and the message box runs
+    // the event loop while it is shown: were the link still listening, every further bad packet
+    // would open another box inside this one. So the listener stops and the session ends before
+    // the one message of this fault is shown (nothing is sent meanwhile, the board-gone event is
+    // handled while the box is up); what was posted before the listener stopped adds nothing.
+    // The next arrival listens again.
+    if (m_badLinkStopped) return;
+    m_badLinkStopped = true;
+    m_client.StopListening();
+    if (Connected()) {
+        m_record.connected = 0;
+        Post(UM_BOARD_GONE);
+    }
     Notify(SessionNotice::CommandError);
     emit m_panel.ButtonsEnabled(true);
-    if (Connected()) Post(UM_BOARD_GONE);
 }
 
 void DeviceSession::ReplyToWindows(const BoardReply& reply) {

@@ -65,16 +65,6 @@ std::string ColorText(TColor color) {
     return text;
 }
 
-// Both strip blocks lie inside the file: what every header/footer file holds, and what a file of
-// another kind almost never does by chance.
-bool StripBlocksInFile(std::span<const std::uint8_t> data, const HeaderRecordFields& f) {
-    const auto inside = [&](std::uint32_t offset, int height) {
-        const std::size_t size = static_cast<std::size_t>(kStripWidth) * height;
-        return offset <= data.size() && data.size() - offset >= size;
-    };
-    return inside(f.headerOffset, kHeaderStripHeight) && inside(f.footerOffset, kFooterStripHeight);
-}
-
 // Reads the header record and refuses what is not a header/footer file, saying why.
 bool ReadHeaderRecord(const char* path, std::span<const std::uint8_t> data, HeaderRecordFields& f) {
     if (!DecodeHeaderRecord(data, f)) {
@@ -152,21 +142,6 @@ int Info(const char* path) {
     return 0;
 }
 
-bool DecodeBlock(std::span<const std::uint8_t> data, std::uint32_t offset, QImage& out, int top,
-                 int height) {
-    const std::size_t size = static_cast<std::size_t>(kStripWidth) * height;
-    if (offset > data.size() || data.size() - offset < size) {
-        return false;
-    }
-    std::size_t in = offset;
-    for (int x = 0; x < kStripWidth; ++x) {
-        for (int y = height - 1; y >= 0; --y) {
-            out.setPixel(x, top + y, UnpackColor332(data[in++]));
-        }
-    }
-    return true;
-}
-
 int Render(const char* path, const char* outPath) {
     std::vector<std::uint8_t> bytes;
     if (!Load(path, bytes)) {
@@ -176,8 +151,8 @@ int Render(const char* path, const char* outPath) {
     HeaderRecordFields f;
     if (!ReadHeaderRecord(path, data, f)) return 1;
     QImage image(kStripWidth, kHeaderStripHeight + kFooterStripHeight, QImage::Format_RGB32);
-    DecodeBlock(data, f.headerOffset, image, 0, kHeaderStripHeight);
-    DecodeBlock(data, f.footerOffset, image, kHeaderStripHeight, kFooterStripHeight);
+    DecodeStripBlock(data, f.headerOffset, kHeaderStripHeight, image, 0);
+    DecodeStripBlock(data, f.footerOffset, kFooterStripHeight, image, kHeaderStripHeight);
     if (!deskmate::imaging::WritePng(QString::fromLocal8Bit(outPath), image)) {
         std::fprintf(stderr, "hfdtool: cannot write %s\n", outPath);
         return 1;

@@ -85,4 +85,34 @@ bool DecodeHeaderRecord(std::span<const std::uint8_t> bytes, HeaderRecordFields&
     return true;
 }
 
+namespace {
+
+// A block of kStripWidth x `height` bytes at `offset` lies inside `file`; the sizes come from
+// the file, so nothing here may overflow.
+bool BlockInside(std::span<const std::uint8_t> file, std::uint32_t offset, int height) {
+    const std::size_t size = static_cast<std::size_t>(kStripWidth) * height;
+    return offset <= file.size() && file.size() - offset >= size;
+}
+
+}  // namespace
+
+bool StripBlocksInFile(std::span<const std::uint8_t> file, const HeaderRecordFields& f) {
+    return BlockInside(file, f.headerOffset, kHeaderStripHeight) &&
+           BlockInside(file, f.footerOffset, kFooterStripHeight);
+}
+
+bool DecodeStripBlock(std::span<const std::uint8_t> file, std::uint32_t offset, int height,
+                      QImage& out, int top) {
+    if (!BlockInside(file, offset, height)) {
+        return false;
+    }
+    std::size_t in = offset;
+    for (int x = 0; x < kStripWidth; ++x) {
+        for (int y = height - 1; y >= 0; --y) {
+            out.setPixel(x, top + y, UnpackColor332(file[in++]));
+        }
+    }
+    return true;
+}
+
 }  // namespace deskmate::hfdesigner

@@ -13,6 +13,7 @@ std::vector<QString> ScriptedDialogs::Texts() const {
 
 void ScriptedDialogs::Message(const QString& text, const QString& caption, Icon, QWidget*) {
     m_record.push_back({Kind::Message, text, caption});
+    if (m_whileMessageShown) m_whileMessageShown();
 }
 
 Answer ScriptedDialogs::Question(const QString& text, const QString& caption, Buttons, QWidget*) {

@@ -158,5 +158,29 @@ TEST(ImageAssembler, EveryLayoutBuildsTheSameBitmapAsFromTheWholeImage) {
     }
 }
 
+// The window hands the board's layout over while the listening thread receives: an image is
+// built by the layout its header found, whatever comes in before its last byte.
+TEST(ImageAssembler, AnImageKeepsTheLayoutItBeganWith) {
+    const std::uint16_t groups = 40;
+    const std::uint16_t groupBytes = 1152;
+    const Bytes image = Pattern(std::size_t{groups} * groupBytes);
+    Bytes header(protocol::kImageHeaderSize);
+    protocol::BuildImageHeader(groups, groupBytes, 0, image, header.data());
+    for (const bool rotatedAtHeader : {false, true}) {
+        ImageAssembler assembler(kV8);
+        assembler.SetBoard(0x53, rotatedAtHeader);
+        ASSERT_EQ(assembler.Begin(header).outcome, ImageAssembler::Outcome::Receiving);
+        assembler.SetBoard(0x53, !rotatedAtHeader);
+        const ImageAssembler::Step step = assembler.Append(image);
+        ASSERT_EQ(step.outcome, ImageAssembler::Outcome::Built) << rotatedAtHeader;
+        const DibImage expected = BuildV8Bitmap(image, groups, groupBytes, false, rotatedAtHeader);
+        EXPECT_EQ(step.image.Width(), expected.Width()) << rotatedAtHeader;
+        ASSERT_EQ(step.image.BlockSize(), expected.BlockSize()) << rotatedAtHeader;
+        EXPECT_TRUE(std::equal(expected.Block(), expected.Block() + expected.BlockSize(),
+                               step.image.Block()))
+            << rotatedAtHeader;
+    }
+}
+
 }  // namespace
 }  // namespace deskmate::twain

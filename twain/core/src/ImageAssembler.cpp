@@ -9,17 +9,24 @@ namespace deskmate::twain {
 using protocol::ImageReceiver;
 
 void ImageAssembler::SetBoard(std::uint8_t modelCode, bool rotatedLayout) {
-    m_modelCode = modelCode;
-    m_rotated = rotatedLayout;
+    std::lock_guard lock(m_boardMutex);
+    m_board = {modelCode, rotatedLayout};
 }
 
 bool ImageAssembler::Fits(const protocol::ImageHeader& header) const {
     return m_model.v8 ? V8ImageFits(header.height, header.width, header.ImageBytes())
-                      : R30ImageFits(m_modelCode, header.width, header.height, header.ImageBytes());
+                      : R30ImageFits(m_imageBoard.modelCode, header.width, header.height,
+                                     header.ImageBytes());
 }
 
 ImageAssembler::Step ImageAssembler::Begin(std::span<const std::uint8_t> transfer) {
     Reset();
+    {
+        // Both values of one hand-over, kept for the whole image: a bitmap prepared for one
+        // layout must not be finished by the other.
+        std::lock_guard lock(m_boardMutex);
+        m_imageBoard = m_board;
+    }
     const std::optional<protocol::ImageHeader> decoded = protocol::DecodeImageHeader(transfer);
     if (!decoded) return {Outcome::Refused};
     const protocol::ImageHeader& header = *decoded;
@@ -28,19 +35,23 @@ ImageAssembler::Step ImageAssembler::Begin(std::span<const std::uint8_t> transfe
     // Where lines are bitmap rows the bytes go straight into the bitmap: one copy of the image
     // instead of two. Without the memory for it, the image buffer as ever, and the bitmap once
     // the last byte is there.
-    LineBitmap bitmap =
-        !m_model.v8 ? PrepareR30Bitmap(header.width, header.height, header.IsColor())
-        : m_rotated ? PrepareV8RotatedBitmap(header.height, header.width, header.IsColor())
-                    : LineBitmap{};
+    LineBitmap bitmap = !m_model.v8
+                            ? PrepareR30Bitmap(header.width, header.height, header.IsColor())
+                        : m_imageBoard.rotated
+                            ? PrepareV8RotatedBitmap(header.height, header.width, header.IsColor())
+                            : LineBitmap{};
     if (!bitmap.image.Empty()) {
         m_bitmap = std::move(bitmap.image);
         const std::size_t stride = m_bitmap.Stride();
         m_receiver.emplace(std::span<std::uint8_t>(m_bitmap.Row(0), stride * m_bitmap.Height()),
                            protocol::ImageLayout{bitmap.lineBytes, stride});
     } else {
-        m_buffer.reset(new (std::nothrow) std::uint8_t[kImageBufferSize]);
+        // The image's own size, which Fits has held to the largest a board sends: a small image
+        // does not cost the whole ten megabytes.
+        const std::size_t bytes = header.ImageBytes();
+        m_buffer.reset(new (std::nothrow) std::uint8_t[bytes]);
         if (!m_buffer) return {Outcome::Dropped};
-        m_receiver.emplace(std::span<std::uint8_t>(m_buffer.get(), kImageBufferSize));
+        m_receiver.emplace(std::span<std::uint8_t>(m_buffer.get(), bytes));
     }
     const ImageReceiver::Status status = m_receiver->Begin(transfer);
     if (status == ImageReceiver::Status::Receiving) {
@@ -65,8 +76,8 @@ ImageAssembler::Step ImageAssembler::Finish(ImageReceiver::Status status) {
         if (!m_bitmap.Empty()) {
             step.image = std::move(m_bitmap);
         } else if (m_model.v8) {
-            step.image =
-                BuildV8Bitmap(m_receiver->Image(), h.height, h.width, h.IsColor(), m_rotated);
+            step.image = BuildV8Bitmap(m_receiver->Image(), h.height, h.width, h.IsColor(),
+                                       m_imageBoard.rotated);
         } else {
             step.image = BuildR30Bitmap(m_receiver->Image(), h.width, h.height, h.IsColor());
         }

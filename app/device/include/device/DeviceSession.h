@@ -75,6 +75,8 @@ class DeviceSession : public QObject, private client::ClientEvents {
     DeviceSession(client::TransportApi transport, SessionTexts texts, QObject* target,
                   platform::Waiter& waiter = platform::EventLoopWaiter(),
                   QObject* parent = nullptr);
+    // Closes the link if the session opened it: the transport's threads call into the session
+    // until then.
     ~DeviceSession() override;
 
     // --- what the session reports, by concern
@@ -286,8 +288,13 @@ class DeviceSession : public QObject, private client::ClientEvents {
     // Which opening of the link an attach belongs to: one that comes after the link was closed
     // (lent, scanning) is stale and must not start a conversation on the closed link.
     std::atomic<std::uint64_t> m_linkGeneration = 0;
-    bool m_linkOpen = false;
+    bool m_linkOpen = false;     // the last OpenLink succeeded and no CloseLink came since
+    bool m_linkStarted = false;  // OpenLink ran since the last CloseLink, successful or not
     bool m_lent = false;
+    // A bad packet stopped the listener: whatever else it had posted before it stopped belongs
+    // to the same fault. Until the next arrival.
+    bool m_badLinkStopped = false;
+    std::atomic<bool> m_pageStatusPending{false};  // a status reply's page event waits
 
     LinkSignals m_link;
     PanelSignals m_panel;

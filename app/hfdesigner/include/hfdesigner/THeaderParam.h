@@ -64,6 +64,15 @@ struct HeaderRecordFields {
 // False when fewer than 33 bytes are given.
 bool DecodeHeaderRecord(std::span<const std::uint8_t> bytes, HeaderRecordFields& fields);
 
+// Both strip blocks the record points at lie inside `file`: what every header/footer file holds,
+// and what a file of another kind almost never does by chance.
+bool StripBlocksInFile(std::span<const std::uint8_t> file, const HeaderRecordFields& fields);
+// Draws the strip block at `offset` (kStripWidth x `height` 3-3-2 bytes, as EncodeStrip packs
+// them) into `out` from row `top` down; `out` is kStripWidth wide and has the rows. False, with
+// nothing drawn, when the block does not lie inside `file`.
+bool DecodeStripBlock(std::span<const std::uint8_t> file, std::uint32_t offset, int height,
+                      QImage& out, int top);
+
 // The 3-3-2 byte of a colour, and the colour the board prints for a byte (levels spread evenly).
 std::uint8_t PackColor332(QRgb rgb);
 QRgb UnpackColor332(std::uint8_t value);

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "platform/Dialogs.h"
@@ -37,6 +38,12 @@ class ScriptedDialogs final : public Dialogs {
     // left.
     void QueueColor(std::optional<std::uint32_t> rgb) { m_colors.push_back(rgb); }
 
+    // Runs while each message is up, as a shown box runs the application's events until the
+    // user closes it; without one the box closes at once.
+    void SetWhileMessageShown(std::function<void()> whileShown) {
+        m_whileMessageShown = std::move(whileShown);
+    }
+
     const std::vector<Shown>& Record() const { return m_record; }
     // Texts of the messages and questions shown, in order.
     std::vector<QString> Texts() const;
@@ -65,6 +72,7 @@ class ScriptedDialogs final : public Dialogs {
     PrintRequest m_lastPrintRequest;
     std::deque<std::optional<std::uint32_t>> m_colors;
     Answer m_defaultAnswer = Answer::Yes;
+    std::function<void()> m_whileMessageShown;
 };
 
 }  // namespace deskmate::platform

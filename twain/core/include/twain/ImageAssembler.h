@@ -1,11 +1,13 @@
 #pragma once
 // Receives the image packet transfer by transfer and builds the bitmap when the last byte is
 // there. Runs on the transport's listening thread: it is the only writer of the reception
-// state. The board's model code and layout flag come from the window's thread.
+// state. The board's model code and layout flag come from the window's thread (SetBoard), under
+// the assembler's lock; an image takes them once, at its header, and is built by them whatever
+// the window hands over before its last byte.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 
@@ -33,7 +35,7 @@ class ImageAssembler {
 
     explicit ImageAssembler(const SourceModel& model) : m_model(model) {}
 
-    // From the device-information reply.
+    // From the device-information reply. Any thread.
     void SetBoard(std::uint8_t modelCode, bool rotatedLayout);
 
     bool Receiving() const { return m_receiver.has_value(); }
@@ -45,13 +47,19 @@ class ImageAssembler {
     void Reset();
 
   private:
+    struct Board {
+        std::uint8_t modelCode = 0;
+        bool rotated = false;
+    };
+
     bool Fits(const protocol::ImageHeader& header) const;
     Step Finish(protocol::ImageReceiver::Status status);
 
     const SourceModel& m_model;
-    std::atomic<std::uint8_t> m_modelCode{0};
-    std::atomic<bool> m_rotated{false};
-    DibImage m_bitmap;                         // receiving straight into the bitmap
+    mutable std::mutex m_boardMutex;
+    Board m_board;       // as the window last handed it over; under m_boardMutex
+    Board m_imageBoard;  // the image under way's, taken at its header (listening thread)
+    DibImage m_bitmap;   // receiving straight into the bitmap
     std::unique_ptr<std::uint8_t[]> m_buffer;  // or into the image buffer
     std::optional<protocol::ImageReceiver> m_receiver;
 };

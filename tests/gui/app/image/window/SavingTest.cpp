@@ -1,9 +1,12 @@
 // Saving and printing from the image window: the save button's generated name and the dialog's
 // type, the second save without a dialog, the PDF progress dialog's Cancel, a write that fails,
-// the folder and format kept for the next run, and printing with and without a printer.
+// the folder and format kept for the next run, printing with and without a printer, and a save
+// killed half-way.
 // With DESKMATE_SHOTS_DIR set it also saves the progress dialog and the window, in both languages.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -11,12 +14,19 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
+#include "Eventually.h"
 #include "FileBytes.h"
 #include "OffscreenScreens.h"
 #include "TempDir.h"
@@ -275,6 +285,48 @@ TEST(SavingShots, ProgressAndWindowInBothLanguages) {
         file->hide();
         window.SkipSaveQuestion();
     }
+}
+
+// The image window's save killed with SIGKILL while the PNG writer is under way, in a program of
+// its own: the file it was replacing keeps its bytes, and nothing is left beside it.
+TEST(KilledMidSave, TheOldFileStaysWholeAndNothingIsLeftBesideIt) {
+    App();
+    TempDir folder;
+    TempDir memory;
+    const std::filesystem::path target = folder / "board.png";
+    const std::string old = "the sheet saved last week";
+    {
+        std::ofstream out(target, std::ios::binary);
+        out << old;
+    }
+
+    QProcess saver;
+    saver.start(QStringLiteral(SAVE_UNTIL_KILLED), {Q(target), Q(memory / "image-window.ini")});
+    ASSERT_TRUE(saver.waitForStarted(10000));
+    const auto pid = static_cast<pid_t>(saver.processId());
+    // Under way: the saver holds a file in the folder other than the target, with bytes in it
+    // (the unnamed temporary shows as "#inode (deleted)").
+    const auto writing = [&] {
+        std::error_code ignored;
+        for (const auto& fd :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+            const std::filesystem::path file = std::filesystem::read_symlink(fd.path(), ignored);
+            if (file.parent_path() != folder.Path() || file == target) continue;
+            struct stat info {};
+            if (::stat(fd.path().c_str(), &info) == 0 && info.st_size > 0) return true;
+        }
+        return false;
+    };
+    const bool caught = deskmate::testing::Eventually(writing, std::chrono::minutes(2));
+    ::kill(pid, SIGKILL);
+    saver.waitForFinished(10000);
+    ASSERT_TRUE(caught) << "the writer was never seen under way";
+
+    EXPECT_EQ(deskmate::testing::ReadBytes(target), old);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"board.png"});
 }
 
 }  // namespace
