@@ -100,7 +100,6 @@ class BoardScanner : private client::ClientEvents {
     bool Send(protocol::Code code, std::initializer_list<std::uint8_t> params = {});
     std::optional<Reply> Request(protocol::Code code,
                                  std::initializer_list<std::uint8_t> params = {});
-    int ListenQuietly();
     SANE_Status RunStart();
     SANE_Status RunRead(SANE_Byte* data, SANE_Int maxLength, SANE_Int* length, bool blocking);
     SANE_Status WaitForHeader();
