@@ -6,12 +6,14 @@
 namespace deskmate::imaging {
 
 WriteResult WriteImageFile(const QString& path, ImageFileFormat format, const QImage& image,
-                           const PdfWriteOptions& pdf, QString* error) {
+                           const PdfWriteOptions& pdf, QString* error, PixelDensity density) {
     switch (format) {
         case ImageFileFormat::Jpeg:
-            return WriteJpeg(path, image, error) ? WriteResult::Written : WriteResult::Failed;
+            return WriteJpeg(path, image, error, density) ? WriteResult::Written
+                                                          : WriteResult::Failed;
         case ImageFileFormat::Png:
-            return WritePng(path, image, error) ? WriteResult::Written : WriteResult::Failed;
+            return WritePng(path, image, error, density) ? WriteResult::Written
+                                                         : WriteResult::Failed;
         case ImageFileFormat::Pdf:
             return WritePdf(path, image, pdf, error);
     }

@@ -34,7 +34,7 @@ struct Destination {
 };
 
 // Only plain C objects live in this frame: libjpeg reports a failure by the long jump.
-bool Compress(const QImage& rgb, const Destination& destination) {
+bool Compress(const QImage& rgb, PixelDensity density, const Destination& destination) {
     jpeg_compress_struct info{};
     ErrorTrap trap{};
     info.err = jpeg_std_error(&trap.manager);
@@ -55,6 +55,12 @@ bool Compress(const QImage& rgb, const Destination& destination) {
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, kJpegQuality, TRUE);
+    if (density.Known()) {
+        constexpr int kLargestField = 65535;  // the JFIF fields are 16 bits
+        info.density_unit = 1;                // dots per inch
+        info.X_density = static_cast<UINT16>(std::min(density.across, kLargestField));
+        info.Y_density = static_cast<UINT16>(std::min(density.down, kLargestField));
+    }
     // 4:1:1: one chroma sample for every four luminance samples along a row, full rows.
     info.comp_info[0].h_samp_factor = 4;
     info.comp_info[0].v_samp_factor = 1;
@@ -81,24 +87,24 @@ bool Compress(const QImage& rgb, const Destination& destination) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeJpeg(const QImage& image) {
+std::vector<std::uint8_t> EncodeJpeg(const QImage& image, PixelDensity density) {
     if (image.isNull()) return {};
     const QImage rgb = image.format() == QImage::Format_RGB888 ? image : ToRgb24(image);
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     std::vector<std::uint8_t> bytes;
-    if (Compress(rgb, {nullptr, &out, &outSize})) bytes.assign(out, out + outSize);
+    if (Compress(rgb, density, {nullptr, &out, &outSize})) bytes.assign(out, out + outSize);
     std::free(out);
     return bytes;
 }
 
-bool WriteJpeg(const QString& path, const QImage& image, QString* error) {
+bool WriteJpeg(const QString& path, const QImage& image, QString* error, PixelDensity density) {
     if (image.isNull()) return false;
     const QImage rgb = image.format() == QImage::Format_RGB888 ? image : ToRgb24(image);
     platform::FileWriter file(UserFilePath(path));
     std::FILE* stream = file.Open() ? file.Stream() : nullptr;
     const bool written =
-        stream != nullptr && Compress(rgb, {stream, nullptr, nullptr}) && file.Commit();
+        stream != nullptr && Compress(rgb, density, {stream, nullptr, nullptr}) && file.Commit();
     if (!written && error) {
         *error = file.Reason().empty() ? QStringLiteral("the JPEG encoder failed")
                                        : QString::fromLocal8Bit(file.Reason());

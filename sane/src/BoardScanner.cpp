@@ -44,22 +44,6 @@ protocol::ModelFamily FamilyOf(const std::string& name, std::uint8_t modelCode) 
 
 }  // namespace
 
-int BoardScanner::ListenQuietly() {
-    // Tovel announces its listener with a line on standard output; a frontend such as scanimage
-    // writes the image there, so the line goes to standard error instead. The frontend's
-    // thread is inside sane_open and writes nothing meanwhile.
-    std::fflush(stdout);
-    const int saved = ::dup(STDOUT_FILENO);
-    if (saved >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
-    const int result = m_client.Listen();
-    std::fflush(stdout);
-    if (saved >= 0) {
-        ::dup2(saved, STDOUT_FILENO);
-        ::close(saved);
-    }
-    return result;
-}
-
 BoardScanner::BoardScanner(ScannerTimings timings)
     : m_timings(timings),
       m_client(client::TovelTransport(), client::FrameRule::ReceivedBytes, *this) {
@@ -111,7 +95,7 @@ SANE_Status BoardScanner::Connect() {
     }
     m_client.ResetRetry();
     m_client.DiscardPending(256, 10);
-    if (ListenQuietly() != 0) {
+    if (m_client.Listen() != 0) {
         Disconnect();
         return SANE_STATUS_IO_ERROR;
     }

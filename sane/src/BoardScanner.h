@@ -108,7 +108,6 @@ class BoardScanner : private client::ClientEvents {
     bool Send(protocol::Code code, std::initializer_list<std::uint8_t> params = {});
     std::optional<Reply> Request(protocol::Code code,
                                  std::initializer_list<std::uint8_t> params = {});
-    int ListenQuietly();
     SANE_Status RunStart();
     // The status polls of a scan: until the board scans for us (`untilHeader` false) or until
     // the image header has arrived. GOOD when there, nothing when non-blocking and not there

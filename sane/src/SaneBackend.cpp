@@ -7,6 +7,7 @@
 
 #include <sane/sane.h>
 #include <sane/saneopts.h>
+#include <stdlib.h>
 
 #include <array>
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "BoardScanner.h"
 #include "DebugLog.h"
 #include "ScanOptions.h"
+#include "tovel.h"
 
 #define DESKMATE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -100,6 +102,10 @@ void AddDevice(const std::string& name, const std::string& model) {
 
 DESKMATE_EXPORT SANE_Status sane_deskmate_init(SANE_Int* version, SANE_Auth_Callback) {
     if (version) *version = SANE_VERSION_CODE(SANE_CURRENT_MAJOR, 0, kBuild);
+    // A frontend such as scanimage writes the image on standard output: the transport's
+    // announcement of its listener must not land in it. Set here, the frontend's first call,
+    // before any transport is opened.
+    ::setenv(TOVEL_QUIET_ENV, "1", 1);
     DebugLog(3, "init (build %d)", kBuild);
     return SANE_STATUS_GOOD;
 }

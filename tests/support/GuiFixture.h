@@ -57,6 +57,10 @@ class AppTest : public ::testing::Test {
         Main().Session().SetTrayAttempts(trayAttempts);
         Main().SetUsbAccessProbe(usbProbe);
         Main().SetNoBoardWait(noBoardWaitMs);
+        Main().SetDesktopNotifier([this](const QString&, const QString& body) {
+            desktopNotices.push_back(body);
+            return notificationService;
+        });
         Main().SetExitHandler([this](int code) { exitCode = code; });
         platform::PumpEvents();
     }
@@ -92,6 +96,10 @@ class AppTest : public ::testing::Test {
     int trayAttempts = 1;
     std::function<main::UsbAccess()> usbProbe = [] { return main::UsbAccess{}; };
     int noBoardWaitMs = 3000;
+    // The desktop's notification service (never the real one of the machine running the tests):
+    // whether there is one, and every notice offered to it.
+    bool notificationService = false;
+    std::vector<QString> desktopNotices;
 
   private:
     QTemporaryDir m_configDir;

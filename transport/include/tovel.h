@@ -14,7 +14,12 @@
  * which runs after every chunk.
  *
  * Backend: libusb; when the environment variable TOVEL_SIMULATOR names a socket at tovelOpen,
- * the board simulator behind that socket instead. */
+ * the board simulator behind that socket instead.
+ *
+ * tovelListen announces its listener with the line "Start listening to pipe" on standard output.
+ * A host whose standard output carries data (an image, a path a script reads) sets the
+ * environment variable named by TOVEL_QUIET_ENV to "1" before tovelOpen; the line is then not
+ * printed at all. Read at tovelOpen; any value other than empty or "0" means quiet. */
 #ifndef TOVEL_H
 #define TOVEL_H
 
@@ -29,6 +34,9 @@ extern "C" {
 #else
 #define TOVEL_API
 #endif
+
+/* The variable that keeps the listener's announcement off standard output (see above). */
+#define TOVEL_QUIET_ENV "TOVEL_QUIET"
 
 /* The results of the tovel* functions. */
 enum TovelResult {

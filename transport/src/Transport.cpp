@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -30,6 +31,8 @@ std::int32_t Transport::Init(TovelNotify attach, TovelNotify detach) {
 }
 
 std::int32_t Transport::Open(std::uint16_t vendorId, std::uint16_t productId) {
+    const char* quiet = std::getenv(TOVEL_QUIET_ENV);
+    m_announceListener = quiet == nullptr || quiet[0] == '\0' || std::strcmp(quiet, "0") == 0;
     ReplaceBackend(nullptr);
     std::unique_ptr<Backend> backend = CreateBackend();
     if (!backend->Open(vendorId, productId, *this)) return TOVEL_FAILURE;
@@ -73,8 +76,10 @@ std::int32_t Transport::Listen(TovelDataCallback callback) {
     m_dataCallback = callback;
     std::shared_ptr<Device> device = CurrentDevice();
     if (!device || !device->HasEndpoint(kPipeIn)) return TOVEL_FAILURE;
-    std::fputs("Start listening to pipe\n", stdout);
-    std::fflush(stdout);
+    if (m_announceListener) {
+        std::fputs("Start listening to pipe\n", stdout);
+        std::fflush(stdout);
+    }
     return m_listener.Start(std::move(device), &m_dataCallback) ? TOVEL_SUCCESS : TOVEL_FAILURE;
 }
 

@@ -44,6 +44,8 @@ class Transport final : public BackendEvents {
     std::atomic<TovelNotify> m_detach = nullptr;
     std::atomic<TovelDataCallback> m_dataCallback = nullptr;
     std::atomic<std::int32_t> m_connected = 0;
+    // Whether tovelListen prints its line; hosts whose stdout is data switch it off.
+    std::atomic<bool> m_announceListener = true;
 
     std::mutex m_deviceMutex;
     std::shared_ptr<Device> m_device;

@@ -312,6 +312,8 @@ void DeviceSession::Take(const BoardReply& reply, std::size_t backlogCost) {
             [this](const proto::DeviceInfo& info) {
                 m_record.SetModelName(QByteArray::fromStdString(info.modelName));
                 m_record.modelCode = info.modelCode;
+                m_record.dotsPerInch = info.dotsPerInch;
+                m_record.sheetWidth = info.sheetWidth;
                 PostFromBoard(UM_MODEL_REPORTED);
             },
             [this](const proto::Versions& versions) {

@@ -189,6 +189,8 @@ void ApplicationScanHost::SetupWindow(bool projection) {
     board.r35 = record.isR35;
     board.modelCode = record.modelCode;
     board.dataRatio = record.dataRatio;
+    board.dotsPerInch = record.dotsPerInch;
+    board.sheetWidth = record.sheetWidth;
     // The V-8's installation setting 1 is the portrait stand.
     m_image.SetBoard(board, record.installation == 1);
     m_image.SetScanSize(m_sheet.scanWidth, m_sheet.scanHeight);

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -26,6 +27,7 @@
 #include "main/Glyphs.h"
 #include "main/TFormModelSelect.h"
 #include "main/TfrmMsg.h"
+#include "platform/DesktopNotification.h"
 #include "platform/Dialogs.h"
 #include "platform/EventLoopWaiter.h"
 #include "projector/MarkerPlacement.h"
@@ -104,7 +106,11 @@ TFormMain::TFormMain(client::TransportApi transport, platform::Dialogs& dialogs,
       m_dialogs(dialogs),
       m_exit([](int code) { QCoreApplication::exit(code); }),
       m_trayProbe([] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
-      m_usbProbe([] { return ProbeUsbAccess(protocol::kVendorId, protocol::kProductId); }) {
+      m_usbProbe([] { return ProbeUsbAccess(protocol::kVendorId, protocol::kProductId); }),
+      m_desktopNotifier([](const QString& summary, const QString& body) {
+          return platform::ShowDesktopNotification(QCoreApplication::applicationName(), summary,
+                                                   body);
+      }) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(kCaption);
     setFixedSize(kWidth, kHeight);
@@ -715,6 +721,7 @@ void TFormMain::PopList2Click() {
 bool TFormMain::ShowTrayIcon() {
     if (!m_trayProbe()) return false;
     TrayIconDeskmate->show();
+    if (m_noticeAwaitsTray) NoBoardNotice();
     return true;
 }
 
@@ -726,6 +733,7 @@ void TFormMain::UseWithoutTray() {
     // restored then: with no tray to hold it, it goes.
     TrayIconDeskmate->hide();
     show();
+    if (m_noticeAwaitsTray) NoBoardNotice();
 }
 
 void TFormMain::CloseMainWindow() {
@@ -758,6 +766,10 @@ void TFormMain::WatchForBoard() {
 
 void TFormMain::NoBoardNotice() {
     if (m_session->Connected() || Rec().closing) return;
+    // The start may still be waiting for a tray (it tries for five seconds): a balloon of an icon
+    // that is not up would be lost, so the notice waits for the answer.
+    m_noticeAwaitsTray = !m_noTray && !TrayIconDeskmate->isVisible();
+    if (m_noticeAwaitsTray) return;
     const settings::AppConfig& c = Config();
     const UsbAccess access = m_usbProbe();
     if (access.state == UsbAccess::State::CannotOpen) {
@@ -770,13 +782,34 @@ void TFormMain::NoBoardNotice() {
     m_lastNotice = Text(c.MsgNoBoardFound);
     if (m_noTray) {
         LabelDevice->setToolTip(m_lastNotice);
+        // No tray to hang a balloon on: the desktop's notifications, else a window of our own.
+        if (!m_desktopNotifier ||
+            !m_desktopNotifier(QCoreApplication::applicationName(), m_lastNotice)) {
+            ShowPanelNotice(m_lastNotice);
+        }
     } else {
         TrayIconDeskmate->showMessage(QCoreApplication::applicationName(), m_lastNotice,
                                       QSystemTrayIcon::Information);
     }
 }
 
+void TFormMain::ShowPanelNotice(const QString& text) {
+    if (m_panelNotice == nullptr) {
+        m_panelNotice =
+            new QMessageBox(QMessageBox::Information, QCoreApplication::applicationName(),
+                            QString(), QMessageBox::Ok, this);
+        m_panelNotice->setObjectName(QStringLiteral("PanelNotice"));
+        // It informs; the panel and its menu stay usable while it is up.
+        m_panelNotice->setWindowModality(Qt::NonModal);
+    }
+    m_panelNotice->setText(text);
+    m_panelNotice->show();
+    m_panelNotice->raise();
+}
+
 void TFormMain::ShowPanelIdentified() {
+    // The board the notice asked for has come.
+    if (m_panelNotice != nullptr) m_panelNotice->hide();
     PopList1->setEnabled(true);
     ShowConnection(true, LabelDevice->text());
     if (std::exchange(m_backFromLoanQuietly, false) && !isVisible()) return;

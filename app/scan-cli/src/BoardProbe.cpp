@@ -71,6 +71,8 @@ ProbeResult ProbeBoard(std::chrono::milliseconds attachWait, std::chrono::millis
                 result.answered = true;
                 result.updateMode = info.modelCode == protocol::kReplyRefused;
                 result.modelName = info.modelName;
+                result.dotsPerInch = info.dotsPerInch;
+                result.sheetWidth = info.sheetWidth;
             }
         }
     }

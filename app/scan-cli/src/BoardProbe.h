@@ -15,6 +15,9 @@ struct ProbeResult {
     bool answered = false;    // the device information came back
     bool updateMode = false;  // the board refused: it is in firmware-update mode
     std::string modelName;    // as the board reports it ("V-8", "R-30T", ...)
+    // The density and width of a sheet at standard resolution (0 when the board did not say).
+    int dotsPerInch = 0;
+    int sheetWidth = 0;
 };
 
 // Opens the link, waits (bounded by `attachWait`) for the board, asks for its device

@@ -86,27 +86,6 @@ class TerminalProgress {
     QTimer m_timer;
 };
 
-// The transport library announces its listener on stdout; a script reads the written path
-// there, so everything printed during the scan goes to stderr instead.
-class StdoutToStderr {
-  public:
-    StdoutToStderr() : m_saved(dup(STDOUT_FILENO)) {
-        std::fflush(stdout);
-        if (m_saved >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
-    }
-    ~StdoutToStderr() { Restore(); }
-    void Restore() {
-        if (m_saved < 0) return;
-        std::fflush(stdout);
-        dup2(m_saved, STDOUT_FILENO);
-        close(m_saved);
-        m_saved = -1;
-    }
-
-  private:
-    int m_saved;
-};
-
 }  // namespace
 
 int RunScan(const QStringList& arguments) {
@@ -138,7 +117,6 @@ int RunScan(const QStringList& arguments) {
                         .arg(path, folder.filePath()));
     }
 
-    StdoutToStderr quietStdout;
     // A running application of this user holds the board: it lends it for the whole command
     // (the probe and the data source's scan) and takes it back when told, or after we end.
     platform::BoardLoan loan;
@@ -200,11 +178,12 @@ int RunScan(const QStringList& arguments) {
     pdf.libraryError = [&reason](unsigned long errorNo, unsigned long detailNo) {
         reason = QString::asprintf("PDF error %04lX, detail %lu", errorNo, detailNo);
     };
-    if (imaging::WriteImageFile(path, *format, scanned, pdf, &reason) !=
+    const imaging::PixelDensity density = imaging::ScannedDensity(
+        board.dotsPerInch, board.sheetWidth, QSizeF(scanned.size()), scanned.size());
+    if (imaging::WriteImageFile(path, *format, scanned, pdf, &reason, density) !=
         imaging::WriteResult::Written) {
         return Fail(kExitCannotWrite, QStringLiteral("cannot write %1: %2").arg(path, reason));
     }
-    quietStdout.Restore();
     std::printf("%s\n", qPrintable(QFileInfo(path).absoluteFilePath()));
     return kExitWritten;
 }

@@ -6,13 +6,16 @@
 #include <QString>
 
 #include "imaging/PdfWriter.h"
+#include "imaging/PixelDensity.h"
 
 namespace deskmate::imaging {
 
 enum class ImageFileFormat { Jpeg, Png, Pdf };
 
-// Writes `image` to `path` in `format`; `pdf` is used for PDF only.
+// Writes `image` to `path` in `format`; `pdf` is used for PDF only, `density` for JPEG and PNG
+// (the PDF page is laid out on A4 whatever the sheet's density).
 WriteResult WriteImageFile(const QString& path, ImageFileFormat format, const QImage& image,
-                           const PdfWriteOptions& pdf = {}, QString* error = nullptr);
+                           const PdfWriteOptions& pdf = {}, QString* error = nullptr,
+                           PixelDensity density = {});
 
 }  // namespace deskmate::imaging

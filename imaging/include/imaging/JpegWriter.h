@@ -8,15 +8,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/PixelDensity.h"
+
 namespace deskmate::imaging {
 
 inline constexpr int kJpegQuality = 75;
 
 // The JPEG file bytes of `image` (any depth; 24-bit is used as it is, others are converted).
-// Empty when the image is null or the encoder failed.
-std::vector<std::uint8_t> EncodeJpeg(const QImage& image);
+// Empty when the image is null or the encoder failed. A known `density` goes into the JFIF header
+// in dots per inch; otherwise the header gives only the 1 : 1 aspect.
+std::vector<std::uint8_t> EncodeJpeg(const QImage& image, PixelDensity density = {});
 
 // EncodeJpeg written to `path` through platform::FileWriter. False with `error` set on failure.
-bool WriteJpeg(const QString& path, const QImage& image, QString* error = nullptr);
+bool WriteJpeg(const QString& path, const QImage& image, QString* error = nullptr,
+               PixelDensity density = {});
 
 }  // namespace deskmate::imaging

@@ -7,12 +7,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/PixelDensity.h"
+
 namespace deskmate::imaging {
 
-// The PNG file bytes of `image` (any depth; converted to 24-bit first). Empty on failure.
-std::vector<std::uint8_t> EncodePng(const QImage& image);
+// The PNG file bytes of `image` (any depth; converted to 24-bit first). Empty on failure. A known
+// `density` goes into the pHYs chunk (pixels per metre, rounded).
+std::vector<std::uint8_t> EncodePng(const QImage& image, PixelDensity density = {});
 
 // EncodePng written to `path` through platform::FileWriter. False with `error` set on failure.
-bool WritePng(const QString& path, const QImage& image, QString* error = nullptr);
+bool WritePng(const QString& path, const QImage& image, QString* error = nullptr,
+              PixelDensity density = {});
 
 }  // namespace deskmate::imaging

@@ -3,12 +3,14 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <algorithm>
+#include <functional>
 
 namespace deskmate::platform {
 
@@ -51,6 +53,19 @@ QString SuffixOf(const QString& filter) {
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
+// Qt's dialog with one step before it takes the name: the request may settle it first, so that
+// the question about replacing a file concerns the file that will be written.
+class ConfirmingFileDialog : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+    std::function<void()> beforeAccept;
+
+    void accept() override {
+        if (beforeAccept) beforeAccept();
+        QFileDialog::accept();
+    }
+};
+
 }  // namespace
 
 void QtDialogs::Message(const QString& text, const QString& caption, Icon icon, QWidget* parent) {
@@ -84,7 +99,7 @@ QString QtDialogs::SaveFileName(const QString& caption, const QString& fileName,
 }
 
 SaveFileAnswer QtDialogs::SaveFile(const SaveFileRequest& request, QWidget* parent) {
-    QFileDialog dialog(parent, request.caption, request.folder);
+    ConfirmingFileDialog dialog(parent, request.caption, request.folder);
     // Qt's own dialog: its name field can be renamed while it is open, which the type and
     // folder changes need; the desktop's dialog offers no such hook.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -120,6 +135,13 @@ SaveFileAnswer QtDialogs::SaveFile(const SaveFileRequest& request, QWidget* pare
         nameField->setText(
             request.folderChanged(indexOf(dialog.selectedNameFilter()), nameField->text(), folder));
     });
+    dialog.beforeAccept = [&] {
+        if (!request.confirmed || nameField == nullptr || nameField->text().isEmpty()) return;
+        // A folder's name typed to go into it is no file name to settle.
+        if (QFileInfo(dialog.directory().absoluteFilePath(nameField->text())).isDir()) return;
+        nameField->setText(
+            request.confirmed(indexOf(dialog.selectedNameFilter()), nameField->text()));
+    };
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return {dialog.selectedFiles().constFirst(), std::max(1, indexOf(dialog.selectedNameFilter()))};
 }

@@ -137,6 +137,8 @@ TEST_P(SaneSheet, GivesTheSimulatorsSheetPixelExact) {
     auto run =
         Scanimage({"-d", Device(), "--mode", c.mode, "--resolution", c.resolution, "--format=pnm"});
     ASSERT_EQ(run->Wait(), 0) << run->Messages();
+    // The transport's announcement is neither in the image nor among the frontend's messages.
+    EXPECT_EQ(run->Messages().find("Start listening"), std::string::npos) << run->Messages();
     Pnm image;
     ASSERT_TRUE(deskmate::testing::ParsePnm(run->Output(), &image));
     EXPECT_EQ(image.colour, colour);

@@ -1,5 +1,7 @@
 // The transport contract: results, chunking, progress, threads and removal, the same on every
 // backend.
+#include <stdlib.h>
+
 #include <future>
 #include <numeric>
 
@@ -102,6 +104,29 @@ TEST_P(TovelContract, ListenerHandsOverEachTransferWholeOnItsOwnThread) {
     EXPECT_NE(Recorded().dataThread, std::this_thread::get_id());
     // Closing wakes the read that waits without a time-out.
     EXPECT_EQ(tovelCloseListen(), TOVEL_SUCCESS);
+}
+
+TEST_P(TovelContract, HostsWhoseStdoutIsDataKeepTheAnnouncementOffIt) {
+    // Read at tovelOpen: the value when the transport was opened decides, not the one at listen.
+    struct Case {
+        const char* quiet;
+        const char* printed;
+    };
+    m_board->Plug();
+    for (const Case c : {Case{"1", ""}, Case{"0", "Start listening to pipe\n"}}) {
+        SCOPED_TRACE(c.quiet);
+        tovelCloseListen();
+        tovelClose();
+        Recorded().Reset();
+        ::setenv(TOVEL_QUIET_ENV, c.quiet, 1);
+        ASSERT_EQ(tovelOpen(kVendor, kProduct), TOVEL_SUCCESS);
+        ::unsetenv(TOVEL_QUIET_ENV);
+        ASSERT_TRUE(Eventually([] { return Recorded().attaches == 1; }));
+        ASSERT_TRUE(m_board->WaitConnected());
+        ::testing::internal::CaptureStdout();
+        ASSERT_EQ(tovelListen(RecordData), TOVEL_SUCCESS);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed);
+    }
 }
 
 TEST_P(TovelContract, ReadResults) {

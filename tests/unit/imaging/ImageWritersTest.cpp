@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -19,12 +21,16 @@
 #include "imaging/ImageFile.h"
 #include "imaging/JpegWriter.h"
 #include "imaging/PdfWriter.h"
+#include "imaging/PixelDensity.h"
 #include "imaging/PngWriter.h"
 
 namespace deskmate::imaging {
 namespace {
 
 using deskmate::testing::TempDir;
+
+constexpr std::array<std::uint8_t, 4> kPhys = {'p', 'H', 'Y', 's'};
+constexpr std::array<std::uint8_t, 5> kJfif = {'J', 'F', 'I', 'F', 0};
 
 QImage Noise(int w, int h, unsigned seed = 1) {
     QImage image(w, h, QImage::Format_RGB888);
@@ -141,6 +147,50 @@ TEST(PngWriter, KeepsEveryPixelOfAnyDepth) {
         ASSERT_TRUE(back.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "PNG"));
         EXPECT_EQ(back.convertToFormat(QImage::Format_RGB888),
                   source.convertToFormat(QImage::Format_RGB888));
+    }
+}
+
+// ---------------------------------------------------------------- density
+
+TEST(SheetDensity, JpegAndPngCarryItAndSayNothingWhenItIsUnknown) {
+    const QImage sheet = Noise(40, 30);
+    for (const PixelDensity density : {PixelDensity{200, 200}, PixelDensity{300, 400}}) {
+        SCOPED_TRACE(density.across);
+        for (const auto& [format, bytes] : {std::pair{"JPEG", EncodeJpeg(sheet, density)},
+                                            std::pair{"PNG", EncodePng(sheet, density)}}) {
+            QImage back;
+            ASSERT_TRUE(back.loadFromData(bytes.data(), static_cast<int>(bytes.size()), format));
+            EXPECT_EQ(std::lround(back.dotsPerMeterX() * 0.0254), density.across) << format;
+            EXPECT_EQ(std::lround(back.dotsPerMeterY() * 0.0254), density.down) << format;
+        }
+    }
+    const std::vector<std::uint8_t> png = EncodePng(sheet);
+    EXPECT_EQ(std::search(png.begin(), png.end(), kPhys.begin(), kPhys.end()), png.end());
+    // JFIF: "JFIF", NUL, two version bytes, then the unit: 0 is an aspect ratio only.
+    const std::vector<std::uint8_t> jpeg = EncodeJpeg(sheet);
+    const auto jfif = std::search(jpeg.begin(), jpeg.end(), kJfif.begin(), kJfif.end());
+    ASSERT_NE(jfif, jpeg.end());
+    EXPECT_EQ(*(jfif + 7), 0);
+}
+
+TEST(SheetDensity, TheBoardsDensityTimesTheScansFactorScaledToTheOutput) {
+    struct Case {
+        const char* name;
+        int boardDpi, boardWidth;
+        QSizeF scanned;
+        QSize output;
+        PixelDensity expected;
+    };
+    const Case cases[] = {
+        {"standard, padded to 32 columns", 200, 1500, {1504, 1000}, {1504, 1000}, {200, 200}},
+        {"high resolution", 200, 1500, {3008, 2380}, {3008, 2380}, {400, 400}},
+        {"wide T-30 squeezed to 3/4", 200, 2000, {2016, 1190}, {1512, 1190}, {150, 200}},
+        {"board said nothing", 0, 1500, {1504, 1000}, {1504, 1000}, {}},
+        {"no sheet width", 200, 0, {1504, 1000}, {1504, 1000}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ScannedDensity(c.boardDpi, c.boardWidth, c.scanned, c.output), c.expected)
+            << c.name;
     }
 }
 

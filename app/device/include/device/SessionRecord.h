@@ -53,6 +53,10 @@ class SessionRecord {
     std::atomic<std::int16_t> year{0}, month{0}, day{0}, hour{0}, minute{0};
 
     std::atomic<std::uint8_t> modelCode{0};
+    // Device information: the density and width of a sheet at standard resolution, which the
+    // saved sheet files record (0 until the board has said).
+    std::atomic<std::uint8_t> dotsPerInch{0};
+    std::atomic<std::uint16_t> sheetWidth{0};
     std::array<std::atomic<std::int32_t>, 4> captureBands{};
     std::atomic<std::uint8_t> boardState{0};
     std::atomic<std::int32_t> currentPage{0}, destinationPage{0};  // R-35 only

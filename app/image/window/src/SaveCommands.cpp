@@ -150,15 +150,19 @@ bool SaveCommands::AskAndSave(const QString& fileName, bool folderBeforeSave) {
                                                 const QString& folder) {
         return NameForNewFolder(name, m_stem, folder, FormatOfFilterIndex(index), model, date);
     };
+    request.confirmed = [](int index, const QString& name) {
+        return SettleSaveTarget(name, FormatOfFilterIndex(index)).path;
+    };
     const platform::SaveFileAnswer answer = m_dialogs.SaveFile(request, &m_window);
     if (answer.path.isEmpty()) return false;
-    const ImageFileFormat format = FormatOfFilterIndex(answer.filterIndex);
-    SetSharedFormat(format);
-    m_windowFormat = format;
-    if (folderBeforeSave) RememberFolderOf(answer.path);
-    if (SaveImage(answer.path, format) == 0 && !folderBeforeSave &&
+    const SaveTarget target =
+        SettleSaveTarget(answer.path, FormatOfFilterIndex(answer.filterIndex));
+    SetSharedFormat(target.format);
+    m_windowFormat = target.format;
+    if (folderBeforeSave) RememberFolderOf(target.path);
+    if (SaveImage(target.path, target.format) == 0 && !folderBeforeSave &&
         !m_window.CurrentFileName().isEmpty()) {
-        RememberFolderOf(answer.path);
+        RememberFolderOf(target.path);
     }
     StoreMemory();
     return true;
@@ -224,7 +228,8 @@ int SaveCommands::SaveImage(const QString& path, ImageFileFormat format) {
             QString::asprintf("ERROR: error_no=%04lX, detail_no=%lu\n", errorNo, detailNo),
             QStringLiteral("PDF error"), platform::Icon::None, &m_window);
     };
-    const imaging::WriteResult result = imaging::WriteImageFile(path, format, image, pdf);
+    const imaging::WriteResult result = imaging::WriteImageFile(
+        path, format, image, pdf, nullptr, m_window.OutputDensity(image.size()));
     if (m_progress != nullptr) m_progress->hide();
     switch (result) {
         case imaging::WriteResult::Written:

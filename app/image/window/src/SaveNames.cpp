@@ -90,4 +90,18 @@ QString NameForNewFolder(const QString& name, const QString& stem, const QString
     return name;
 }
 
+SaveTarget SettleSaveTarget(const QString& path, ImageFileFormat listed) {
+    // Only the last part of the path holds the extension: "shots.png/board" has none.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash) {
+        const QString typed = path.mid(dot + 1).toLower();
+        if (typed == QStringLiteral("jpg") || typed == QStringLiteral("jpeg"))
+            return {path, ImageFileFormat::Jpeg};
+        if (typed == QStringLiteral("png")) return {path, ImageFileFormat::Png};
+        if (typed == QStringLiteral("pdf")) return {path, ImageFileFormat::Pdf};
+    }
+    return {path + Extension(listed).toLower(), listed};
+}
+
 }  // namespace deskmate::imagewin

@@ -467,6 +467,11 @@ QImage TfrmImg::OutputImage() {
     return imaging::ResampleSmooth(image, {width, Trunc(m_scanHeight)});
 }
 
+imaging::PixelDensity TfrmImg::OutputDensity(QSize size) const {
+    return imaging::ScannedDensity(m_board.dotsPerInch, m_board.sheetWidth,
+                                   {m_scanWidth, m_scanHeight}, size);
+}
+
 void TfrmImg::AspectChange() {
     LayerStack& layers = VIkDisp1->Layers();
     Layer& header = layers.At(kHeaderLayer);

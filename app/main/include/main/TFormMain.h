@@ -25,6 +25,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QMessageBox;
 class QSystemTrayIcon;
 class QToolButton;
 
@@ -84,10 +85,19 @@ class TFormMain : public QWidget, public settings::CaptureHost {
     // unless replaced), and how long after the link opens it waits for a board.
     void SetUsbAccessProbe(std::function<UsbAccess()> probe) { m_usbProbe = std::move(probe); }
     void SetNoBoardWait(int milliseconds) { m_noBoardWait.setInterval(milliseconds); }
+    // Without a tray, how a notice reaches the desktop's notification service (D-Bus unless
+    // replaced); false sends it to the panel's own notice window instead.
+    void SetDesktopNotifier(
+        std::function<bool(const QString& summary, const QString& body)> notify) {
+        m_desktopNotifier = std::move(notify);
+    }
     // The link is open: a board that has not arrived when the wait ends gets the no-board notice.
     void WatchForBoard();
     // The last notice the tray (or, without a tray, the panel) gave about a missing board.
     QString LastNotice() const { return m_lastNotice; }
+    // Without a tray and without a notification service: the non-modal window beside the panel
+    // that shows the notice (null until one was needed).
+    QMessageBox* PanelNotice() const { return m_panelNotice; }
     // The help page for `page` ("index.html", ...) in the texts' language; empty when none ships.
     static QString HelpPagePath(const QString& page);
     // The settings, designer or image window is on screen.
@@ -214,6 +224,7 @@ class TFormMain : public QWidget, public settings::CaptureHost {
     // The panel's mini icon, label and the tray's icon and tooltip follow the connection.
     void ShowConnection(bool connected, const QString& label);
     void NoBoardNotice();
+    void ShowPanelNotice(const QString& text);
     void BringPanelBack();
     bool RequireConnected();
     const device::SessionRecord& Rec() const { return m_session->View(); }
@@ -226,6 +237,9 @@ class TFormMain : public QWidget, public settings::CaptureHost {
     std::function<void()> m_scanSequence;
     std::function<bool()> m_trayProbe;
     std::function<UsbAccess()> m_usbProbe;
+    std::function<bool(const QString&, const QString&)> m_desktopNotifier;
+    QMessageBox* m_panelNotice = nullptr;
+    bool m_noticeAwaitsTray = false;
     QTimer m_noBoardWait;
     QString m_lastNotice;
     QString m_documents;

@@ -35,6 +35,9 @@ struct SaveFileRequest {
     // The user moved to `folder`. Returns the text the name field gets.
     std::function<QString(int filterIndex, const QString& fileName, const QString& folder)>
         folderChanged;
+    // The user confirmed `fileName` (as typed, perhaps with a folder) with type `filterIndex`.
+    // Returns the name actually meant; the dialog asks before replacing a file of that name.
+    std::function<QString(int filterIndex, const QString& fileName)> confirmed;
 };
 
 struct SaveFileAnswer {

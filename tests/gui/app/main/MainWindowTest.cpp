@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -353,6 +354,29 @@ TEST_F(NoBoardNotice, NoBoardOnTheBusIsATrayNotificationNotAMessage) {
         EXPECT_EQ(Main().LastNotice(),
                   QStringLiteral("本体が見つかりません。USBケーブルで本体とパソコンをつなぎ、本体の"
                                  "電源を入れてください。"));
+        EXPECT_TRUE(dialogs.Record().empty());
+    }
+}
+
+TEST_F(NoBoardNotice, WithoutATrayItGoesToTheDesktopsNotificationsElseToAPanelWindow) {
+    const QString text = QStringLiteral(
+        "本体が見つかりません。USBケーブルで本体とパソコンをつなぎ、本体の電源を入れてください。");
+    for (const bool service : {true, false}) {
+        SCOPED_TRACE(service);
+        trayOffered = false;
+        notificationService = service;
+        desktopNotices.clear();
+        StartAndWaitForTheNotice({main::UsbAccess::State::NotListed, {}});
+        EXPECT_EQ(desktopNotices, std::vector<QString>{text});
+        QMessageBox* notice = Main().PanelNotice();
+        if (service) {
+            EXPECT_TRUE(notice == nullptr || !notice->isVisible());
+            continue;
+        }
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_FALSE(notice->isModal()) << "the panel stays usable";
+        EXPECT_EQ(notice->text(), text);
         EXPECT_TRUE(dialogs.Record().empty());
     }
 }

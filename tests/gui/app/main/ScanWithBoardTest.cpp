@@ -12,13 +12,16 @@
 #include <QToolButton>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "BoardAppFixture.h"
 #include "ClickWhenShown.h"
 #include "OffscreenScreens.h"
 #include "imagewin/LayeredDisplay.h"
+#include "imagewin/SaveCommands.h"
 #include "protocol/Codes.h"
 #include "sim/BoardSimulator.h"
 #include "twain/Palette.h"
@@ -210,6 +213,54 @@ TEST_F(ScanWithBoard, TheSaveButtonNamesTheSheetAfterTheBoardInItsFileType) {
     EXPECT_TRUE(saved.read(5) == "%PDF-");
     EXPECT_TRUE(Main().PopList2->isEnabled());  // the panel's buttons are back
 }
+
+// What another program reads of a saved sheet (ImageMagick's identify, outside our code): the
+// density the board scanned it at, in dots per inch across and down.
+std::string IdentifiedDensity(const QString& path) {
+    const std::string command =
+        "identify -units PixelsPerInch -format '%[fx:round(resolution.x)] "
+        "%[fx:round(resolution.y)]' '" +
+        path.toStdString() + "' 2>&1";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+struct DensityCase {
+    const char* model;
+    int resolution;  // the board's setting: 0 standard, 1 high
+    const char* density;
+};
+
+class SavedDensity : public ScanWithBoard, public ::testing::WithParamInterface<DensityCase> {};
+
+TEST_P(SavedDensity, SavedJpegAndPngCarryTheDensityTheBoardScannedAt) {
+    StartWithBoard(GetParam().model);
+    board->SetSetting(Code::Resolution, static_cast<std::uint8_t>(GetParam().resolution));
+    Main().Session().SettingsRefresh();
+    ASSERT_TRUE(Eventually([&] { return Rec().resolution == GetParam().resolution; }));
+    Scan();
+    ASSERT_TRUE(Image().isVisible());
+    for (const auto& [name, format] : {std::pair{"sheet.jpg", imaging::ImageFileFormat::Jpeg},
+                                       std::pair{"sheet.png", imaging::ImageFileFormat::Png}}) {
+        const QString path = Folder() + QLatin1Char('/') + QLatin1String(name);
+        ASSERT_EQ(Image().Saving().SaveImage(path, format), 0) << name;
+        EXPECT_EQ(IdentifiedDensity(path), GetParam().density) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, SavedDensity,
+                         ::testing::Values(DensityCase{"R-30T", 0, "200 200"},
+                                           DensityCase{"T-30T", 1, "400 400"}),
+                         [](const auto& info) {
+                             std::string name = info.param.model;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name + (info.param.resolution ? "High" : "Standard");
+                         });
 
 class V8Scan : public ScanWithBoard, public ::testing::WithParamInterface<bool> {};
 

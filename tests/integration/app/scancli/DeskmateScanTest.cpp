@@ -102,8 +102,13 @@ TEST_F(DeskmateScanTest, WritesTheBoardsSheetPixelForPixel) {
     const ScanRun run = Scan({"-o", path});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, path + "\n");  // only the path: scripts read it
+    // Nor is the transport's announcement of its listener moved to the messages.
+    EXPECT_FALSE(run.err.contains("Start listening")) << run.err.toStdString();
     const QImage image(path);
     ASSERT_FALSE(image.isNull());
+    // The board's density, for programs that print or measure the sheet.
+    EXPECT_EQ(qRound(image.dotsPerMeterX() * 0.0254), 200);
+    EXPECT_EQ(qRound(image.dotsPerMeterY() * 0.0254), 200);
     // The R-30's bitmap is its line bytes through the colour palette, padded white to 32.
     ASSERT_EQ(image.width(), (expected.width + 31) & ~31);
     ASSERT_EQ(image.height(), expected.height);

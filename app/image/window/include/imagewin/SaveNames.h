@@ -44,4 +44,16 @@ QString NameForNewType(const QString& name, const QString& stem, const QString& 
 QString NameForNewFolder(const QString& name, const QString& stem, const QString& folder,
                          ImageFileFormat format, const QString& modelName, QDate date);
 
+// What a name confirmed in the save dialog is written as. What the user typed wins over the
+// type list: a known extension (.jpg, .jpeg, .png, .pdf in any case) picks the format and the
+// name stays exactly as typed; a name without one gets the listed type's extension (".jpg",
+// ".png", ".pdf") appended and is written in that type.
+struct SaveTarget {
+    QString path;
+    ImageFileFormat format = ImageFileFormat::Jpeg;
+
+    bool operator==(const SaveTarget&) const = default;
+};
+SaveTarget SettleSaveTarget(const QString& path, ImageFileFormat listed);
+
 }  // namespace deskmate::imagewin

@@ -17,6 +17,7 @@
 #include "imagewin/LayerStack.h"
 #include "imagewin/ReceivedSheet.h"
 #include "imagewin/WindowFitting.h"
+#include "imaging/PixelDensity.h"
 #include "projector/MarkerQuad.h"
 #include "projector/ProjectorOverlay.h"
 
@@ -74,6 +75,9 @@ class TfrmImg : public QWidget {
     FlattenResult Flatten();
     // The image leaving the window: flattened (or the base), squeezed for the wide T-30.
     QImage OutputImage();
+    // The density an output image of `size` is written with (unknown when the board did not
+    // say).
+    imaging::PixelDensity OutputDensity(QSize size) const;
     // The aspect button: toggles the squeeze.
     void AspectChange();
     // Menu items and tool buttons take clicks (or not) around an acquisition.

@@ -15,6 +15,10 @@ struct BoardFacts {
     bool r35 = false;
     std::uint8_t modelCode = 0;  // as the board reports it with its model name
     int dataRatio = 0;           // the device's data-ratio setting
+    // From the device information: the density and width of a sheet at standard resolution
+    // (0 when the board did not say); what the saved files record.
+    int dotsPerInch = 0;
+    int sheetWidth = 0;
 };
 
 // The model code of the wide boards, whose sheet is drawn 4 : 3 wider than it scans.

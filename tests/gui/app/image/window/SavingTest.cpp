@@ -10,8 +10,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -20,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +40,7 @@
 #include "imagewin/TFormProgress.h"
 #include "imagewin/TfrmImg.h"
 #include "platform/EventLoopWaiter.h"
+#include "platform/QtDialogs.h"
 #include "platform/ScriptedDialogs.h"
 #include "settings/AppConfig.h"
 
@@ -182,6 +188,56 @@ TEST_F(SavingTest, SaveAsOffersTheLastJpegAndOverwriteUsesTheWindowFormat) {
     EXPECT_TRUE(QImage(jpeg, "JPEG").size() == QSize(640, 480));
 }
 
+// Qt's own save dialog, as the user meets it: the type list says PNG, the name typed decides.
+TEST_F(SavingTest, ThroughTheRealDialogTheTypedExtensionWins) {
+    const struct {
+        const char* typed;
+        const char* written;
+        ImageFileFormat format;
+        const char* magic;
+    } cases[] = {
+        {"board.jpg", "board.jpg", ImageFileFormat::Jpeg, "\xFF\xD8\xFF"},
+        {"Board.PDF", "Board.PDF", ImageFileFormat::Pdf, "%PDF-"},
+        {"board", "board.png", ImageFileFormat::Png, "\x89PNG"},
+    };
+    platform::QtDialogs real;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TempDir chosen;
+        TfrmImg own(real);
+        Host(own.Saving());
+        own.SetFilePath(Q(chosen.Path()));
+        own.SetBoard({.modelCode = 0x52}, false);
+        own.SetScanSize(64, 48);
+        own.SetupMode(false, {1700, 50});
+        own.SizeWindow();
+        own.ComposeAndDisplay(PlainSheet(64, 48));
+        QTimer::singleShot(0, [&] {
+            QFileDialog* dialog = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(widget); d && d->isVisible()) dialog = d;
+            ASSERT_NE(dialog, nullptr);
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(types && name);
+            types->setCurrentIndex(1);
+            emit types->activated(1);  // PNG, as the user's pick
+            name->setText(QString::fromUtf8(c.typed));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        own.Save1->trigger();
+        const auto path = chosen / c.written;
+        EXPECT_TRUE(deskmate::testing::ReadBytes(path).starts_with(c.magic));
+        EXPECT_EQ(own.CurrentFileName(), Q(path));
+        EXPECT_EQ(own.Saving().WindowFormat(), c.format);
+        EXPECT_EQ(shared, c.format);
+        // One file, named as typed: no second one beside it with the listed type's extension.
+        EXPECT_EQ(QDir(Q(chosen.Path())).entryList(QDir::Files),
+                  QStringList{QString::fromUtf8(c.written)});
+        own.SkipSaveQuestion();
+    }
+}
+
 TEST_F(SavingTest, CancelDuringThePdfCopyWritesNothingAndLeavesTheImageUnsaved) {
     const QString path = Q(documents / "cancelled.PDF");
     dialogs.QueueSaveAnswer({path, 3});
@@ -283,6 +339,35 @@ TEST(SavingShots, ProgressAndWindowInBothLanguages) {
         platform::PumpEvents();
         file->grab().save(out + QStringLiteral("/menu-%1.png").arg(QLatin1String(language)));
         file->hide();
+
+        // Save as through Qt's own dialog, in the interface's language as the program shows it.
+        QTranslator qt;
+        if (QLatin1String(language) == QLatin1String("JPN") &&
+            qt.load(QStringLiteral("qt_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(&qt);
+        }
+        platform::QtDialogs real;
+        TfrmImg saving(real);
+        saving.SetFilePath(out);
+        saving.SetBoard({.modelCode = 0x52}, false);
+        saving.SetScanSize(1400, 1000);
+        saving.SetupMode(false, {1700, 50});
+        saving.SizeWindow();
+        saving.ComposeAndDisplay(PlainSheet(1400, 1000));
+        QTimer::singleShot(0, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(widget);
+                if (dialog == nullptr || !dialog->isVisible()) continue;
+                dialog->resize(760, 480);
+                platform::PumpEvents();
+                dialog->grab().save(out +
+                                    QStringLiteral("/save-as-%1.png").arg(QLatin1String(language)));
+                dialog->reject();
+            }
+        });
+        saving.Save1->trigger();
+        QCoreApplication::removeTranslator(&qt);
+        saving.SkipSaveQuestion();
         window.SkipSaveQuestion();
     }
 }

@@ -9,13 +9,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QTranslator>
 
 #include "Eventually.h"
 #include "TempDir.h"
 #include "imagewin/SaveCommands.h"
 #include "imagewin/TfrmImg.h"
+#include "platform/QtDialogs.h"
 #include "platform/ScriptedDialogs.h"
 #include "settings/AppConfig.h"
 
@@ -182,6 +187,49 @@ TEST_F(PrintQueueTest, TheSheetLandsAsAPdfJobNamedLumaslateWithTheCopiesChosen) 
     ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
     EXPECT_TRUE(landed.read(5) == "%PDF-");
     EXPECT_GT(landed.size(), 1000);
+}
+
+// Not a check: Qt's print dialog as the image window's Print opens it on this queue, in both
+// languages, for the eye (only with DESKMATE_SHOTS_DIR set).
+TEST_F(PrintQueueTest, PrintDialogShotsInBothLanguages) {
+    const QByteArray folder = qgetenv("DESKMATE_SHOTS_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "DESKMATE_SHOTS_DIR not set";
+    const QString out = QString::fromLocal8Bit(folder);
+    QDir().mkpath(out);
+    for (const char* language : {"ENG", "JPN"}) {
+        settings::LoadAppConfig(std::string(DESKMATE_SOURCE_DIR "/resources/ini/") + language);
+        QTranslator qt;
+        if (QLatin1String(language) == QLatin1String("JPN") &&
+            qt.load(QStringLiteral("qt_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(&qt);
+        }
+        platform::QtDialogs dialogs;
+        TfrmImg window(dialogs);
+        ReceivedSheet sheet;
+        sheet.body = QImage(800, 600, QImage::Format_RGB888);
+        sheet.body.fill(qRgb(255, 255, 255));
+        sheet.scanWidth = 800;
+        sheet.scanHeight = 600;
+        window.SetBoard({.modelCode = 0x52}, false);
+        window.SetScanSize(800, 600);
+        window.SetupMode(false, {0, 0});
+        window.SizeWindow();
+        window.ComposeAndDisplay(sheet);
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QPrintDialog*>(widget);
+                if (dialog == nullptr || !dialog->isVisible()) continue;
+                shown = true;
+                dialog->grab().save(out +
+                                    QStringLiteral("/print-%1.png").arg(QLatin1String(language)));
+                dialog->reject();
+            }
+        });
+        window.Print1->trigger();
+        EXPECT_TRUE(shown) << language;
+        QCoreApplication::removeTranslator(&qt);
+    }
 }
 
 }  // namespace

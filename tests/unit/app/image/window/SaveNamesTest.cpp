@@ -100,5 +100,33 @@ TEST(SaveFormats, FilterIndexAndBoardSettingMapToFormats) {
     EXPECT_EQ(SaveFilters().size(), 3);
 }
 
+TEST(SettleSaveTarget, ATypedKnownExtensionBeatsTheListedType) {
+    using F = ImageFileFormat;
+    const struct {
+        const char* typed;
+        F listed;
+        const char* path;
+        F format;
+    } cases[] = {
+        // A known extension, any case: kept as typed, its format written.
+        {"/d/board.jpg", F::Png, "/d/board.jpg", F::Jpeg},
+        {"/d/board.JPEG", F::Pdf, "/d/board.JPEG", F::Jpeg},
+        {"/d/board.Png", F::Jpeg, "/d/board.Png", F::Png},
+        {"/d/board.pdf", F::Jpeg, "/d/board.pdf", F::Pdf},
+        {"/d/R-30_250131_01.PNG", F::Png, "/d/R-30_250131_01.PNG", F::Png},
+        // No extension, or one the list does not know: the listed type's is added.
+        {"/d/board", F::Png, "/d/board.png", F::Png},
+        {"/d/notes.final", F::Pdf, "/d/notes.final.pdf", F::Pdf},
+        {"/d/board.jpg.bak", F::Jpeg, "/d/board.jpg.bak.jpg", F::Jpeg},
+        // A dot in a folder's name is no extension.
+        {"/d/shots.png/board", F::Jpeg, "/d/shots.png/board.jpg", F::Jpeg},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(SettleSaveTarget(QString::fromUtf8(c.typed), c.listed),
+                  (SaveTarget{QString::fromUtf8(c.path), c.format}));
+    }
+}
+
 }  // namespace
 }  // namespace deskmate::imagewin
