@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "UserFilePath.h"
@@ -52,48 +53,63 @@ PdfPageLayout LayoutPdfPage(int width, int height, bool portrait) {
 
 WriteResult WritePdf(const QString& path, const QImage& image, const PdfWriteOptions& options,
                      QString* error) {
-    if (image.isNull()) return WriteResult::Failed;
-    const QImage rgb = image.format() == QImage::Format_RGB888 ? image : ToRgb24(image);
-    const int width = rgb.width();
-    const int height = rgb.height();
-    // libharu takes packed rows. Rows whose width already fills their stride are handed over
-    // as they are; otherwise one buffer of the image's pixel-data size gets the rows packed,
-    // white where the packed pixels do not reach. Either way the progress steps once per row.
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-    const bool packed = static_cast<std::size_t>(rgb.bytesPerLine()) == rowBytes;
-    std::unique_ptr<unsigned char[]> buffer;
-    if (!packed) {
-        const std::size_t size = static_cast<std::size_t>(rgb.sizeInBytes());
-        buffer.reset(new unsigned char[size]);
-        std::memset(buffer.get() + rowBytes * static_cast<std::size_t>(height), 0xFF,
-                    size - rowBytes * static_cast<std::size_t>(height));
-    }
-    for (int y = 0; y < height; ++y) {
-        if (!packed) {
-            std::memcpy(buffer.get() + rowBytes * static_cast<std::size_t>(y), rgb.constScanLine(y),
-                        rowBytes);
-        }
-        if (options.afterRow && !options.afterRow(y)) return WriteResult::Cancelled;
-    }
-    const unsigned char* pixels = packed ? rgb.constBits() : buffer.get();
+    return WritePdfPages(path, std::span(&image, 1), options, error);
+}
 
+WriteResult WritePdfPages(const QString& path, std::span<const QImage> images,
+                          const PdfWriteOptions& options, QString* error) {
+    if (images.empty()) return WriteResult::Failed;
+    for (const QImage& image : images)
+        if (image.isNull()) return WriteResult::Failed;
     ErrorState state;
     state.options = &options;
     Document doc(HPDF_New(OnLibraryError, &state));
     if (!doc) return WriteResult::Failed;
     HPDF_SetCompressionMode(doc.get(), HPDF_COMP_ALL);
-    HPDF_Page page = HPDF_AddPage(doc.get());
-    HPDF_Image raw =
-        HPDF_LoadRawImageFromMem(doc.get(), pixels, static_cast<HPDF_UINT>(width),
-                                 static_cast<HPDF_UINT>(height), HPDF_CS_DEVICE_RGB, 8);
-    if (state.failed || page == nullptr || raw == nullptr) return WriteResult::Failed;
-    const PdfPageLayout layout = LayoutPdfPage(width, height, options.portrait);
-    HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4,
-                      options.portrait ? HPDF_PAGE_PORTRAIT : HPDF_PAGE_LANDSCAPE);
-    HPDF_Page_DrawImage(page, raw, static_cast<HPDF_REAL>(layout.x),
-                        static_cast<HPDF_REAL>(layout.y), static_cast<HPDF_REAL>(layout.width),
-                        static_cast<HPDF_REAL>(layout.height));
-    if (state.failed) return WriteResult::Failed;
+    int rowsBefore = 0;  // the progress counts rows over every page, in page order
+    for (const QImage& image : images) {
+        const QImage rgb = image.format() == QImage::Format_RGB888 ? image : ToRgb24(image);
+        const int width = rgb.width();
+        const int height = rgb.height();
+        // libharu takes packed rows. Rows whose width already fills their stride are handed
+        // over as they are; otherwise one buffer of the image's pixel-data size gets the rows
+        // packed, white where the packed pixels do not reach. Either way the progress steps once
+        // per row.
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+        const bool packed = static_cast<std::size_t>(rgb.bytesPerLine()) == rowBytes;
+        std::unique_ptr<unsigned char[]> buffer;
+        if (!packed) {
+            const std::size_t size = static_cast<std::size_t>(rgb.sizeInBytes());
+            buffer.reset(new unsigned char[size]);
+            std::memset(buffer.get() + rowBytes * static_cast<std::size_t>(height), 0xFF,
+                        size - rowBytes * static_cast<std::size_t>(height));
+        }
+        for (int y = 0; y < height; ++y) {
+            if (!packed) {
+                std::memcpy(buffer.get() + rowBytes * static_cast<std::size_t>(y),
+                            rgb.constScanLine(y), rowBytes);
+            }
+            if (options.afterRow && !options.afterRow(rowsBefore + y))
+                return WriteResult::Cancelled;
+        }
+        rowsBefore += height;
+        const unsigned char* pixels = packed ? rgb.constBits() : buffer.get();
+
+        // Every page is laid out as a document of that page alone would be. libharu copies the
+        // pixels into its own stream here, so the packed rows go with this page.
+        HPDF_Page page = HPDF_AddPage(doc.get());
+        HPDF_Image raw =
+            HPDF_LoadRawImageFromMem(doc.get(), pixels, static_cast<HPDF_UINT>(width),
+                                     static_cast<HPDF_UINT>(height), HPDF_CS_DEVICE_RGB, 8);
+        if (state.failed || page == nullptr || raw == nullptr) return WriteResult::Failed;
+        const PdfPageLayout layout = LayoutPdfPage(width, height, options.portrait);
+        HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4,
+                          options.portrait ? HPDF_PAGE_PORTRAIT : HPDF_PAGE_LANDSCAPE);
+        HPDF_Page_DrawImage(page, raw, static_cast<HPDF_REAL>(layout.x),
+                            static_cast<HPDF_REAL>(layout.y), static_cast<HPDF_REAL>(layout.width),
+                            static_cast<HPDF_REAL>(layout.height));
+        if (state.failed) return WriteResult::Failed;
+    }
     // libharu builds the file in its memory stream; it is handed to the writer in pieces.
     if (HPDF_SaveToStream(doc.get()) != HPDF_OK || state.failed) {
         if (error) *error = QStringLiteral("the PDF could not be written");

@@ -162,6 +162,54 @@ SANE_Status BoardScanner::SetSetting(Code code, std::uint8_t value, std::uint8_t
     return SANE_STATUS_GOOD;
 }
 
+SANE_Status BoardScanner::WalkTour(client::PageTour& tour, int* page) {
+    using Kind = client::PageTour::Step::Kind;
+    if (!m_open) return SANE_STATUS_IO_ERROR;
+    m_inCall = true;
+    m_cancelled = false;
+    SANE_Status result = SANE_STATUS_IO_ERROR;
+    const auto deadline = Clock::now() + m_timings.pageWalk;
+    while (Clock::now() < deadline) {
+        if (m_cancelled && !tour.Homeward()) tour.Cancel();
+        const auto reply = Request(Code::Status);
+        if (!reply) {
+            std::lock_guard lock(m_mutex);
+            if (const SANE_Status fault = LinkFault(); fault != SANE_STATUS_GOOD) {
+                result = fault;
+                break;
+            }
+            continue;
+        }
+        const client::PageTour::Step step = tour.Next(protocol::DecodeStatus(reply->params));
+        if (step.kind == Kind::Scan) {
+            *page = step.page;
+            result = SANE_STATUS_GOOD;
+            break;
+        }
+        if (step.kind == Kind::Finished) {
+            result = tour.Cancelled() ? SANE_STATUS_CANCELLED : SANE_STATUS_NO_DOCS;
+            break;
+        }
+        if (step.kind == Kind::Failed) {
+            const BoardRefusal refusal =
+                RefusalFor(protocol::kStateStandby, step.error, protocol::StateTextTable::R30);
+            DebugLog(1, "page %d: %s", tour.FailedPage(), refusal.text);
+            result = refusal.status;
+            break;
+        }
+        if (step.kind == Kind::Key && !Send(Code::Key, {step.key})) {
+            result = SendFailed();
+            break;
+        }
+        std::unique_lock lock(m_mutex);
+        WaitSliced(lock, m_timings.poll, [&] { return m_lost || m_badPacket; });
+    }
+    if (result == SANE_STATUS_IO_ERROR && Clock::now() >= deadline)
+        DebugLog(1, "the sheet did not reach page %d", tour.TargetPage());
+    m_inCall = false;
+    return result;
+}
+
 SANE_Status BoardScanner::Start() {
     if (!m_open) return SANE_STATUS_IO_ERROR;
     m_inCall = true;

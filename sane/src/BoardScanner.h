@@ -23,6 +23,7 @@
 
 #include "ScanLines.h"
 #include "client/BoardClient.h"
+#include "client/PageTour.h"
 #include "platform/BoardLoan.h"
 #include "protocol/ImageReceiver.h"
 #include "protocol/Keys.h"
@@ -47,11 +48,12 @@ struct BoardIdentity {
 };
 
 struct ScannerTimings {
-    Millis attach{2500};    // for the board to arrive after opening
-    Millis reply{2000};     // for a reply to a request
-    Millis poll{100};       // between two status requests while the board works
-    Millis scan{120000};    // from the start command to the image header
-    Millis transfer{5000};  // without an image transfer before the image is given up
+    Millis attach{2500};     // for the board to arrive after opening
+    Millis reply{2000};      // for a reply to a request
+    Millis poll{100};        // between two status requests while the board works
+    Millis scan{120000};     // from the start command to the image header
+    Millis transfer{5000};   // without an image transfer before the image is given up
+    Millis pageWalk{30000};  // for the sheet to reach the next page of an all-pages scan
 };
 
 class BoardScanner : private client::ClientEvents {
@@ -71,6 +73,12 @@ class BoardScanner : private client::ClientEvents {
 
     // Sets a board setting (colour mode 14, resolution 36) and reads back what the board took.
     SANE_Status SetSetting(protocol::Code code, std::uint8_t value, std::uint8_t* taken);
+
+    // R-35, all pages: walks the sheet as `tour` says until it stands on the next page to scan
+    // (GOOD, the page in *page) or is back home (NO_DOCS). A board error, a sheet that never
+    // arrives, or the board's removal end the walk with the status a scan would give. A cancel
+    // during the walk turns the tour home.
+    SANE_Status WalkTour(client::PageTour& tour, int* page);
 
     // Runs the conversation until the board scans for us (or has its image ready). The board's
     // own scan, which takes seconds, is waited for in Read: a frontend that only learns of its

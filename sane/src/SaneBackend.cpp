@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,7 +44,43 @@ struct Handle {
     // back when the frontend closes, so the board's copies come out as before.
     bool restoreColour = false;
     bool restoreResolution = false;
+    // Source "All pages": the R-35's tour, from the first sane_start of a batch until the sheet
+    // is home again. `pageRead` is set once the page handed out was read to its end; a page
+    // not read to its end (cancelled) ends the batch.
+    std::optional<deskmate::client::PageTour> tour;
+    bool pageRead = false;
 };
+
+// Ends a batch the frontend leaves before its end: the sheet goes back to its page.
+void EndTour(Handle& h) {
+    if (!h.tour) return;
+    if (!h.tour->Done()) {
+        h.tour->Cancel();
+        int page = 0;
+        h.scanner.WalkTour(*h.tour, &page);
+    }
+    h.tour.reset();
+}
+
+// All pages: walks to the batch's next page, or home after the last (NO_DOCS).
+SANE_Status NextPage(Handle& h) {
+    if (!h.tour) {
+        h.tour.emplace();
+    } else if (h.pageRead) {
+        h.tour->PageScanned();
+    } else {
+        h.tour->Cancel();
+    }
+    h.pageRead = false;
+    int page = 0;
+    const SANE_Status status = h.scanner.WalkTour(*h.tour, &page);
+    if (status == SANE_STATUS_GOOD) {
+        DebugLog(3, "page %d of %d", page, deskmate::client::PageTour::kPageCount);
+        return status;
+    }
+    h.tour.reset();
+    return status == SANE_STATUS_CANCELLED ? SANE_STATUS_NO_DOCS : status;
+}
 
 std::mutex g_mutex;  // guards the globals below (frontends may call from several threads)
 std::unique_ptr<Handle> g_handle;
@@ -173,6 +210,7 @@ DESKMATE_EXPORT void sane_deskmate_close(SANE_Handle handle) {
     WithdrawFromCancel();
     BoardScanner& scanner = g_handle->scanner;
     if (scanner.Scanning()) scanner.Cancel();
+    EndTour(*g_handle);
     std::uint8_t taken = 0;
     if (g_handle->restoreColour)
         scanner.SetSetting(deskmate::protocol::Code::ColorMode,
@@ -195,7 +233,11 @@ DESKMATE_EXPORT SANE_Status sane_deskmate_control_option(SANE_Handle handle, SAN
     if (!g_handle || handle != g_handle.get()) return SANE_STATUS_INVAL;
     if (action != SANE_ACTION_GET_VALUE && g_handle->scanner.Scanning())
         return SANE_STATUS_DEVICE_BUSY;
-    return g_handle->options.Control(option, action, value, info);
+    const bool allPages = g_handle->options.AllPages();
+    const SANE_Status status = g_handle->options.Control(option, action, value, info);
+    // A new source starts a new batch; the one under way takes its sheet home.
+    if (allPages != g_handle->options.AllPages()) EndTour(*g_handle);
+    return status;
 }
 
 DESKMATE_EXPORT SANE_Status sane_deskmate_get_parameters(SANE_Handle handle,
@@ -241,7 +283,17 @@ DESKMATE_EXPORT SANE_Status sane_deskmate_start(SANE_Handle handle) {
             h.restoreResolution = true;
         }
     }
-    return h.scanner.Start();
+    if (h.options.AllPages()) {
+        if (const SANE_Status status = NextPage(h); status != SANE_STATUS_GOOD) return status;
+    }
+    const SANE_Status status = h.scanner.Start();
+    if (status != SANE_STATUS_GOOD && h.tour) {
+        // The page that failed ends the batch; the sheet still goes home.
+        h.tour->PageFailed();
+        DebugLog(1, "page %d failed", h.tour->FailedPage());
+        EndTour(h);
+    }
+    return status;
 }
 
 DESKMATE_EXPORT SANE_Status sane_deskmate_read(SANE_Handle handle, SANE_Byte* data,
@@ -249,7 +301,18 @@ DESKMATE_EXPORT SANE_Status sane_deskmate_read(SANE_Handle handle, SANE_Byte* da
     if (length) *length = 0;
     if (!g_handle || handle != g_handle.get() || !data || !length || maxLength < 0)
         return SANE_STATUS_INVAL;
-    return g_handle->scanner.Read(data, maxLength, length, !g_handle->nonBlocking);
+    Handle& h = *g_handle;
+    const SANE_Status status = h.scanner.Read(data, maxLength, length, !h.nonBlocking);
+    if (status == SANE_STATUS_EOF) h.pageRead = true;
+    // The board's scan is waited for here, not in start: a page that fails now ends the batch
+    // as one that failed to start does, and the sheet still goes home.
+    if (status != SANE_STATUS_GOOD && status != SANE_STATUS_EOF &&
+        status != SANE_STATUS_CANCELLED && h.tour) {
+        h.tour->PageFailed();
+        DebugLog(1, "page %d failed", h.tour->FailedPage());
+        EndTour(h);
+    }
+    return status;
 }
 
 DESKMATE_EXPORT void sane_deskmate_cancel(SANE_Handle handle) {

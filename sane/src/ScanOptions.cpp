@@ -7,7 +7,23 @@
 namespace deskmate::sane {
 namespace {
 
-constexpr std::size_t kModeSize = 16;  // longest mode name with its NUL, rounded up
+constexpr std::size_t kModeSize = 16;    // longest mode name with its NUL, rounded up
+constexpr std::size_t kSourceSize = 16;  // longest source name with its NUL, rounded up
+
+// A string option's value, from the frontend's buffer of at least `size` bytes: one of `list`,
+// or nothing when the text is not on it (or has no end within the buffer).
+const char* ListedString(const void* value, std::size_t size, const SANE_String_Const* list) {
+    const auto* text = static_cast<const char*>(value);
+    if (strnlen(text, size) == size) return nullptr;
+    for (; *list != nullptr; ++list)
+        if (std::strcmp(*list, text) == 0) return *list;
+    return nullptr;
+}
+
+void CopyString(void* value, const char* text, std::size_t size) {
+    std::strncpy(static_cast<char*>(value), text, size - 1);
+    static_cast<char*>(value)[size - 1] = '\0';
+}
 
 SANE_Option_Descriptor Group(const char* title) {
     SANE_Option_Descriptor d{};
@@ -104,16 +120,33 @@ void ScanOptions::Describe(const BoardIdentity& id) {
                                               SANE_DESC_SCAN_BR_X, &m_areaRanges[2]);
     m_descriptors[kBottomRightY] = AreaOption(SANE_NAME_SCAN_BR_Y, SANE_TITLE_SCAN_BR_Y,
                                               SANE_DESC_SCAN_BR_Y, &m_areaRanges[3]);
+
+    // Only the R-35 has pages; the other boards' option list ends before them.
+    m_count = id.family == protocol::ModelFamily::R35 ? kOptionCount : kPagesGroup;
+    m_allPages = false;
+    m_descriptors[kPagesGroup] = Group(SANE_I18N("Pages"));
+    auto& source = m_descriptors[kSource];
+    source = {};
+    source.name = SANE_NAME_SCAN_SOURCE;
+    source.title = SANE_TITLE_SCAN_SOURCE;
+    source.desc = SANE_I18N(
+        "The page the sheet stands on, or pages 1 to 4 one after the other (one image each; the "
+        "sheet goes back to its page afterwards)");
+    source.type = SANE_TYPE_STRING;
+    source.size = kSourceSize;
+    source.cap = SANE_CAP_SOFT_SELECT | SANE_CAP_SOFT_DETECT;
+    source.constraint_type = SANE_CONSTRAINT_STRING_LIST;
+    source.constraint.string_list = m_sources.data();
 }
 
 const SANE_Option_Descriptor* ScanOptions::Descriptor(SANE_Int option) const {
-    if (option < 0 || option >= kOptionCount) return nullptr;
+    if (option < 0 || option >= m_count) return nullptr;
     return &m_descriptors[static_cast<std::size_t>(option)];
 }
 
 SANE_Status ScanOptions::Control(SANE_Int option, SANE_Action action, void* value, SANE_Int* info) {
     if (info) *info = 0;
-    if (option < 0 || option >= kOptionCount || !value) return SANE_STATUS_INVAL;
+    if (option < 0 || option >= m_count || !value) return SANE_STATUS_INVAL;
     if (m_descriptors[static_cast<std::size_t>(option)].type == SANE_TYPE_GROUP)
         return SANE_STATUS_INVAL;
     auto* word = static_cast<SANE_Word*>(value);
@@ -121,7 +154,10 @@ SANE_Status ScanOptions::Control(SANE_Int option, SANE_Action action, void* valu
     if (action == SANE_ACTION_GET_VALUE) {
         switch (option) {
             case kCount:
-                *word = kOptionCount;
+                *word = m_count;
+                break;
+            case kSource:
+                CopyString(value, m_allPages ? kAllPages : kCurrentPage, kSourceSize);
                 break;
             case kMode: {
                 const char* name =
@@ -150,6 +186,12 @@ SANE_Status ScanOptions::Control(SANE_Int option, SANE_Action action, void* valu
     if (!SANE_OPTION_IS_SETTABLE(m_descriptors[static_cast<std::size_t>(option)].cap))
         return SANE_STATUS_INVAL;
 
+    if (option == kSource) {
+        const char* source = ListedString(value, kSourceSize, m_sources.data());
+        if (source == nullptr) return SANE_STATUS_INVAL;
+        m_allPages = source == kAllPages;
+        return SANE_STATUS_GOOD;
+    }
     if (option == kMode) {
         // The frontend's buffer is at least the option's size; read no further.
         const auto* text = static_cast<const char*>(value);

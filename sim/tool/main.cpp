@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sim/BoardSimulator.h"
@@ -32,7 +33,9 @@ void Usage(std::FILE* out) {
         "TOVEL_SIMULATOR=<socket>. Runs until interrupted (Ctrl-C, SIGTERM).\n\n"
         "  --model NAME        V-8, R-30L, R-30T (default), R-30U, R-35, T-30L, T-30T\n"
         "  --socket PATH       socket to listen on (default $XDG_RUNTIME_DIR/deskmate-board.sock)\n"
-        "  --sheet PNG         the sheet the board scans (default: a generated drawing)\n"
+        "  --sheet PNG         the sheet the board scans on every page (default: a generated\n"
+        "                      drawing, a different one per page)\n"
+        "  --page-sheet N=PNG  R-35: the sheet of page N alone (1 to 5); may be repeated\n"
         "  --project PNG       T-30: a projector shows this picture on the sheet (centred, 3/4 of\n"
         "                      its width) with the four corner markers\n"
         "  --markers INDEX     marker colour of --project: 0 white (default), 1 red, 2 green,\n"
@@ -68,6 +71,7 @@ int main(int argc, char** argv) {
     std::string modelName = "R-30T";
     std::string socketPath;
     std::string sheetPath;
+    std::vector<std::pair<long, std::string>> pageSheets;  // --page-sheet, in the order given
     std::string projectPath;
     long markerColour = 0;
     long modelCode = -1;
@@ -108,6 +112,17 @@ int main(int argc, char** argv) {
             socketPath = value();
         } else if (arg == "--sheet") {
             sheetPath = value();
+        } else if (arg == "--page-sheet") {
+            const std::string text = value();
+            const auto equals = text.find('=');
+            long page = 0;
+            if (equals == std::string::npos ||
+                !ParseNumber(text.substr(0, equals).c_str(), 255, &page) || page < 1 ||
+                equals + 1 == text.size()) {
+                std::fprintf(stderr, "boardsim: --page-sheet: not N=PNG: %s\n", text.c_str());
+                return 2;
+            }
+            pageSheets.emplace_back(page, text.substr(equals + 1));
         } else if (arg == "--project") {
             projectPath = value();
         } else if (arg == "--markers") {
@@ -196,6 +211,22 @@ int main(int argc, char** argv) {
             return 1;
         }
         for (int page = 1; page <= model->pages; ++page) board.SetSheet(sheet, page);
+    }
+    for (const auto& [page, path] : pageSheets) {
+        if (page > model->pages) {
+            std::fprintf(stderr, "boardsim: --page-sheet: the %s has %d page%s, not %ld\n",
+                         modelName.c_str(), model->pages, model->pages == 1 ? "" : "s", page);
+            return 2;
+        }
+        QString error;
+        const QImage sheet = LoadSheet(QString::fromStdString(path), model->SheetWidth(),
+                                       model->SheetHeight(), &error);
+        if (sheet.isNull()) {
+            std::fprintf(stderr, "boardsim: cannot read the sheet %s: %s\n", path.c_str(),
+                         error.toStdString().c_str());
+            return 1;
+        }
+        board.SetSheet(sheet, static_cast<int>(page));
     }
     if (!projectPath.empty()) {
         const QImage picture(QString::fromStdString(projectPath));

@@ -22,6 +22,8 @@ std::optional<ScanOptions> ParseScanOptions(const QStringList& arguments, QStrin
             options.help = true;
         } else if (arg == "-q" || arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--all-pages") {
+            options.allPages = true;
         } else if (arg == "-o" || arg == "--output") {
             const auto v = value("--output");
             if (!v) return std::nullopt;
@@ -84,12 +86,15 @@ QString ChooseOutputPath(const ScanOptions& options, ImageFormat format) {
 
 QString UsageText() {
     return QStringLiteral(
-        "Usage: deskmate-scan [-o FILE] [--format png|jpeg|pdf] [-q]\n"
+        "Usage: deskmate-scan [-o FILE] [--format png|jpeg|pdf] [--all-pages] [-q]\n"
         "Scans the sheet on the connected copy board and writes it as an image.\n"
         "  -o, --output FILE  where to write (default: scan-DATE-TIME.png in your Pictures\n"
         "                     folder, else Documents); the path written is printed\n"
         "  --format NAME      png, jpeg (quality 75) or pdf (one A4 page); default: from the\n"
         "                     file's extension, else png\n"
+        "  --all-pages        R-35: pages 1 to 4, the sheet walked from page to page and back\n"
+        "                     to where it stood; one PDF of a page each, or numbered image\n"
+        "                     files (FILE-1.png ... FILE-4.png); the paths written are printed\n"
         "  -q, --quiet        no progress on the terminal\n"
         "Exit codes: 0 written, 1 bad command line, 2 no board, 3 the board did not scan\n"
         "(busy, or in firmware-update mode), 4 the board was removed during the scan,\n"

@@ -15,7 +15,8 @@ struct ScanOptions {
     QString output;  // -o / --output; empty: a generated name
     QString format;  // --format; empty: from the output's extension, else PNG
     bool help = false;
-    bool quiet = false;  // -q: no progress even on a terminal
+    bool quiet = false;     // -q: no progress even on a terminal
+    bool allPages = false;  // --all-pages: an R-35's pages 1 to 4 in one run
 };
 
 // Parses the arguments after the program name; nullopt with `error` set on a bad line.

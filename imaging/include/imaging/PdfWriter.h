@@ -1,6 +1,7 @@
 #pragma once
-// The single-page A4 PDF of a sheet through libharu: the image drawn at a whole-percent scale,
-// centred on a landscape page (portrait for a V-8 standing upright), every stream compressed.
+// The A4 PDF of a sheet, or of several sheets a page each, through libharu: each image drawn at
+// a whole-percent scale, centred on a landscape page (portrait for a V-8 standing upright), every
+// stream compressed.
 //
 // Threads: the caller's. The row callback runs after each row of the pixel copy so that a
 // progress dialog can step and its Cancel be seen within a row.
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <span>
 
 namespace deskmate::imaging {
 
@@ -32,7 +34,8 @@ enum class WriteResult { Written, Cancelled, Failed };
 
 struct PdfWriteOptions {
     bool portrait = false;
-    // After row `row` (0-based) of the pixel copy; returning false cancels: nothing is written.
+    // After row `row` (0-based, counted on over the pages of a multi-page document) of the pixel
+    // copy; returning false cancels: nothing is written.
     std::function<bool(int row)> afterRow;
     // A libharu error: its error number and detail number. Called once, for the first one.
     std::function<void(unsigned long errorNo, unsigned long detailNo)> libraryError;
@@ -42,5 +45,9 @@ struct PdfWriteOptions {
 // file that could not be written (`error` then holds the system's reason).
 WriteResult WritePdf(const QString& path, const QImage& image, const PdfWriteOptions& options,
                      QString* error = nullptr);
+// The same with one page per image, in order, each laid out as WritePdf lays out its one page
+// (an R-35's pages in one document). No image, or a null one, fails.
+WriteResult WritePdfPages(const QString& path, std::span<const QImage> images,
+                          const PdfWriteOptions& options, QString* error = nullptr);
 
 }  // namespace deskmate::imaging

@@ -2,7 +2,7 @@
 //  - the image packet: a header transfer and further transfers (lengths from the input) through
 //    the receiver, then the lines handed out in reads of any size;
 //  - sane_control_option: any index and action, a value buffer of the option's size holding
-//    whatever the frontend put there.
+//    whatever the frontend put there (the R-35's source option among them).
 
 #include <sane/sane.h>
 
@@ -80,7 +80,10 @@ void FuzzOptions(Input& in) {
     id.info.sheetHeight = 1000;
     id.info.dotsPerInch = 200;
     id.colourAllowed = in.Byte() & 1;
-    id.family = (in.Byte() & 1) ? protocol::ModelFamily::V8 : protocol::ModelFamily::R30;
+    // The R-35 adds the source option.
+    constexpr protocol::ModelFamily kFamilies[] = {
+        protocol::ModelFamily::R30, protocol::ModelFamily::V8, protocol::ModelFamily::R35};
+    id.family = kFamilies[in.Byte() % 3];
     sane::ScanOptions options;
     options.Describe(id);
     while (in.size > 0) {

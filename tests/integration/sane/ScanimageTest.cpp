@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -213,6 +216,51 @@ TEST_F(SaneScan, SecondFrontendIsBusyAndTheFirstScanStaysWhole) {
     ASSERT_TRUE(deskmate::testing::ParsePnm(first->Output(), &image));
     m_board->SetSetting(protocol::Code::ColorMode, 0);
     EXPECT_TRUE(image.pixels == ExpectedPixels(false));
+}
+
+// Source "All pages" on an R-35: one image per sane_start, page 1 to 4, then no more documents;
+// the sheet goes back to the page it stood on. Each page has a sheet of its own.
+TEST_F(SaneScan, AllPagesBatchGivesFourFilesEachItsPageAndTheSheetGoesHome) {
+    StartBoard("R-35");
+    m_board->SetSetting(protocol::Code::ColorMode, 0);  // the grey image of each sheet
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (int page = 1; page <= 4; ++page) {
+        m_board->SetSheet(sim::GenerateWhiteboard(m_board->Sheet().width(),
+                                                  m_board->Sheet().height(), 70u + page),
+                          page);
+        m_board->SetPage(page);
+        expected.push_back(ExpectedPixels(false));
+    }
+    m_board->SetPage(2);
+    const std::string pattern = m_dir.File("page-%d.pnm");
+    auto run = Scanimage({"-d", Device(), "--mode", "Gray", "--source", "All pages",
+                          "--batch=" + pattern, "--format=pnm"});
+    ASSERT_EQ(run->Wait(60s), 0) << run->Messages();
+    EXPECT_NE(run->Messages().find("Batch terminated, 4 pages scanned"), std::string::npos)
+        << run->Messages();
+    for (int page = 1; page <= 4; ++page) {
+        SCOPED_TRACE(page);
+        std::ifstream file(m_dir.File("page-" + std::to_string(page) + ".pnm"), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+        Pnm image;
+        ASSERT_TRUE(deskmate::testing::ParsePnm(bytes, &image));
+        EXPECT_TRUE(image.pixels == expected[std::size_t(page - 1)]) << "not that page's sheet";
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("page-5.pnm")));
+    EXPECT_EQ(m_board->Page(), 2);
+}
+
+TEST_F(SaneScan, OnlyTheR35OffersASource) {
+    for (const char* name : {"R-35", "R-30T"}) {
+        SCOPED_TRACE(name);
+        StartBoard(name);
+        auto run = Scanimage({"-d", Device(), "--help"}, name);
+        EXPECT_EQ(run->Wait(), 0) << run->Messages();
+        const bool offered = run->Output().find("--source Current page|All pages [Current page]") !=
+                             std::string::npos;
+        EXPECT_EQ(offered, std::string(name) == "R-35") << run->Output();
+        m_board.reset();
+    }
 }
 
 }  // namespace

@@ -115,6 +115,50 @@ TEST(Boardsim, ServesAPngSheetLogsPacketsAndEndsOnSigterm) {
     EXPECT_NE(log.find("<- SendImage height 1000 width 1500 colour"), std::string::npos) << log;
 }
 
+// --page-sheet gives one page of the R-35 its own picture; the other pages keep theirs.
+TEST(Boardsim, PageSheetPutsAPictureOnThatPageAlone) {
+    deskmate::testing::TempDir dir;
+    const std::string png = dir.File("page2.png");
+    QImage red(60, 40, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(red.save(QString::fromStdString(png)));
+    const std::string socketPath = dir.File("board.sock");
+    const std::string output = dir.File("out.txt");
+    const pid_t pid = Spawn({"--model", "R-35", "--socket", socketPath, "--page-sheet", "2=" + png,
+                             "--scan-ms", "10", "--page-ms", "10"},
+                            output);
+    ASSERT_GT(pid, 0);
+    sim::test::SimClient host;
+    ASSERT_TRUE(Eventually([&] { return host.Connect(socketPath); })) << ReadFile(output);
+
+    auto scanPage = [&](int page) -> std::size_t {
+        // Page forward until the sheet stands on `page` (P6 of the status) in standby.
+        EXPECT_TRUE(Eventually([&] {
+            const auto status = host.Ask(BuildPacket(Code::Status));
+            if (!status || (*status)[6] != 1) return false;
+            if ((*status)[12] == page) return true;
+            host.Ask(BuildPacket(Code::Key, {6}));
+            return false;
+        }));
+        EXPECT_TRUE(host.Send(BuildPacket(Code::StartScan)));
+        EXPECT_TRUE(Eventually([&] {
+            const auto status = host.Ask(BuildPacket(Code::Status));
+            return status && (*status)[6] == 16;
+        }));
+        EXPECT_TRUE(host.Send(BuildPacket(Code::SendImage)));
+        Bytes buffer(9945088);
+        protocol::ImageReceiver receiver(buffer);
+        EXPECT_EQ(host.ReceiveImage(receiver), protocol::ImageReceiver::Status::Complete);
+        return static_cast<std::size_t>(
+            std::count(receiver.Image().begin(), receiver.Image().end(), 0xE0));
+    };
+    const std::size_t sheetBytes = 1500 * 1000;
+    EXPECT_LT(scanPage(1), sheetBytes / 2) << "page 1 keeps its drawing";
+    EXPECT_EQ(scanPage(2), sheetBytes) << "page 2 is the red picture";
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid), 0);
+}
+
 // --log-bytes writes each packet whole (head and checksum included), so two runs of a program
 // can be compared byte for byte.
 TEST(Boardsim, LogBytesShowsEveryByteOfEachPacket) {
@@ -261,6 +305,9 @@ TEST(Boardsim, RefusesBadOptionsWithAMessage) {
         {{"--fault", "flood@12"}, 2, "a flood takes no code"},
         {{"--fault", "refuse+10"}, 2, "only unplug takes +BYTES"},
         {{"--replug-ms", "soon"}, 2, "not a time in milliseconds"},
+        {{"--model", "R-35", "--page-sheet", "sheet.png"}, 2, "--page-sheet: not N=PNG"},
+        {{"--model", "R-35", "--page-sheet", "6=sheet.png"}, 2, "has 5 pages, not 6"},
+        {{"--model", "R-30T", "--page-sheet", "2=sheet.png"}, 2, "has 1 page, not 2"},
     };
     for (const Case& c : cases) {
         const pid_t pid = Spawn(c.args, output);

@@ -289,6 +289,56 @@ TEST(PdfWriter, LandscapeA4PageWithTheSheetCentredAndEveryStreamCompressed) {
     EXPECT_TRUE(pdf.contains("/DeviceRGB"));
 }
 
+TEST(PdfWriter, PagesInOrderEachLaidOutAsItsOwnSinglePageDocument) {
+    TempDir dir;
+    const std::vector<QImage> sheets{Noise(160, 120, 1), Noise(100, 150, 2), Noise(160, 120, 3)};
+    int rowsSeen = 0;
+    PdfWriteOptions options;
+    options.afterRow = [&](int row) {
+        EXPECT_EQ(row, rowsSeen++);
+        return true;
+    };
+    const std::string path = dir.File("meeting.pdf");
+    ASSERT_EQ(WritePdfPages(QString::fromStdString(path), sheets, options), WriteResult::Written);
+    EXPECT_EQ(rowsSeen, 120 + 150 + 120);
+
+    const QByteArray pdf = ReadAll(path);
+    EXPECT_TRUE(pdf.contains("/Count 3"));
+    EXPECT_EQ(QString::fromLatin1(pdf).count(QRegularExpression(R"(/Type /Page\b(?!s))")), 3);
+    // Each page's drawing is what the page's own single-page document draws, and the image
+    // streams hold the sheets' bytes in page order.
+    std::vector<QByteArray> drawn;
+    std::vector<int> pixelsOf;
+    for (const QByteArray& stream : InflatedStreams(pdf)) {
+        if (stream.contains(" cm")) drawn.push_back(stream.trimmed());
+        for (std::size_t i = 0; i < sheets.size(); ++i) {
+            const QByteArray bytes(reinterpret_cast<const char*>(sheets[i].constBits()),
+                                   sheets[i].sizeInBytes());
+            if (stream == bytes) pixelsOf.push_back(static_cast<int>(i));
+        }
+    }
+    EXPECT_EQ(pixelsOf, (std::vector<int>{0, 1, 2}));
+    ASSERT_EQ(drawn.size(), 3u);
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const PdfPageLayout layout = LayoutPdfPage(sheets[i].width(), sheets[i].height(), false);
+        EXPECT_TRUE(drawn[i].contains(QStringLiteral("%1 0 0 %2 %3 %4 cm")
+                                          .arg(layout.width)
+                                          .arg(layout.height)
+                                          .arg(layout.x)
+                                          .arg(layout.y)
+                                          .toLatin1()))
+            << i << ": " << drawn[i].toStdString();
+    }
+
+    // A cancel on a later page writes nothing; so does an empty set.
+    options.afterRow = [](int row) { return row < 200; };
+    const std::string cancelled = dir.File("cancelled.pdf");
+    EXPECT_EQ(WritePdfPages(QString::fromStdString(cancelled), sheets, options),
+              WriteResult::Cancelled);
+    EXPECT_EQ(WritePdfPages(QString::fromStdString(cancelled), {}, {}), WriteResult::Failed);
+    EXPECT_FALSE(std::filesystem::exists(cancelled));
+}
+
 // ---------------------------------------------------------------- what a failure leaves
 
 // Names in `dir`, to see that no temporary file stayed.

@@ -13,11 +13,14 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "TempDir.h"
 #include "protocol/Codes.h"
 #include "protocol/SimLink.h"
 #include "sim/BoardSimulator.h"
+#include "sim/SheetImage.h"
 #include "twain/Palette.h"
 
 namespace deskmate::testing {
@@ -230,6 +233,119 @@ TEST_F(DeskmateScanTest, WithoutOutputTheNameGoesToPictures) {
     EXPECT_TRUE(path.startsWith(home + "/Pictures/scan-")) << path.toStdString();
     EXPECT_TRUE(path.endsWith(".png"));
     EXPECT_FALSE(QImage(path).isNull());
+}
+
+// ---------------------------------------------------------------- every page of an R-35
+
+// The sheet the R-30 series' data source delivers for the board's image: the line bytes through
+// the colour palette, padded white to a multiple of 32.
+QImage DeliveredSheet(const sim::BoardSimulator::ImageInfo& expected) {
+    QImage image((expected.width + 31) & ~31, expected.height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            const twain::Rgb rgb = twain::PaletteEntry(
+                true, expected.bytes[std::size_t(y) * expected.width + std::size_t(x)]);
+            image.setPixel(x, y, qRgb(rgb.red, rgb.green, rgb.blue));
+        }
+    }
+    return image;
+}
+
+// The images of a PDF in page order, as poppler's pdfimages takes them out.
+std::vector<QImage> PdfImages(const QString& pdf, const QString& folder) {
+    QProcess process;
+    process.start("pdfimages", {"-png", pdf, folder + "/img"});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
+    std::vector<QImage> images;
+    for (const QString& name : QDir(folder).entryList({"img-*.png"}, QDir::Files, QDir::Name))
+        images.push_back(QImage(folder + "/" + name).convertToFormat(QImage::Format_RGB32));
+    return images;
+}
+
+class DeskmateScanAllPagesTest : public DeskmateScanTest {
+  protected:
+    // An R-35 standing on `home` with a sheet of its own on every page; what each scanned page
+    // must look like.
+    std::vector<QImage> BootR35(int home) {
+        Boot("R-35");
+        std::vector<QImage> expected;
+        for (int page = 1; page <= 4; ++page) {
+            board->SetSheet(sim::GenerateWhiteboard(board->Sheet().width(), board->Sheet().height(),
+                                                    40u + page),
+                            page);
+            board->SetPage(page);
+            expected.push_back(DeliveredSheet(board->ExpectedImage()));
+        }
+        board->SetPage(home);
+        return expected;
+    }
+};
+
+TEST_F(DeskmateScanAllPagesTest, OnePdfOfPagesOneToFourAndTheSheetBackWhereItStood) {
+    const std::vector<QImage> expected = BootR35(3);
+    const QString path = out + "/meeting.pdf";
+    const ScanRun run = Scan({"--all-pages", "-o", path});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, path + "\n");
+    EXPECT_EQ(board->Page(), 3);
+    const QString images = out + "/images";
+    QDir().mkpath(images);
+    const std::vector<QImage> pages = PdfImages(path, images);
+    ASSERT_EQ(pages.size(), 4u);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_TRUE(pages[i] == expected[i]) << "page " << i + 1 << " is not that page's sheet";
+    }
+}
+
+TEST_F(DeskmateScanAllPagesTest, ImageFormatsGiveNumberedFiles) {
+    const std::vector<QImage> expected = BootR35(1);
+    const ScanRun run = Scan({"--all-pages", "-o", out + "/meeting.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList paths;
+    for (int page = 1; page <= 4; ++page)
+        paths << out + QStringLiteral("/meeting-%1.png").arg(page);
+    EXPECT_EQ(run.out, paths.join("\n") + "\n");
+    for (int page = 1; page <= 4; ++page) {
+        const QImage image = QImage(paths[page - 1]).convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(image == expected[std::size_t(page - 1)]) << page;
+    }
+    EXPECT_EQ(board->Page(), 1);
+}
+
+TEST_F(DeskmateScanAllPagesTest, ABoardRemovedOnPageThreeKeepsPagesOneAndTwo) {
+    const std::vector<QImage> expected = BootR35(2);
+    // The third image is cut off by the cable: armed once the second has gone out.
+    std::thread unplugger([&] {
+        std::size_t from = 0;
+        for (int image = 0; image < 2; ++image) {
+            const auto sent = board->WaitForPacket(sim::Direction::BoardToHost,
+                                                   protocol::Code::SendImage, 60s, from);
+            if (!sent) return;
+            from = sent->index + 1;
+        }
+        board->InjectFault(sim::Fault::UnplugMidImage, 1,
+                           protocol::ToByte(protocol::Code::SendImage));
+    });
+    const QString path = out + "/meeting.pdf";
+    const ScanRun run = Scan({"--all-pages", "-o", path});
+    unplugger.join();
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_TRUE(run.err.contains("deskmate-scan: page 3 failed: the board was removed"))
+        << run.err.toStdString();
+    EXPECT_EQ(run.out, path + "\n");
+    const QString images = out + "/images";
+    QDir().mkpath(images);
+    const std::vector<QImage> pages = PdfImages(path, images);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_TRUE(pages[0] == expected[0]);
+    EXPECT_TRUE(pages[1] == expected[1]);
+}
+
+TEST_F(DeskmateScanAllPagesTest, OtherBoardsHaveNoPagesToScan) {
+    Boot("R-30T");
+    ExpectFailure(Scan({"--all-pages", "-o", out + "/x.pdf"}), 3,
+                  "--all-pages needs an R-35; this board (R-30T) has one page");
 }
 
 }  // namespace
