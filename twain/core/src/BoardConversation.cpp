@@ -357,9 +357,10 @@ void BoardConversation::HandleImageEnd(std::shared_ptr<DibImage> image, bool bad
     }
     m_progressOn = false;
     m_finished = true;
-    // The next status reply asks the manager to close the source; a host waiting for that
-    // request is not kept waiting a poll period.
-    if (!m_poll.isActive()) PollSoon();
+    // The next status reply asks the manager to close the source. A poll period after the
+    // image, not at once: the host first takes the image it was just told of, and a close
+    // request racing that transfer could end the session with the image untaken.
+    if (!m_poll.isActive()) RestartPoll();
 }
 
 void BoardConversation::ReportBadPacket() {
