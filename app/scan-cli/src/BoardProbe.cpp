@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "ServedWait.h"
 #include "client/BoardClient.h"
 #include "client/TovelTransport.h"
 #include "protocol/Codes.h"
@@ -13,8 +14,6 @@
 
 namespace deskmate::scancli {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Whatever the board still had queued from an earlier conversation is dropped after attach.
 constexpr std::uint32_t kDrainBytes = 256;
@@ -38,18 +37,6 @@ class ProbeEvents final : public client::ClientEvents {
     std::mutex mutex;
     std::vector<std::uint8_t> params;
 };
-
-// Serves Qt's events while it waits (the scanner's progress timer), bounded by `limit`.
-template <typename Done>
-bool WaitUntil(std::chrono::milliseconds limit, Done done) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() >= deadline) return false;
-        if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "ServedWait.h"
 #include "client/BoardClient.h"
 #include "client/TovelTransport.h"
 #include "protocol/Codes.h"
@@ -50,17 +51,6 @@ class WalkEvents final : public client::ClientEvents {
     std::mutex mutex;
     std::optional<protocol::Status> status;
 };
-
-template <typename Done>
-bool WaitUntil(std::chrono::milliseconds limit, Done done) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() >= deadline) return false;
-        if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -89,14 +89,7 @@ QRect WindowGeometry(const QString& window) {
 }
 
 QPoint WindowPosition(const QString& window) {
-    const QString shell = Command(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
-                                                              QStringLiteral("--shell"), window});
-    const auto value = [&shell](const char* key) {
-        const QRegularExpression line(QStringLiteral("^%1=(-?\\d+)$").arg(QLatin1String(key)),
-                                      QRegularExpression::MultilineOption);
-        return line.match(shell).captured(1).toInt();
-    };
-    return {value("X"), value("Y")};
+    return WindowGeometry(window).topLeft();
 }
 
 void Click(QPoint at, int button) {
