@@ -55,6 +55,10 @@ const std::string& DesktopError() {
             {QStringLiteral("-display"), Server().Display(), QStringLiteral("-f"), rc});
         twm.start();
         if (!twm.waitForStarted(5000)) return std::string("twm did not start");
+        // twm ends at once when the server lacks its fonts; without it nothing is managed and
+        // no window could ever be minimised.
+        if (twm.waitForFinished(1000))
+            return std::string("twm ended: ") + twm.readAll().toStdString();
         return std::string();
     }();
     return error;
@@ -92,10 +96,12 @@ QPoint WindowPosition(const QString& window) {
     return WindowGeometry(window).topLeft();
 }
 
+// No --sync on the move: xdotool then waits for the pointer to move, forever when it already
+// stands there (a second click at the same place). The server takes the move before the click.
 void Click(QPoint at, int button) {
     Command(QStringLiteral("xdotool"),
-            {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
-             QString::number(at.y()), QStringLiteral("click"), QString::number(button)});
+            {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+             QStringLiteral("click"), QString::number(button)});
 }
 
 void SaveShot(const QImage& shot, const QString& name) {
@@ -169,8 +175,8 @@ class TraylessDesktop : public ::testing::TestWithParam<const char*> {
     QString m_output;
 };
 
-// Off until the iconify step is settled: under twm the menu opens at the pointer (seen), but the
-// panel has not yet been seen reaching the Iconic state within the run's time.
+// Off for now: it passed in both languages on a lightly loaded machine, but under load a run
+// did not end within its bounds; until that is understood it would only make the suite flaky.
 TEST_P(TraylessDesktop, DISABLED_RightClickOpensTheTrayMenuAndMinimiseIconifies) {
     StartBoard();
     StartApplication();
@@ -184,17 +190,25 @@ TEST_P(TraylessDesktop, DISABLED_RightClickOpensTheTrayMenuAndMinimiseIconifies)
     ASSERT_TRUE(Eventually([&] { return Output().contains("Start listening to pipe\n"); }))
         << Output().toStdString();
 
-    const QPoint at = WindowPosition(panel);
-    // On the panel's background, below its buttons.
-    const QPoint clicked = at + QPoint(190, 74);
-    Click(clicked, 3);
-    // The menu is a window of the program's own, opened at the pointer.
-    ASSERT_TRUE(Eventually([&] {
+    // The window manager places the panel after it is mapped, and a click before the panel
+    // takes input is lost: the place is read and the click given again until a menu is there.
+    QPoint at;
+    QPoint clicked;
+    const auto menuOpen = [&] {
         for (const QString& window :
              VisibleWindows(QStringLiteral("--classname"), QStringLiteral("Vantor_dm"))) {
             if (window == panel) continue;
             if (WindowGeometry(window).adjusted(-2, -2, 2, 2).contains(clicked)) return true;
         }
+        return false;
+    };
+    // The menu is a window of the program's own, opened at the pointer.
+    ASSERT_TRUE(Eventually([&] {
+        if (!clicked.isNull() && menuOpen()) return true;
+        at = WindowPosition(panel);
+        // On the panel's background, below its buttons.
+        clicked = at + QPoint(190, 74);
+        Click(clicked, 3);
         return false;
     })) << "no menu opened";
     // The menu opens at the pointer, to its left where the screen ends.
