@@ -413,7 +413,9 @@ void TFormMain::ShowPanel() {
 void TFormMain::MinimiseToTray() {
     m_session->StopPanelPoll();
     m_session->StopScreenKeeper();
-    if (m_noTray) {
+    // While the start is still looking for a tray there is no icon to bring a hidden panel back
+    // by: a shown panel goes to the task bar, as it does where there is no tray at all.
+    if (m_noTray || (!m_trayFound && isVisible())) {
         showMinimized();
     } else {
         hide();
@@ -720,6 +722,7 @@ void TFormMain::PopList2Click() {
 
 bool TFormMain::ShowTrayIcon() {
     if (!m_trayProbe()) return false;
+    m_trayFound = true;
     TrayIconDeskmate->show();
     if (m_noticeAwaitsTray) NoBoardNotice();
     return true;

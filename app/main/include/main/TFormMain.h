@@ -250,6 +250,8 @@ class TFormMain : public QWidget, public settings::CaptureHost {
     // Lent while the panel was hidden: the board's return does not bring the panel up.
     bool m_backFromLoanQuietly = false;
     bool m_noTray = false;
+    // A tray took the icon: only then can a hidden panel be brought back.
+    bool m_trayFound = false;
     // Set while a change of the top-most flag shows the panel again: that is no appearance of
     // the panel, and its show handler (markers, screen keeper, model check) must not run.
     bool m_flagReshow = false;

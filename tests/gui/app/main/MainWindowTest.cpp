@@ -315,6 +315,18 @@ TEST_F(TrayNotThereYet, NoTrayAtAllLeavesThePanelAsAWindowOnceTheAttemptsAreSpen
     EXPECT_FALSE(Main().TrayIconDeskmate->isVisible());
 }
 
+TEST_F(TrayNotThereYet, MinimiseBeforeAnyTrayIsFoundGoesToTheTaskBarAndStaysThere) {
+    Main().RestoreTray();  // a board identified meanwhile: the panel comes up
+    Main().ShowPanel();
+    ASSERT_FALSE(Main().WithoutTray());
+    Main().SpBtMinimumClick();
+    // Hidden now, the panel would have no icon to come back by.
+    EXPECT_TRUE(Main().isVisible());
+    EXPECT_TRUE(Main().isMinimized());
+    ASSERT_TRUE(Eventually([&] { return Main().WithoutTray(); }));
+    EXPECT_TRUE(Main().isMinimized()) << "the end of the tray attempts brought the panel up again";
+}
+
 TEST_F(MainWindow, TrayClickAndDoubleClickShowAndHideThePanel) {
     ASSERT_FALSE(Main().isVisible());
     for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick}) {

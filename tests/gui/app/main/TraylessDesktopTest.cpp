@@ -7,14 +7,16 @@
 // screen shows them.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <xcb/xcb.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Eventually.h"
@@ -81,27 +83,87 @@ QStringList VisibleWindows(const QString& how, const QString& pattern) {
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-QRect WindowGeometry(const QString& window) {
-    const QString shell = Command(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
-                                                              QStringLiteral("--shell"), window});
-    const auto value = [&shell](const char* key) {
-        const QRegularExpression line(QStringLiteral("^%1=(-?\\d+)$").arg(QLatin1String(key)),
-                                      QRegularExpression::MultilineOption);
-        return line.match(shell).captured(1).toInt();
-    };
-    return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+// What the server holds now, read over a connection of the test's own: the window manager's and
+// the program's doing is waited for by looking at it, and a look costs no process, so the waits
+// below poll in Eventually's steps.
+xcb_connection_t* X() {
+    static xcb_connection_t* const connection = [] {
+        xcb_connection_t* c = xcb_connect(Server().Display().toLatin1().constData(), nullptr);
+        if (xcb_connection_has_error(c) != 0) {
+            xcb_disconnect(c);
+            return static_cast<xcb_connection_t*>(nullptr);
+        }
+        return c;
+    }();
+    return connection;
 }
 
-QPoint WindowPosition(const QString& window) {
-    return WindowGeometry(window).topLeft();
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply>
+ReplyPtr<Reply> Owned(Reply* reply) {
+    return ReplyPtr<Reply>(reply, &std::free);
 }
 
-// No --sync on the move: xdotool then waits for the pointer to move, forever when it already
-// stands there (a second click at the same place). The server takes the move before the click.
-void Click(QPoint at, int button) {
-    Command(QStringLiteral("xdotool"),
-            {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-             QStringLiteral("click"), QString::number(button)});
+xcb_window_t Root() {
+    return xcb_setup_roots_iterator(xcb_get_setup(X())).data->root;
+}
+
+xcb_window_t FocusWindow() {
+    const auto reply = Owned(xcb_get_input_focus_reply(X(), xcb_get_input_focus(X()), nullptr));
+    return reply ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+// The ICCCM state the window manager gives a client: Normal (1), Iconic (3); none while unmanaged.
+std::optional<std::uint32_t> WmState(xcb_window_t window) {
+    const auto atom =
+        Owned(xcb_intern_atom_reply(X(), xcb_intern_atom(X(), 0, 8, "WM_STATE"), nullptr));
+    if (!atom) return std::nullopt;
+    const auto reply = Owned(xcb_get_property_reply(
+        X(), xcb_get_property(X(), 0, window, atom->atom, atom->atom, 0, 2), nullptr));
+    if (!reply || xcb_get_property_value_length(reply.get()) < 4) return std::nullopt;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+}
+constexpr std::uint32_t kNormalState = 1;
+constexpr std::uint32_t kIconicState = 3;
+
+// Where the window stands on the screen; empty when it is gone.
+QRect ScreenGeometry(xcb_window_t window) {
+    const auto geometry =
+        Owned(xcb_get_geometry_reply(X(), xcb_get_geometry(X(), window), nullptr));
+    const auto origin = Owned(xcb_translate_coordinates_reply(
+        X(), xcb_translate_coordinates(X(), window, Root(), 0, 0), nullptr));
+    if (!geometry || !origin) return {};
+    return {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+}
+
+// A popup holding `point`: a shown window at the top that no window manager placed (a menu,
+// never the panel or its frame).
+bool PopupAt(QPoint point) {
+    const auto tree = Owned(xcb_query_tree_reply(X(), xcb_query_tree(X(), Root()), nullptr));
+    if (!tree) return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const auto attributes = Owned(xcb_get_window_attributes_reply(
+            X(), xcb_get_window_attributes(X(), children[i]), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attributes->override_redirect == 0)
+            continue;
+        if (ScreenGeometry(children[i]).contains(point)) return true;
+    }
+    return false;
+}
+
+// What the user does, through the server's input extension as a pointer and keyboard would.
+// Each step on its own command: xdotool then needs no --sync, which waits forever for a pointer
+// that already stands where it is sent.
+void Input(const QStringList& arguments) {
+    Command(QStringLiteral("xdotool"), arguments);
+}
+
+void MovePointer(QPoint to) {
+    Input({QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
 }
 
 void SaveShot(const QImage& shot, const QString& name) {
@@ -116,6 +178,7 @@ class TraylessDesktop : public ::testing::TestWithParam<const char*> {
     void SetUp() override {
         if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_TRUE(DesktopError().empty()) << DesktopError();
+        ASSERT_NE(X(), nullptr) << "no connection to the test's display";
         ASSERT_TRUE(m_dir.isValid());
         // A session bus of the test's own: no notification service on it.
         m_bus.start(QStringLiteral("dbus-daemon"),
@@ -175,9 +238,7 @@ class TraylessDesktop : public ::testing::TestWithParam<const char*> {
     QString m_output;
 };
 
-// Off for now: it passed in both languages on a lightly loaded machine, but under load a run
-// did not end within its bounds; until that is understood it would only make the suite flaky.
-TEST_P(TraylessDesktop, DISABLED_RightClickOpensTheTrayMenuAndMinimiseIconifies) {
+TEST_P(TraylessDesktop, RightClickOpensTheTrayMenuAndMinimiseIconifies) {
     StartBoard();
     StartApplication();
     QStringList panels;
@@ -185,48 +246,52 @@ TEST_P(TraylessDesktop, DISABLED_RightClickOpensTheTrayMenuAndMinimiseIconifies)
         panels = VisibleWindows(QStringLiteral("--name"), QStringLiteral("^") + kPanelCaption);
         return panels.size() == 1;
     })) << "no panel on screen";
-    const QString panel = panels.front();
+    const xcb_window_t panel = panels.front().toUInt();
+    ASSERT_TRUE(Eventually([&] { return WmState(panel) == kNormalState; }))
+        << "the window manager did not take the panel";
     // The application keeps announcing its listener on its standard output.
     ASSERT_TRUE(Eventually([&] { return Output().contains("Start listening to pipe\n"); }))
         << Output().toStdString();
+    const QPoint at = ScreenGeometry(panel).topLeft();
+    // On the panel's background, below its buttons.
+    const QPoint onPanel = at + QPoint(190, 74);
 
-    // The window manager places the panel after it is mapped, and a click before the panel
-    // takes input is lost: the place is read and the click given again until a menu is there.
-    QPoint at;
-    QPoint clicked;
-    const auto menuOpen = [&] {
-        for (const QString& window :
-             VisibleWindows(QStringLiteral("--classname"), QStringLiteral("Vantor_dm"))) {
-            if (window == panel) continue;
-            if (WindowGeometry(window).adjusted(-2, -2, 2, 2).contains(clicked)) return true;
-        }
-        return false;
-    };
-    // The menu is a window of the program's own, opened at the pointer.
+    // twm gives the keyboard to the window the pointer enters, and takes it back to the root when
+    // the pointer leaves a window for one it does not manage, a menu included. A program without
+    // the focus is not active, and Qt closes the menus of an inactive program. So the pointer
+    // enters the panel, and the right button stays down until the menu holds the pointer, as a
+    // user's finger does: while a button is down the pointer belongs to the window it pressed,
+    // and the window manager sees no leaving.
+    MovePointer(onPanel);
     ASSERT_TRUE(Eventually([&] {
-        if (!clicked.isNull() && menuOpen()) return true;
-        at = WindowPosition(panel);
-        // On the panel's background, below its buttons.
-        clicked = at + QPoint(190, 74);
-        Click(clicked, 3);
+        if (FocusWindow() == panel) return true;
+        MovePointer(at + QPoint(-40, 200));
+        MovePointer(onPanel);
         return false;
-    })) << "no menu opened";
+    })) << "the panel never had the focus";
+    Input({QStringLiteral("mousedown"), QStringLiteral("3")});
+    const bool opened = Eventually([&] { return PopupAt(onPanel); });
+    Input({QStringLiteral("mouseup"), QStringLiteral("3")});
+    ASSERT_TRUE(opened) << "no menu opened";
+    EXPECT_TRUE(PopupAt(onPanel)) << "the menu closed on the button's release";
     // The menu opens at the pointer, to its left where the screen ends.
     const QImage menu =
-        Server().Grab(QRect(clicked - QPoint(260, 90), QSize(420, 260)).intersected(kScreen));
+        Server().Grab(QRect(onPanel - QPoint(260, 90), QSize(420, 260)).intersected(kScreen));
     ASSERT_FALSE(menu.isNull());
     SaveShot(menu, QStringLiteral("panel-menu-%1.png").arg(Language()));
+    Input({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(Eventually([&] { return !PopupAt(onPanel); })) << "Escape left the menu open";
 
     // "–": to the task bar, as any window is minimised, not hidden into a tray that is not there.
-    // The first click may only close the menu, as a click outside a menu does.
-    ASSERT_TRUE(Eventually([&] {
-        Click(at + kMinimiseButton, 1);
-        return Command(QStringLiteral("xprop"),
-                       {QStringLiteral("-id"), panel, QStringLiteral("WM_STATE")})
-            .contains(QStringLiteral("Iconic"));
-    })) << Command(QStringLiteral("xprop"),
-                   {QStringLiteral("-id"), panel, QStringLiteral("WM_STATE")})
-               .toStdString();
+    MovePointer(at + kMinimiseButton);
+    Input({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(Eventually([&] { return WmState(panel) == kIconicState; }))
+        << "the panel's window state is " << WmState(panel).value_or(0);
+    // twm shows an iconified window as a label where the window stood.
+    const QImage desktop =
+        Server().Grab(QRect(at - QPoint(300, 50), QSize(600, 200)).intersected(kScreen));
+    ASSERT_FALSE(desktop.isNull());
+    SaveShot(desktop, QStringLiteral("panel-iconified-%1.png").arg(Language()));
     EXPECT_EQ(m_app.state(), QProcess::Running);
 }
 
@@ -238,7 +303,7 @@ TEST_P(TraylessDesktop, WithoutABoardTheNoticeIsOnScreen) {
             VisibleWindows(QStringLiteral("--name"), QStringLiteral("^") + kApplicationName + "$");
         return notices.size() == 1;
     })) << "no notice on screen";
-    const QPoint at = WindowPosition(notices.front());
+    const QPoint at = ScreenGeometry(notices.front().toUInt()).topLeft();
     const QImage shot = Server().Grab(QRect(at, QSize(600, 200)).intersected(kScreen));
     ASSERT_FALSE(shot.isNull());
     SaveShot(shot, QStringLiteral("no-board-notice-%1.png").arg(Language()));
