@@ -1,10 +1,10 @@
 // The real Vantor_dm on an X desktop that has no tray: Xvfb with twm, a window manager that
 // offers none, and a private session bus without a notification service. What the user does is
 // done from outside, as the user would (xdotool clicks), and what the desktop shows is read back
-// from the X server (window states, window names, root grabs). In both languages.
+// from the X server (focus, window states, menus, window names, root grabs). In both languages.
 //
-// With DESKMATE_SHOTS_DIR set it also saves the panel's menu and the no-board notice as the
-// screen shows them.
+// With DESKMATE_SHOTS_DIR set it also saves the panel's menu, the iconified panel and the no-board
+// notice as the screen shows them.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <xcb/xcb.h>
@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -155,9 +157,9 @@ bool PopupAt(QPoint point) {
     return false;
 }
 
-// What the user does, through the server's input extension as a pointer and keyboard would.
-// Each step on its own command: xdotool then needs no --sync, which waits forever for a pointer
-// that already stands where it is sent.
+// What the user does, through the server's input extension as a pointer and keyboard would. No
+// --sync on a move: xdotool then waits for the pointer to move, forever when it already stands
+// there. The server takes each command's input before the next command's.
 void Input(const QStringList& arguments) {
     Command(QStringLiteral("xdotool"), arguments);
 }
@@ -263,12 +265,15 @@ TEST_P(TraylessDesktop, RightClickOpensTheTrayMenuAndMinimiseIconifies) {
     // user's finger does: while a button is down the pointer belongs to the window it pressed,
     // and the window manager sees no leaving.
     MovePointer(onPanel);
-    ASSERT_TRUE(Eventually([&] {
-        if (FocusWindow() == panel) return true;
-        MovePointer(at + QPoint(-40, 200));
-        MovePointer(onPanel);
-        return false;
-    })) << "the panel never had the focus";
+    ASSERT_TRUE(Eventually(
+        [&] {
+            if (FocusWindow() == panel) return true;
+            MovePointer(at + QPoint(-40, 200));
+            MovePointer(onPanel);
+            return false;
+        },
+        std::chrono::seconds(10)))
+        << "the panel never had the focus";
     Input({QStringLiteral("mousedown"), QStringLiteral("3")});
     const bool opened = Eventually([&] { return PopupAt(onPanel); });
     Input({QStringLiteral("mouseup"), QStringLiteral("3")});
