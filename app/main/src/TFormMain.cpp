@@ -147,6 +147,7 @@ TFormMain::TFormMain(client::TransportApi transport, platform::Dialogs& dialogs,
     PopList1->setText(Text(c.PopList1Caption));
     PopList2->setText(Text(c.PopList2Caption));
     PopList3->setText(Text(c.PopList3Caption));
+    PopListScanAllPages->setText(Text(c.SubMenuScanAllPages));
     m_documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     move(PanelPosition(m_screen, kWidth));
     m_background = ImBackGround->pixmap().toImage().pixelColor(0, 0);
@@ -247,12 +248,17 @@ void TFormMain::CreateControls() {
     PopList3->setObjectName(QStringLiteral("PopList3"));
     PopList1 = PopupMenu1->addAction(QString());
     PopList1->setObjectName(QStringLiteral("PopList1"));
+    PopListScanAllPages = PopupMenu1->addAction(QString());
+    PopListScanAllPages->setObjectName(QStringLiteral("PopListScanAllPages"));
     PopupMenu1->addSeparator();
     PopList2 = PopupMenu1->addAction(QString());
     PopList2->setObjectName(QStringLiteral("PopList2"));
     connect(PopList1, &QAction::triggered, this, &TFormMain::PopList1Click);
     connect(PopList2, &QAction::triggered, this, &TFormMain::PopList2Click);
     connect(PopList3, &QAction::triggered, this, &TFormMain::PopList3Click);
+    connect(PopListScanAllPages, &QAction::triggered, this, [this] {
+        if (m_buttonsOn) PopListScanAllPagesClick();
+    });
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TFormMain::PopupMenuOpening);
 
     TrayIconDeskmate = new QSystemTrayIcon(TrayGlyph(0), this);
@@ -677,6 +683,9 @@ void TFormMain::BringPanelBack() {
 void TFormMain::PopupMenuOpening() {
     PopList1->setEnabled(m_session->Connected());
     PopList3->setEnabled(!m_windows.settings || !m_windows.settings->isVisible());
+    // Only an R-35 has pages to walk; the entry is not there for the other boards.
+    PopListScanAllPages->setVisible(Rec().isR35);
+    PopListScanAllPages->setEnabled(m_session->Connected() && m_buttonsOn);
 }
 
 void TFormMain::PopList1Click() {
@@ -701,6 +710,11 @@ void TFormMain::PopList3Click() {
         RestoreTray();
         if (m_windows.modelSelect) m_windows.modelSelect->ShowByUser();
     }
+}
+
+void TFormMain::PopListScanAllPagesClick() {
+    if (!RequireConnected()) return;
+    if (m_allPagesScan) m_allPagesScan();
 }
 
 void TFormMain::PopList2Click() {

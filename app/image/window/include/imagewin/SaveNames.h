@@ -56,4 +56,9 @@ struct SaveTarget {
 };
 SaveTarget SettleSaveTarget(const QString& path, ImageFileFormat listed);
 
+// Where page `page` of several goes when they are saved as JPEG or PNG, one file a page: the
+// page number joins the name before its extension ("R-35_261214_01.PNG" gives
+// "R-35_261214_01-2.PNG"), as deskmate-scan numbers its pages.
+QString PagePath(const QString& path, int page);
+
 }  // namespace deskmate::imagewin

@@ -128,5 +128,17 @@ TEST(SettleSaveTarget, ATypedKnownExtensionBeatsTheListedType) {
     }
 }
 
+TEST(PagePath, ThePageNumberGoesBeforeTheExtensionOfTheLastPartOnly) {
+    const std::pair<QString, QString> cases[] = {
+        {"/tmp/R-35_261214_01.PNG", "/tmp/R-35_261214_01-2.PNG"},
+        {"/tmp/meeting.v2.jpg", "/tmp/meeting.v2-2.jpg"},
+        {"/tmp/shots.d/board", "/tmp/shots.d/board-2"},
+        {"/tmp/.hidden", "/tmp/.hidden-2"},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(PagePath(path, 2), expected) << path.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace deskmate::imagewin
