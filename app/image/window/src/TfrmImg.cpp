@@ -569,7 +569,8 @@ void TfrmImg::closeEvent(QCloseEvent* event) {
         return;
     }
     const QCursor* cursor = QApplication::overrideCursor();
-    if (cursor && cursor->shape() == Qt::WaitCursor) {
+    if ((cursor && cursor->shape() == Qt::WaitCursor) || m_strip->Running()) {
+        // An all-pages run ends with its Stop, which still brings the sheet home.
         event->ignore();
         return;
     }

@@ -176,9 +176,12 @@ TEST_F(AllPagesWithBoard, FourPagesSteppedSavedAsOnePdfAndNumberedFilesAndTheShe
 
 TEST_F(AllPagesWithBoard, StopBetweenPagesKeepsThePagesDoneAndTheSheetGoesHome) {
     StartR35(4);
-    // Stop is pressed once the second page is in.
+    // Stop is pressed once the second page is in; before, the window does not close under the
+    // run (only Stop ends it, bringing the sheet home).
+    bool closedUnderRun = false;
     QTimer stopper;
     QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (Image().Pages().Count() == 1 && Strip().Running()) closedUnderRun |= Image().close();
         if (Image().Pages().Count() >= 2 && Strip().ButtonStopPages->isEnabled()) {
             Strip().ButtonStopPages->click();
         }
@@ -186,6 +189,7 @@ TEST_F(AllPagesWithBoard, StopBetweenPagesKeepsThePagesDoneAndTheSheetGoesHome) 
     stopper.start(1);
     ScanAllPages();
     stopper.stop();
+    EXPECT_FALSE(closedUnderRun);
     EXPECT_TRUE(Texts().empty()) << Texts().front().toStdString();
     ExpectPages(2);
     EXPECT_EQ(board->Page(), 4);

@@ -24,7 +24,8 @@ ImageFileFormat FormatOfBoardFileType(int fileType);
 QString Extension(ImageFileFormat format);
 
 // The first name prefix_yymmdd_NN.EXT, NN = 01, 02, ... (no upper bound), that no file in
-// `folder` bears once its name is upper-cased; folders inside `folder` do not count. The prefix
+// `folder` bears once its name is upper-cased, nor the first page of several saved under it
+// (PagePath); folders inside `folder` do not count. The prefix
 // is the first four characters of `modelName`.
 QString GenerateName(const QString& folder, ImageFileFormat format, const QString& modelName,
                      QDate date);

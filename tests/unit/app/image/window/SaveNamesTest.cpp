@@ -38,6 +38,8 @@ TEST(GenerateName, CountsPastTheFilesOfItsTypeWhateverTheirCase) {
         {{}, {"R-30_250131_01.JPG"}, "R-30L", ImageFileFormat::Jpeg, "R-30_250131_01.JPG"},
         // Each type counts its own files.
         {{"R-30_250131_01.JPG"}, {}, "R-30L", ImageFileFormat::Png, "R-30_250131_01.PNG"},
+        // Pages saved a file each hold their name.
+        {{"R-35_250131_01-1.png"}, {}, "R-35", ImageFileFormat::Png, "R-35_250131_02.PNG"},
         // A short model name is taken whole; the counter grows past two digits.
         {{}, {}, "V-8", ImageFileFormat::Pdf, "V-8_250131_01.PDF"},
     };
