@@ -529,6 +529,7 @@ void TfrmImg::FitToWindowNow() {
 void TfrmImg::EnableMenu(bool on) {
     m_menuOn = on;
     for (QAction* action : {OverWrite1, Save1, Print1}) action->setEnabled(on);
+    ScanAllPages1->setEnabled(on && m_allPagesAvailable);
     SpeedButton1->setEnabled(on);
     SpeedButton2->setEnabled(on && m_squeeze.available);
     SpeedButton3->setEnabled(on);
@@ -631,7 +632,8 @@ void TfrmImg::CreatePageControls(QMenu* file) {
 }
 
 void TfrmImg::SetAllPagesAvailable(bool available) {
-    ScanAllPages1->setEnabled(available);
+    m_allPagesAvailable = available;
+    ScanAllPages1->setEnabled(available && m_menuOn);
     ScanAllPages1->setToolTip(available ? QString() : Text(Config().HintScanAllPagesR35));
 }
 

@@ -3,10 +3,12 @@
 // board's own data source, the image window steps through the pages, saves them as one PDF (read
 // back with poppler's pdfimages) or as numbered files, and the sheet goes back where it stood.
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
@@ -15,10 +17,12 @@
 
 #include "BoardAppFixture.h"
 #include "OffscreenScreens.h"
+#include "client/TovelTransport.h"
 #include "imagewin/LayeredDisplay.h"
 #include "imagewin/PageStrip.h"
 #include "main/AllPagesScanHost.h"
 #include "protocol/Codes.h"
+#include "protocol/Packet.h"
 #include "settings/AppConfig.h"
 #include "settings/ConfigText.h"
 #include "sim/SheetImage.h"
@@ -119,15 +123,21 @@ class AllPagesWithBoard : public WithBoard {
 TEST_F(AllPagesWithBoard, FourPagesSteppedSavedAsOnePdfAndNumberedFilesAndTheSheetGoesHome) {
     StartR35(3);
     // Progress per page as the run goes: which page the strip names while each is scanned.
+    // Meanwhile the window's menu takes no clicks and shows it.
     QStringList progress;
+    bool menuLive = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!Strip().Running()) return;
         const QString text = Strip().LabelPage->text();
-        if (Strip().Running() && (progress.isEmpty() || progress.back() != text)) progress << text;
+        if (progress.isEmpty() || progress.back() != text) progress << text;
+        menuLive |= Image().ScanAllPages1->isEnabled() || Image().Save1->isEnabled();
     });
     watch.start(1);
     ScanAllPages();
     watch.stop();
+    EXPECT_FALSE(menuLive);
+    EXPECT_TRUE(Image().ScanAllPages1->isEnabled());
     EXPECT_TRUE(Texts().empty()) << Texts().front().toStdString();
     EXPECT_EQ(board->Page(), 3) << "the sheet is not back on the page it stood on";
     for (int page = 1; page <= 4; ++page) {
@@ -224,6 +234,82 @@ TEST_F(AllPagesWithBoard, ABoardRemovedOnPageThreeKeepsPagesOneAndTwoAndSaysWhic
     dialogs.QueueSaveAnswer({Dir() + "/kept.pdf", 3});
     Image().Save1->trigger();
     EXPECT_EQ(PdfImages(Dir() + "/kept.pdf", Dir() + "/kept").size(), 2u);
+}
+
+// The same run against the `boardsim` program, a PNG of its own on each of the four pages
+// (--page-sheet), as a user would start the simulator.
+class AllPagesWithBoardsim : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        ::setenv("XDG_CONFIG_HOME", m_dir.filePath("config").toLocal8Bit().constData(), 1);
+    }
+    void TearDown() override {
+        AppTest::TearDown();
+        if (m_board.state() != QProcess::NotRunning) {
+            m_board.terminate();
+            if (!m_board.waitForFinished(5000)) m_board.kill();
+            m_board.waitForFinished(5000);
+        }
+        ::unsetenv("TOVEL_SIMULATOR");
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_board;
+};
+
+TEST_F(AllPagesWithBoardsim, EachPageSheetGivenToTheProgramComesBackOnItsPage) {
+    // What the data source delivers for each sheet, worked out by a simulator of the same model
+    // that is never started.
+    const deskmate::sim::BoardModel model = *deskmate::sim::BoardModel::ForName("R-35");
+    deskmate::sim::BoardSimulator reference(model);
+    reference.SetSetting(Code::ColorMode, 1);
+    QStringList arguments{"--model",   "R-35", "--socket",  m_dir.filePath("board.sock"),
+                          "--page-ms", "20",   "--scan-ms", "20"};
+    std::vector<QImage> expected;
+    for (int page = 1; page <= 4; ++page) {
+        const QString png = m_dir.filePath(QStringLiteral("page%1.png").arg(page));
+        const QImage sheet =
+            deskmate::sim::GenerateWhiteboard(model.SheetWidth(), model.SheetHeight(), 90u + page);
+        ASSERT_TRUE(sheet.save(png));
+        arguments << "--page-sheet" << QStringLiteral("%1=%2").arg(page).arg(png);
+        reference.SetSheet(QImage(png), page);
+        reference.SetPage(page);
+        expected.push_back(DeliveredSheet(reference.ExpectedImage()));
+    }
+    m_board.start(QStringLiteral(DESKMATE_BINARY_DIR "/bin/boardsim"), arguments);
+    ASSERT_TRUE(m_board.waitForStarted(5000));
+    ASSERT_TRUE(Eventually([&] { return QFileInfo::exists(m_dir.filePath("board.sock")); }));
+    ::setenv("TOVEL_SIMULATOR", m_dir.filePath("board.sock").toLocal8Bit().constData(), 1);
+    Start(deskmate::client::TovelTransport());
+    ASSERT_TRUE(Eventually([&] { return Main().Session().Connected() && Main().ButtonsOn(); }));
+    // The board in colour, as the reference.
+    Main().Session().Send(deskmate::protocol::BuildPacket(Code::ColorMode, {1}),
+                          deskmate::device::RetryKind::None);
+    WaitUntilAnswersHandled();
+    const int home = Rec().currentPage;
+    ASSERT_GE(home, 1);
+
+    Main().PopListScanAllPages->trigger();
+    ASSERT_TRUE(Eventually([&] { return Main().Session().Connected(); }));
+    EXPECT_TRUE(Texts().empty()) << Texts().front().toStdString();
+    const imagewin::PageSet& pages = Windows().Image().Pages();
+    ASSERT_EQ(pages.Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(Rgb32(pages.At(i).sheet.body) == expected[std::size_t(i)]) << "page " << i + 1;
+    }
+    // The board itself says where its sheet stands.
+    WaitUntilAnswersHandled();
+    EXPECT_EQ(Rec().currentPage, home);
+
+    dialogs.QueueSaveAnswer({m_dir.filePath("meeting.pdf"), 3});
+    Windows().Image().Save1->trigger();
+    const std::vector<QImage> inPdf =
+        PdfImages(m_dir.filePath("meeting.pdf"), m_dir.filePath("images"));
+    ASSERT_EQ(inPdf.size(), 4u);
+    for (std::size_t i = 0; i < inPdf.size(); ++i) EXPECT_TRUE(inPdf[i] == expected[i]) << i + 1;
 }
 
 struct OfferCase {

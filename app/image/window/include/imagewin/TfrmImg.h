@@ -235,6 +235,7 @@ class TfrmImg : public QWidget {
 
     PageSet m_pages;
     PageStrip* m_strip = nullptr;
+    bool m_allPagesAvailable = false;
 };
 
 }  // namespace deskmate::imagewin
