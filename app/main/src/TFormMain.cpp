@@ -248,11 +248,13 @@ void TFormMain::CreateControls() {
     PopList3->setObjectName(QStringLiteral("PopList3"));
     PopList1 = PopupMenu1->addAction(QString());
     PopList1->setObjectName(QStringLiteral("PopList1"));
-    PopListScanAllPages = PopupMenu1->addAction(QString());
-    PopListScanAllPages->setObjectName(QStringLiteral("PopListScanAllPages"));
     PopupMenu1->addSeparator();
     PopList2 = PopupMenu1->addAction(QString());
     PopList2->setObjectName(QStringLiteral("PopList2"));
+    // Joins the menu (after Show) only while an R-35 is identified: the other boards keep the
+    // menu as it always was.
+    PopListScanAllPages = new QAction(this);
+    PopListScanAllPages->setObjectName(QStringLiteral("PopListScanAllPages"));
     connect(PopList1, &QAction::triggered, this, &TFormMain::PopList1Click);
     connect(PopList2, &QAction::triggered, this, &TFormMain::PopList2Click);
     connect(PopList3, &QAction::triggered, this, &TFormMain::PopList3Click);
@@ -683,8 +685,13 @@ void TFormMain::BringPanelBack() {
 void TFormMain::PopupMenuOpening() {
     PopList1->setEnabled(m_session->Connected());
     PopList3->setEnabled(!m_windows.settings || !m_windows.settings->isVisible());
-    // Only an R-35 has pages to walk; the entry is not there for the other boards.
-    PopListScanAllPages->setVisible(Rec().isR35);
+    const bool pages = Rec().isR35;
+    if (pages && !PopupMenu1->actions().contains(PopListScanAllPages)) {
+        const int afterShow = PopupMenu1->actions().indexOf(PopList1) + 1;
+        PopupMenu1->insertAction(PopupMenu1->actions().value(afterShow), PopListScanAllPages);
+    } else if (!pages) {
+        PopupMenu1->removeAction(PopListScanAllPages);
+    }
     PopListScanAllPages->setEnabled(m_session->Connected() && m_buttonsOn);
 }
 

@@ -210,7 +210,7 @@ class TFormMain : public QWidget, public settings::CaptureHost {
     QAction* PopList3 = nullptr;
     QAction* PopList1 = nullptr;
     QAction* PopList2 = nullptr;
-    // R-35 only: every page in one run.
+    // R-35 only: every page in one run; in PopupMenu1 only while an R-35 is identified.
     QAction* PopListScanAllPages = nullptr;
 
   protected:

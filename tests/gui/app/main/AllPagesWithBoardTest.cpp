@@ -96,7 +96,7 @@ class AllPagesWithBoard : public WithBoard {
     // The panel's menu entry, as the user chooses it; returns when the run is over.
     void ScanAllPages() {
         Main().PopupMenu1->popup({0, 0});
-        ASSERT_TRUE(Main().PopListScanAllPages->isVisible());
+        ASSERT_TRUE(Main().PopupMenu1->actions().contains(Main().PopListScanAllPages));
         Main().PopupMenu1->hide();
         Main().PopListScanAllPages->trigger();
         ASSERT_TRUE(Eventually([&] { return Main().Session().Connected(); }));
@@ -324,7 +324,10 @@ TEST_P(AllPagesOffered, OnlyAnR35OffersTheRun) {
     const OfferCase c = GetParam();
     StartWithBoard(c.model);
     Main().PopupMenu1->popup({0, 0});
-    EXPECT_EQ(Main().PopListScanAllPages->isVisible(), c.offered);
+    const QList<QAction*> items = Main().PopupMenu1->actions();
+    // Offered, it comes after Show; otherwise the menu is as it always was.
+    EXPECT_EQ(items.indexOf(Main().PopListScanAllPages),
+              c.offered ? items.indexOf(Main().PopList1) + 1 : -1);
     Main().PopupMenu1->hide();
     EXPECT_EQ(Image().ScanAllPages1->isEnabled(), c.offered);
     // Disabled, it says why.
