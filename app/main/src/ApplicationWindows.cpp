@@ -6,6 +6,7 @@
 
 #include "hfedit/ShippedFonts.h"
 #include "imagewin/SaveCommands.h"
+#include "main/AllPagesScanHost.h"
 #include "main/ApplicationScanHost.h"
 #include "main/Glyphs.h"
 #include "main/TwainSheetSource.h"
@@ -86,12 +87,17 @@ std::unique_ptr<SheetSource> ApplicationWindows::MakeTwainSheetSource() {
 
 void ApplicationWindows::SetSheetSource(std::unique_ptr<SheetSource> source) {
     m_main->SetScanSequence(nullptr);
+    m_main->SetAllPagesScan(nullptr);
     m_scanHost.reset();
+    m_allPagesHost.reset();
     m_sheetSource = std::move(source);
     if (!m_sheetSource) return;
     m_scanHost = std::make_unique<ApplicationScanHost>(
         *m_main, *m_image, *m_imageHost, *m_frmMsg, m_fullScreen.get(), m_dialogs, *m_sheetSource);
     m_main->SetScanSequence([host = m_scanHost.get()] { host->RunScan(); });
+    m_allPagesHost =
+        std::make_unique<AllPagesScanHost>(*m_main, *m_image, m_dialogs, *m_sheetSource);
+    m_main->SetAllPagesScan([host = m_allPagesHost.get()] { host->Run(); });
 }
 
 void ApplicationWindows::WireSaving() {
@@ -181,6 +187,14 @@ void ApplicationWindows::WireSession() {
     });
     QObject::connect(&panel, &device::PanelSignals::PageStatus, r35,
                      &panels::TFormCtrlR35::ShowPageStatus);
+    // Only the R-35 has pages to scan in one run; the image window's entry says so otherwise.
+    imagewin::TfrmImg* image = m_image.get();
+    QObject::connect(&panel, &device::PanelSignals::Identified, image,
+                     [image](device::Model model, const QString&) {
+                         image->SetAllPagesAvailable(model == device::Model::R35);
+                     });
+    QObject::connect(image, &imagewin::TfrmImg::ScanAllPagesRequested, main,
+                     &TFormMain::PopListScanAllPagesClick);
     // The board left, or the model selection was left: the control panels close with the main
     // panel unless a work window keeps it up.
     auto hideIfAlone = [main, r30, r35] {

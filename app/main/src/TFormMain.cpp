@@ -147,6 +147,7 @@ TFormMain::TFormMain(client::TransportApi transport, platform::Dialogs& dialogs,
     PopList1->setText(Text(c.PopList1Caption));
     PopList2->setText(Text(c.PopList2Caption));
     PopList3->setText(Text(c.PopList3Caption));
+    PopListScanAllPages->setText(Text(c.SubMenuScanAllPages));
     m_documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     move(PanelPosition(m_screen, kWidth));
     m_background = ImBackGround->pixmap().toImage().pixelColor(0, 0);
@@ -250,9 +251,16 @@ void TFormMain::CreateControls() {
     PopupMenu1->addSeparator();
     PopList2 = PopupMenu1->addAction(QString());
     PopList2->setObjectName(QStringLiteral("PopList2"));
+    // Joins the menu (after Show) only while an R-35 is identified: the other boards keep the
+    // menu as it always was.
+    PopListScanAllPages = new QAction(this);
+    PopListScanAllPages->setObjectName(QStringLiteral("PopListScanAllPages"));
     connect(PopList1, &QAction::triggered, this, &TFormMain::PopList1Click);
     connect(PopList2, &QAction::triggered, this, &TFormMain::PopList2Click);
     connect(PopList3, &QAction::triggered, this, &TFormMain::PopList3Click);
+    connect(PopListScanAllPages, &QAction::triggered, this, [this] {
+        if (m_buttonsOn) PopListScanAllPagesClick();
+    });
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TFormMain::PopupMenuOpening);
 
     TrayIconDeskmate = new QSystemTrayIcon(TrayGlyph(0), this);
@@ -679,6 +687,14 @@ void TFormMain::BringPanelBack() {
 void TFormMain::PopupMenuOpening() {
     PopList1->setEnabled(m_session->Connected());
     PopList3->setEnabled(!m_windows.settings || !m_windows.settings->isVisible());
+    const bool pages = Rec().isR35;
+    if (pages && !PopupMenu1->actions().contains(PopListScanAllPages)) {
+        const int afterShow = PopupMenu1->actions().indexOf(PopList1) + 1;
+        PopupMenu1->insertAction(PopupMenu1->actions().value(afterShow), PopListScanAllPages);
+    } else if (!pages) {
+        PopupMenu1->removeAction(PopListScanAllPages);
+    }
+    PopListScanAllPages->setEnabled(m_session->Connected() && m_buttonsOn);
 }
 
 void TFormMain::PopList1Click() {
@@ -703,6 +719,11 @@ void TFormMain::PopList3Click() {
         RestoreTray();
         if (m_windows.modelSelect) m_windows.modelSelect->ShowByUser();
     }
+}
+
+void TFormMain::PopListScanAllPagesClick() {
+    if (!RequireConnected()) return;
+    if (m_allPagesScan) m_allPagesScan();
 }
 
 void TFormMain::PopList2Click() {

@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <filesystem>
+#include <vector>
 
 #include "imagewin/LayeredDisplay.h"
 #include "imagewin/SaveNames.h"
@@ -204,19 +205,12 @@ void SaveCommands::OverWrite1Click() {
     if (m_host.panelButtons) m_host.panelButtons(true);
 }
 
-int SaveCommands::SaveImage(const QString& path, ImageFileFormat format) {
-    BusyScope busy(m_busy);
-    const QImage image = m_window.OutputImage();
-    if (image.isNull()) {
-        m_window.SetCurrentFileName({});
-        ShowSaveError();
-        return kSaveFailed;
-    }
+imaging::PdfWriteOptions SaveCommands::PdfOptions(int totalRows) {
     imaging::PdfWriteOptions pdf;
     pdf.portrait = m_window.PortraitOutput();
-    if (format == ImageFileFormat::Pdf && m_progress != nullptr) {
-        m_progress->Start(image.height());
-        pdf.afterRow = [this, last = image.height() - 1](int row) {
+    if (m_progress != nullptr && totalRows > 0) {
+        m_progress->Start(totalRows);
+        pdf.afterRow = [this, last = totalRows - 1](int row) {
             const bool go = m_progress->RowDone(row);
             // The dialog goes once the copy is done; libharu's part shows no progress.
             if (!go || row == last) m_progress->hide();
@@ -228,8 +222,47 @@ int SaveCommands::SaveImage(const QString& path, ImageFileFormat format) {
             QString::asprintf("ERROR: error_no=%04lX, detail_no=%lu\n", errorNo, detailNo),
             QStringLiteral("PDF error"), platform::Icon::None, &m_window);
     };
-    const imaging::WriteResult result = imaging::WriteImageFile(
-        path, format, image, pdf, nullptr, m_window.OutputDensity(image.size()));
+    return pdf;
+}
+
+imaging::WriteResult SaveCommands::WritePages(const QString& path, ImageFileFormat format) {
+    const PageSet& pages = m_window.Pages();
+    const std::vector<QImage> images = pages.OutputImages();
+    if (format == ImageFileFormat::Pdf) {
+        int rows = 0;
+        for (const QImage& image : images) rows += image.height();
+        return imaging::WritePdfPages(path, images, PdfOptions(rows));
+    }
+    // Each page is put in place whole by the writer; a failure stops at that page and leaves the
+    // pages before it written.
+    for (int i = 0; i < pages.Count(); ++i) {
+        const QImage& image = images[std::size_t(i)];
+        const imaging::WriteResult result =
+            imaging::WriteImageFile(PagePath(path, pages.At(i).number), format, image, {}, nullptr,
+                                    m_window.OutputDensity(image.size()));
+        if (result != imaging::WriteResult::Written) return result;
+    }
+    return imaging::WriteResult::Written;
+}
+
+int SaveCommands::SaveImage(const QString& path, ImageFileFormat format) {
+    BusyScope busy(m_busy);
+    imaging::WriteResult result = imaging::WriteResult::Failed;
+    if (m_window.Pages().Several()) {
+        result = WritePages(path, format);
+    } else {
+        const QImage image = m_window.OutputImage();
+        if (image.isNull()) {
+            m_window.SetCurrentFileName({});
+            ShowSaveError();
+            return kSaveFailed;
+        }
+        // Only a PDF shows the copy's progress.
+        const imaging::PdfWriteOptions pdf =
+            PdfOptions(format == ImageFileFormat::Pdf ? image.height() : 0);
+        result = imaging::WriteImageFile(path, format, image, pdf, nullptr,
+                                         m_window.OutputDensity(image.size()));
+    }
     if (m_progress != nullptr) m_progress->hide();
     switch (result) {
         case imaging::WriteResult::Written:
@@ -249,12 +282,15 @@ int SaveCommands::SaveImage(const QString& path, ImageFileFormat format) {
 
 void SaveCommands::Print1Click() {
     if (m_busy || !m_window.HasImage()) return;
-    QImage image;
-    {
+    // Several pages print as one job, a page each.
+    std::vector<QImage> images;
+    if (m_window.Pages().Several()) {
+        images = m_window.Pages().OutputImages();
+    } else {
         BusyScope busy(m_busy);
-        image = m_window.OutputImage();
+        images.push_back(m_window.OutputImage());
     }
-    if (image.isNull()) {
+    if (images.front().isNull()) {
         const settings::AppConfig& c = Config();
         m_dialogs.Message(Text(c.MsgPrintErr), Text(c.MsgConfirmation), platform::Icon::None,
                           &m_window);
@@ -282,7 +318,7 @@ void SaveCommands::Print1Click() {
     ConfigurePrinter(printer, {request.printerName, request.copies});
     if (!printer.isValid()) return;
     BusyScope busy(m_busy);
-    PrintSheet(printer, image);
+    PrintSheets(printer, images);
 }
 
 }  // namespace deskmate::imagewin

@@ -69,7 +69,12 @@ QString GenerateName(const QString& folder, ImageFileFormat format, const QStrin
     for (int n = 1;; ++n) {
         const QString candidate =
             head + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) + extension;
-        if (!taken.contains(candidate.toUpper())) return candidate;
+        // Pages saved one file each under a name keep that name from being generated again,
+        // or the next run's pages would replace them without a question.
+        if (!taken.contains(candidate.toUpper()) &&
+            !taken.contains(PagePath(candidate, 1).toUpper())) {
+            return candidate;
+        }
     }
 }
 
@@ -102,6 +107,13 @@ SaveTarget SettleSaveTarget(const QString& path, ImageFileFormat listed) {
         if (typed == QStringLiteral("pdf")) return {path, ImageFileFormat::Pdf};
     }
     return {path + Extension(listed).toLower(), listed};
+}
+
+QString PagePath(const QString& path, int page) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const qsizetype cut = dot > slash + 1 ? dot : path.size();
+    return path.left(cut) + QLatin1Char('-') + QString::number(page) + path.mid(cut);
 }
 
 }  // namespace deskmate::imagewin

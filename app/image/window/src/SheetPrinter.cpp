@@ -23,13 +23,26 @@ QRect PrintTarget(QSize page, QSize image) {
 }
 
 bool PrintSheet(QPrinter& printer, const QImage& image) {
-    if (image.isNull()) return false;
+    return PrintSheets(printer, std::span<const QImage>(&image, 1));
+}
+
+bool PrintSheets(QPrinter& printer, std::span<const QImage> images) {
+    if (images.empty()) return false;
+    for (const QImage& image : images) {
+        if (image.isNull()) return false;
+    }
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     const QSize page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
-    const QRect target = PrintTarget(page, image.size());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!target.isEmpty()) painter.drawImage(target, image);
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        if (i > 0 && !printer.newPage()) {
+            painter.end();
+            return false;
+        }
+        const QRect target = PrintTarget(page, images[i].size());
+        if (!target.isEmpty()) painter.drawImage(target, images[i]);
+    }
     return painter.end();
 }
 

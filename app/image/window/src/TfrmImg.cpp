@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "imagewin/LayeredDisplay.h"
+#include "imagewin/PageStrip.h"
 #include "imagewin/SaveCommands.h"
 #include "imaging/Compose.h"
 #include "imaging/Resample.h"
@@ -140,6 +141,7 @@ void TfrmImg::CreateControls() {
     OverWrite1->setObjectName(QStringLiteral("OverWrite1"));
     Save1->setObjectName(QStringLiteral("Save1"));
     Print1->setObjectName(QStringLiteral("Print1"));
+    CreatePageControls(file);
 
     SpeedButton1 =
         MakeToolButton("SpeedButton1", this, QStyle::SP_DialogSaveButton, Text(c.HintSave), 4);
@@ -187,6 +189,8 @@ void TfrmImg::SetScanOptions(int resolution, bool headerFooter) {
 }
 
 void TfrmImg::FreeScanImages() {
+    m_pages.Clear();
+    m_strip->hide();
     VIkDisp1->Layers().Clear();
     VIkDisp1->Refresh();
     VIkDisp2->Layers().Clear();
@@ -525,6 +529,7 @@ void TfrmImg::FitToWindowNow() {
 void TfrmImg::EnableMenu(bool on) {
     m_menuOn = on;
     for (QAction* action : {OverWrite1, Save1, Print1}) action->setEnabled(on);
+    ScanAllPages1->setEnabled(on && m_allPagesAvailable);
     SpeedButton1->setEnabled(on);
     SpeedButton2->setEnabled(on && m_squeeze.available);
     SpeedButton3->setEnabled(on);
@@ -565,7 +570,8 @@ void TfrmImg::closeEvent(QCloseEvent* event) {
         return;
     }
     const QCursor* cursor = QApplication::overrideCursor();
-    if (cursor && cursor->shape() == Qt::WaitCursor) {
+    if ((cursor && cursor->shape() == Qt::WaitCursor) || m_strip->Running()) {
+        // An all-pages run ends with its Stop, which still brings the sheet home.
         event->ignore();
         return;
     }
@@ -605,6 +611,78 @@ void TfrmImg::changeEvent(QEvent* event) {
         // Back from maximised: fit to the restored size as if the user had dragged to it.
         m_sizeBeforeDrag = {};
         m_fitAfterDrag.start();
+    }
+}
+
+// ---------------------------------------------------------------- several pages
+
+void TfrmImg::CreatePageControls(QMenu* file) {
+    file->addSeparator();
+    ScanAllPages1 = file->addAction(Text(Config().SubMenuScanAllPages));
+    ScanAllPages1->setObjectName(QStringLiteral("ScanAllPages1"));
+    connect(ScanAllPages1, &QAction::triggered, this, [this] {
+        if (m_menuOn) emit ScanAllPagesRequested();
+    });
+    SetAllPagesAvailable(false);
+    m_strip = new PageStrip(this);
+    m_strip->move(104, 22);
+    connect(m_strip, &PageStrip::StepRequested, this, [this](int delta) {
+        if (m_menuOn) StepPage(delta);
+    });
+}
+
+void TfrmImg::SetAllPagesAvailable(bool available) {
+    m_allPagesAvailable = available;
+    ScanAllPages1->setEnabled(available && m_menuOn);
+    ScanAllPages1->setToolTip(available ? QString() : Text(Config().HintScanAllPagesR35));
+}
+
+void TfrmImg::BeginPageRun(int firstPage, int count) {
+    FreeScanImages();
+    ShowPageProgress(firstPage, 1, count);
+}
+
+void TfrmImg::ShowPageProgress(int number, int index, int count) {
+    m_strip->ShowScanning(number, index, count);
+    ProgressBar2->setValue(ProgressBar2->minimum());
+}
+
+void TfrmImg::AddPage(int number, ReceivedSheet sheet) {
+    m_pages.Add(number, std::move(sheet));
+    m_pages.Step(m_pages.Count() - 1 - m_pages.Current());
+    ShowCurrentPage();
+}
+
+void TfrmImg::EndPageRun() {
+    m_strip->EndRun();
+    if (m_pages.Empty()) {
+        m_strip->hide();
+        return;
+    }
+    m_pages.Step(-m_pages.Current());
+    ShowCurrentPage();
+    if (!m_pages.Several()) m_strip->hide();
+}
+
+bool TfrmImg::PageRunStopRequested() const {
+    return m_strip->StopRequested();
+}
+
+bool TfrmImg::StepPage(int delta) {
+    if (!m_pages.Step(delta)) return false;
+    ShowCurrentPage();
+    return true;
+}
+
+void TfrmImg::ShowCurrentPage() {
+    // Stepping is no new scan: what was saved stays saved.
+    const QString saved = m_currentFileName;
+    ComposeAndDisplay(m_pages.At(m_pages.Current()).sheet);
+    m_currentFileName = saved;
+    const PageSet::Page& page = m_pages.At(m_pages.Current());
+    if (!m_strip->Running()) {
+        m_strip->ShowPage(page.number, m_pages.Current() + 1, m_pages.Count(),
+                          m_pages.CanStepBack(), m_pages.CanStepForward());
     }
 }
 

@@ -32,6 +32,7 @@ class Dialogs;
 
 namespace deskmate::main {
 
+class AllPagesScanHost;
 class ApplicationScanHost;
 
 // The name of the launcher (share/applications/<name>.desktop, installed from packaging/) the
@@ -60,6 +61,8 @@ class ApplicationWindows {
     MarkerWindows& Markers() { return *m_markers; }
     projector::TfrmFull& FullScreen() { return *m_fullScreen; }
     ImageWindowHost& ImageHost() { return *m_imageHost; }
+    // The R-35's all-pages run (null while no sheet source is set).
+    AllPagesScanHost* AllPages() { return m_allPagesHost.get(); }
     panels::TFormCtrlR30& R30Panel() { return *m_r30Panel; }
     panels::TFormCtrlR35& R35Panel() { return *m_r35Panel; }
     imagewin::TFormProgress& PdfProgress() { return *m_pdfProgress; }
@@ -92,6 +95,7 @@ class ApplicationWindows {
     // Declared last: the scan host refers to the windows above.
     std::unique_ptr<SheetSource> m_sheetSource;
     std::unique_ptr<ApplicationScanHost> m_scanHost;
+    std::unique_ptr<AllPagesScanHost> m_allPagesHost;
 };
 
 }  // namespace deskmate::main

@@ -115,6 +115,7 @@ class TFormMain : public QWidget, public settings::CaptureHost {
     void PopList1Click();  // show
     void PopList2Click();  // exit
     void PopList3Click();  // settings
+    void PopListScanAllPagesClick();
     void TrayIconClick();
     void PopupMenuOpening();
 
@@ -140,6 +141,8 @@ class TFormMain : public QWidget, public settings::CaptureHost {
     QString DocumentsFolder() const { return m_documents; }
     // Replaces the scan sequence run by the scan button (its own part of the application).
     void SetScanSequence(std::function<void()> sequence) { m_scanSequence = std::move(sequence); }
+    // The R-35's all-pages run behind the menu's "Scan all pages".
+    void SetAllPagesScan(std::function<void()> run) { m_allPagesScan = std::move(run); }
 
     // --- the panel's and the tray's part of what the session reports
     // Makes the tray icon visible; false while the desktop offers no tray (yet).
@@ -207,6 +210,8 @@ class TFormMain : public QWidget, public settings::CaptureHost {
     QAction* PopList3 = nullptr;
     QAction* PopList1 = nullptr;
     QAction* PopList2 = nullptr;
+    // R-35 only: every page in one run; in PopupMenu1 only while an R-35 is identified.
+    QAction* PopListScanAllPages = nullptr;
 
   protected:
     bool event(QEvent* event) override;
@@ -235,6 +240,7 @@ class TFormMain : public QWidget, public settings::CaptureHost {
     AppWindowSet m_windows;
     std::function<void(int)> m_exit;
     std::function<void()> m_scanSequence;
+    std::function<void()> m_allPagesScan;
     std::function<bool()> m_trayProbe;
     std::function<UsbAccess()> m_usbProbe;
     std::function<bool(const QString&, const QString&)> m_desktopNotifier;

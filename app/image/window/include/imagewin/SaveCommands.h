@@ -60,7 +60,8 @@ class SaveCommands {
     void Print1Click();
 
     // 0 on success; non-zero on failure, already shown to the user. Also 0 for a cancelled PDF,
-    // which leaves the current file name empty.
+    // which leaves the current file name empty. With several pages in the window every page is
+    // written: a PDF of a page each, or one JPEG or PNG a page (PagePath numbers them).
     int SaveImage(const QString& path, imaging::ImageFileFormat format);
 
   private:
@@ -74,6 +75,9 @@ class SaveCommands {
     void LoadMemory();
     void StoreMemory() const;
     void ShowSaveError();
+    imaging::WriteResult WritePages(const QString& path, imaging::ImageFileFormat format);
+    // The PDF writer's options; a progress dialog over `totalRows` rows when there are any.
+    imaging::PdfWriteOptions PdfOptions(int totalRows);
 
     TfrmImg& m_window;
     platform::Dialogs& m_dialogs;

@@ -24,7 +24,8 @@ ImageFileFormat FormatOfBoardFileType(int fileType);
 QString Extension(ImageFileFormat format);
 
 // The first name prefix_yymmdd_NN.EXT, NN = 01, 02, ... (no upper bound), that no file in
-// `folder` bears once its name is upper-cased; folders inside `folder` do not count. The prefix
+// `folder` bears once its name is upper-cased, nor the first page of several saved under it
+// (PagePath); folders inside `folder` do not count. The prefix
 // is the first four characters of `modelName`.
 QString GenerateName(const QString& folder, ImageFileFormat format, const QString& modelName,
                      QDate date);
@@ -55,5 +56,10 @@ struct SaveTarget {
     bool operator==(const SaveTarget&) const = default;
 };
 SaveTarget SettleSaveTarget(const QString& path, ImageFileFormat listed);
+
+// Where page `page` of several goes when they are saved as JPEG or PNG, one file a page: the
+// page number joins the name before its extension ("R-35_261214_01.PNG" gives
+// "R-35_261214_01-2.PNG"), as deskmate-scan numbers its pages.
+QString PagePath(const QString& path, int page);
 
 }  // namespace deskmate::imagewin

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <span>
 
 class QPrinter;
 
@@ -29,5 +30,9 @@ QRect PrintTarget(QSize page, QSize image);
 // Prints `image` on one page of `printer`. False when the document or page could not be started
 // (nothing is drawn then).
 bool PrintSheet(QPrinter& printer, const QImage& image);
+// Prints `images` in order, each on a page of its own laid out as PrintSheet lays out its one,
+// in one job. False when there is nothing to print, a null image among them, or the document or
+// a page could not be started.
+bool PrintSheets(QPrinter& printer, std::span<const QImage> images);
 
 }  // namespace deskmate::imagewin

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "imagewin/LayerStack.h"
+#include "imagewin/PageSet.h"
 #include "imagewin/ReceivedSheet.h"
 #include "imagewin/WindowFitting.h"
 #include "imaging/PixelDensity.h"
@@ -23,6 +24,7 @@
 
 class QAction;
 class QCheckBox;
+class QMenu;
 class QMenuBar;
 class QProgressBar;
 class QToolButton;
@@ -38,6 +40,7 @@ class TfrmFull;
 namespace deskmate::imagewin {
 
 class LayeredDisplay;
+class PageStrip;
 class SaveCommands;
 
 class TfrmImg : public QWidget {
@@ -113,6 +116,27 @@ class TfrmImg : public QWidget {
     // The save button, Save as, Save and Print.
     SaveCommands& Saving() { return *m_saving; }
 
+    // --- several pages: an R-35's all-pages run leaves a set of pages the window steps through;
+    // Save and Print then take them all. Any other scan, or closing, drops the set.
+    // The menu entry that starts the run: on only for a board with pages, its tooltip says why
+    // otherwise.
+    void SetAllPagesAvailable(bool available);
+    // A run of `count` pages begins at page `firstPage`: the sheet and the pages held so far
+    // go; the strip shows the run with its Stop.
+    void BeginPageRun(int firstPage, int count);
+    // The run is about to scan page `number`, the `index`-th of `count`.
+    void ShowPageProgress(int number, int index, int count);
+    // Page `number` came in: it joins the set and is shown.
+    void AddPage(int number, ReceivedSheet sheet);
+    // The run is over: the first page is shown, with stepping when there are several.
+    void EndPageRun();
+    // Stop was pressed during the run.
+    bool PageRunStopRequested() const;
+    // Shows the page `delta` places on; false when there is none.
+    bool StepPage(int delta);
+    const PageSet& Pages() const { return m_pages; }
+    PageStrip* Strip() const { return m_strip; }
+
     // --- read by tests and by output
     LayeredDisplay* Display() const { return VIkDisp1; }
     LayeredDisplay* FlatDisplay() const { return VIkDisp2; }
@@ -132,6 +156,7 @@ class TfrmImg : public QWidget {
     QAction* OverWrite1 = nullptr;
     QAction* Save1 = nullptr;
     QAction* Print1 = nullptr;
+    QAction* ScanAllPages1 = nullptr;
     QToolButton* SpeedButton1 = nullptr;
     QToolButton* SpeedButton2 = nullptr;
     QToolButton* SpeedButton3 = nullptr;
@@ -139,6 +164,10 @@ class TfrmImg : public QWidget {
     LayeredDisplay* VIkDisp1 = nullptr;
     LayeredDisplay* VIkDisp2 = nullptr;
     QProgressBar* ProgressBar2 = nullptr;
+
+  signals:
+    // The menu's "Scan all pages" was chosen.
+    void ScanAllPagesRequested();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -149,6 +178,8 @@ class TfrmImg : public QWidget {
 
   private:
     void CreateControls();
+    void CreatePageControls(QMenu* file);
+    void ShowCurrentPage();
     // The base image's geometry as the projector layer's rules see it.
     projector::OverlaySheet OverlayGeometry() const;
     // Layers 0 and 2 to 9 from the overlay.
@@ -201,6 +232,10 @@ class TfrmImg : public QWidget {
     // The end of a user's drag: Qt reports every step of it, the fit runs once it settles.
     QTimer m_fitAfterDrag;
     QSize m_sizeBeforeDrag;
+
+    PageSet m_pages;
+    PageStrip* m_strip = nullptr;
+    bool m_allPagesAvailable = false;
 };
 
 }  // namespace deskmate::imagewin

@@ -32,6 +32,8 @@ struct AppConfig {
     std::string SubMenuOverWrite = "上書き保存(&S)";
     std::string SubMenuSave = "名前をつけて保存(&A)";
     std::string SubMenuPrint = "印刷(&P)";
+    // The R-35's pages 1 to 4 in one run (image window's menu and the panel's menu).
+    std::string SubMenuScanAllPages = "全ページをスキャン(&L)";
 
     // [DialogCaption]
     std::string SpBtCloseHint = "終了";
@@ -43,6 +45,13 @@ struct AppConfig {
     std::string SpBtSetting = "設定";
     std::string SpBtCtrlPanelHint = "操作パネル";
     std::string HintMark = "マーク";
+    // The image window's page strip during and after an all-pages run.
+    std::string HintScanAllPagesR35 = "R-35 だけの機能です";
+    std::string HintPagePrev = "前のページ";
+    std::string HintPageNext = "次のページ";
+    std::string LabelPageOf = "ページ %1 (%2/%3)";
+    std::string LabelScanningPage = "ページ %1 をスキャン中 (%2/%3)";
+    std::string ButtonStopPages = "中止";
     std::string PopList1Caption = "表示";
     std::string PopList2Caption = "終了";
     std::string PopList3Caption = "設定";
@@ -221,6 +230,9 @@ struct AppConfig {
     std::string MsgBoardConnected = "接続中: %1";
     // While another program of this user scans with the board the application lent it.
     std::string MsgBoardLent = "他のプログラムが使用中";
+    // An all-pages run that ended on a page: which one, and what it kept.
+    std::string MsgPageScanErr = "ページ %1 をスキャンできませんでした。";
+    std::string MsgPagesKept = "ページ 1～%1 は残っているので保存できます。";
     std::string MsgNoBoardFound =
         "本体が見つかりません。USBケーブルで本体とパソコンをつなぎ、本体の電源を入れてください。";
     std::string MsgUsbNoAccess =

@@ -11,14 +11,18 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
 
 #include "Eventually.h"
 #include "TempDir.h"
+#include "imagewin/PageStrip.h"
 #include "imagewin/SaveCommands.h"
+#include "imagewin/SheetPrinter.h"
 #include "imagewin/TfrmImg.h"
 #include "platform/QtDialogs.h"
 #include "platform/ScriptedDialogs.h"
@@ -187,6 +191,95 @@ TEST_F(PrintQueueTest, TheSheetLandsAsAPdfJobNamedLumaslateWithTheCopiesChosen) 
     ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
     EXPECT_TRUE(landed.read(5) == "%PDF-");
     EXPECT_GT(landed.size(), 1000);
+}
+
+// The pages poppler draws of `pdf` at a low resolution, in order.
+std::vector<QImage> PdfPages(const QString& pdf, const QString& folder) {
+    QDir().mkpath(folder);
+    if (RunTool("pdftoppm", {"-r", "20", "-png", pdf, folder + "/page"}) != 0) return {};
+    std::vector<QImage> pages;
+    for (const QString& name : QDir(folder).entryList({"page-*.png"}, QDir::Files, QDir::Name))
+        pages.push_back(QImage(folder + "/" + name));
+    return pages;
+}
+
+// A sheet of one colour; the margin keeps the page's middle in it.
+QImage Solid(QRgb colour) {
+    QImage image(400, 300, QImage::Format_RGB888);
+    image.fill(colour);
+    return image;
+}
+
+// Several pages through the printer as a file printer: one job, a page each, in order.
+TEST(PrintSheets, EveryImageOnAPageOfItsOwnInOrder) {
+    App();
+    TempDir dir;
+    const QString out = QString::fromStdString(dir.File("job.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out);
+    ConfigurePrinter(printer, {});
+    const std::vector<QImage> sheets = {Solid(qRgb(200, 0, 0)), Solid(qRgb(0, 160, 0)),
+                                        Solid(qRgb(0, 0, 220))};
+    ASSERT_TRUE(PrintSheets(printer, sheets));
+    const std::vector<QImage> pages = PdfPages(out, QString::fromStdString(dir.File("pages")));
+    ASSERT_EQ(pages.size(), sheets.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const QImage& page = pages[i];
+        EXPECT_GT(page.width(), page.height()) << "landscape";
+        EXPECT_EQ(page.pixel(page.width() / 2, page.height() / 2), sheets[i].pixel(0, 0))
+            << "page " << i + 1;
+    }
+    // A null image among them prints nothing.
+    QPrinter refused(QPrinter::HighResolution);
+    refused.setOutputFormat(QPrinter::PdfFormat);
+    refused.setOutputFileName(QString::fromStdString(dir.File("refused.pdf")));
+    EXPECT_FALSE(PrintSheets(refused, std::vector<QImage>{sheets[0], QImage()}));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.File("refused.pdf"))));
+}
+
+TEST_F(PrintQueueTest, EveryPageOfAnAllPagesRunLandsInOneJob) {
+    settings::LoadAppConfig(DESKMATE_SOURCE_DIR "/resources/ini/ENG");
+    platform::ScriptedDialogs dialogs;
+    TfrmImg window(dialogs);
+    window.SetBoard({.r35 = true, .modelCode = 0x35}, false);
+    window.SetScanSize(400, 300);
+    window.SetupMode(false, {0, 0});
+    window.SizeWindow();
+    window.BeginPageRun(1, 3);
+    for (int page = 1; page <= 3; ++page) {
+        ReceivedSheet sheet;
+        sheet.body = Solid(qRgb(60 * page, 0, 0));
+        sheet.scanWidth = 400;
+        sheet.scanHeight = 300;
+        window.AddPage(page, sheet);
+    }
+    window.EndPageRun();
+
+    dialogs.QueuePrintCopies(1);
+    window.Print1->trigger();
+    EXPECT_TRUE(dialogs.Texts().empty());
+    ASSERT_TRUE(Eventually(
+        [this] {
+            const QString log = Log();
+            return log.contains("[Job 1] Job completed.") || log.contains("[Job 1] Job stopped");
+        },
+        3 * deskmate::testing::kHangGuard))
+        << "the job did not end";
+    ASSERT_TRUE(Eventually([this] {
+        m_landed.clear();
+        for (const QString& name : QDir(m_landing).entryList({"*.pdf"}, QDir::Files)) {
+            if (!m_before.contains(name)) m_landed << name;
+        }
+        return !m_landed.isEmpty();
+    })) << "no PDF landed in "
+        << m_landing.toStdString();
+    // The backend may still be writing the file when it appears.
+    QString info;
+    EXPECT_TRUE(Eventually([&] {
+        return RunTool("pdfinfo", {m_landing + "/" + m_landed.constFirst()}, &info) == 0;
+    })) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+3\\n"))) << info.toStdString();
 }
 
 // Not a check: Qt's print dialog as the image window's Print opens it on this queue, in both

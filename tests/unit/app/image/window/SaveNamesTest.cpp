@@ -38,6 +38,8 @@ TEST(GenerateName, CountsPastTheFilesOfItsTypeWhateverTheirCase) {
         {{}, {"R-30_250131_01.JPG"}, "R-30L", ImageFileFormat::Jpeg, "R-30_250131_01.JPG"},
         // Each type counts its own files.
         {{"R-30_250131_01.JPG"}, {}, "R-30L", ImageFileFormat::Png, "R-30_250131_01.PNG"},
+        // Pages saved a file each hold their name.
+        {{"R-35_250131_01-1.png"}, {}, "R-35", ImageFileFormat::Png, "R-35_250131_02.PNG"},
         // A short model name is taken whole; the counter grows past two digits.
         {{}, {}, "V-8", ImageFileFormat::Pdf, "V-8_250131_01.PDF"},
     };
@@ -125,6 +127,18 @@ TEST(SettleSaveTarget, ATypedKnownExtensionBeatsTheListedType) {
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(SettleSaveTarget(QString::fromUtf8(c.typed), c.listed),
                   (SaveTarget{QString::fromUtf8(c.path), c.format}));
+    }
+}
+
+TEST(PagePath, ThePageNumberGoesBeforeTheExtensionOfTheLastPartOnly) {
+    const std::pair<QString, QString> cases[] = {
+        {"/tmp/R-35_261214_01.PNG", "/tmp/R-35_261214_01-2.PNG"},
+        {"/tmp/meeting.v2.jpg", "/tmp/meeting.v2-2.jpg"},
+        {"/tmp/shots.d/board", "/tmp/shots.d/board-2"},
+        {"/tmp/.hidden", "/tmp/.hidden-2"},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(PagePath(path, 2), expected) << path.toStdString();
     }
 }
 
