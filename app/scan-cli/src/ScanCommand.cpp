@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -99,14 +101,19 @@ bool IsR35(const std::string& modelName) {
 struct SheetScan {
     int exitCode = kExitWritten;
     QString failure;  // the line to print when exitCode says the scan failed
-    QImage image;
+    QImage image;     // as the data source delivered it (its own depth)
 };
 
-// One acquisition through the data source, and what a failure means for the user.
-SheetScan AcquireSheet(image::TwainClient& twain, const char* sourceText, bool progressWanted) {
+// One acquisition through the data source, and what a failure means for the user. `delivered`,
+// when given, is called with the image the moment it arrives, while the source is still open.
+SheetScan AcquireSheet(image::TwainClient& twain, const char* sourceText, bool progressWanted,
+                       const std::function<void(const QImage&)>& delivered = {}) {
     SheetScan sheet;
     QImage scanned;
-    twain.SetAfterScan([&](const QImage& delivered) { scanned = imaging::ToRgb24(delivered); });
+    twain.SetAfterScan([&](const QImage& image) {
+        scanned = image;
+        if (delivered) delivered(image);
+    });
     TerminalProgress progress(progressWanted && isatty(STDERR_FILENO) == 1);
     const int result = twain.Acquire(sourceText);
     progress.Finish();
@@ -228,7 +235,7 @@ int ScanAllPages(image::TwainClient& twain, const char* sourceText, ImageFormat 
             if (sheet.exitCode == kExitRemoved) break;
             continue;
         }
-        sheets.push_back(sheet.image);
+        sheets.push_back(imaging::ToRgb24(sheet.image));
         tour.PageScanned();
     }
     QStringList written;
@@ -312,11 +319,19 @@ int RunScan(const QStringList& arguments) {
     }
     if (options->allPages)
         return ScanAllPages(twain, sourceText, *format, path, !options->quiet, board);
-    const SheetScan sheet = AcquireSheet(twain, sourceText, !options->quiet);
+    // The sheet is converted, encoded and written on a thread of its own from the moment it is
+    // delivered: the data source still holds the board's link for its settle time before it
+    // lets go (100 ms), and the encoding of a sheet takes about as long.
+    std::future<int> writing;
+    const SheetScan sheet =
+        AcquireSheet(twain, sourceText, !options->quiet, [&](const QImage& delivered) {
+            writing = std::async(std::launch::async, [&path, &board, delivered, format = *format] {
+                return WriteSheets(path, format, {imaging::ToRgb24(delivered)}, board);
+            });
+        });
+    const int written = writing.valid() ? writing.get() : kExitWritten;
     if (sheet.exitCode != kExitWritten) return Fail(sheet.exitCode, sheet.failure);
-    if (const int written = WriteSheets(path, *format, {sheet.image}, board);
-        written != kExitWritten)
-        return written;
+    if (written != kExitWritten) return written;
     std::printf("%s\n", qPrintable(QFileInfo(path).absoluteFilePath()));
     return kExitWritten;
 }

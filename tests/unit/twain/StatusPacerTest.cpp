@@ -53,5 +53,28 @@ TEST(StatusPacerTest, QueriesSentWhenAllowedNeverExceedTwoInAnySecond) {
     }
 }
 
+// The board counts its scan's progress evenly and drops the fraction. Whatever the scan's length
+// and the moment it is asked, the end estimated from that progress is never before the true end
+// (a query then would find the board still scanning and spend the budget), and no later than
+// the one percent the board's figure hides.
+TEST(StatusPacerTest, TheScanEndFromTheBoardsProgressIsNeverEarly) {
+    for (const int scanMs : {700, 2000, 2345, 10000}) {
+        for (int elapsedMs = 1; elapsedMs < scanMs; elapsedMs += 37) {
+            const int percent = 100 * elapsedMs / scanMs;
+            const auto remaining = StatusPacer::ScanRemaining(Ms(elapsedMs), percent);
+            if (percent == 0) {
+                EXPECT_FALSE(remaining) << scanMs << " ms scan at " << elapsedMs;
+                continue;
+            }
+            ASSERT_TRUE(remaining) << scanMs << " ms scan at " << elapsedMs;
+            const int end = elapsedMs + int(remaining->count());
+            EXPECT_GE(end, scanMs) << elapsedMs << " ms into a " << scanMs << " ms scan";
+            EXPECT_LE(end, scanMs + 100 * elapsedMs / (percent * (percent + 1)) + 1)
+                << elapsedMs << " ms into a " << scanMs << " ms scan";
+        }
+    }
+    EXPECT_FALSE(StatusPacer::ScanRemaining(Ms(1500), 100)) << "done: nothing to go by";
+}
+
 }  // namespace
 }  // namespace deskmate::twain

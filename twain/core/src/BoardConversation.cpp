@@ -26,6 +26,8 @@ using protocol::ToByte;
 constexpr std::uint32_t kDrainBytes = 256;
 constexpr std::uint32_t kDrainTimeoutMs = 10;
 constexpr auto kSettleBeforeClose = std::chrono::milliseconds(100);
+// After the estimated end of the scan, for the board to change its state.
+constexpr auto kScanEndMargin = std::chrono::milliseconds(10);
 
 }  // namespace
 
@@ -39,6 +41,9 @@ BoardConversation::BoardConversation(AcquisitionHost& host, ConversationView& vi
       m_assembler(m_model) {
     m_poll.setInterval(kPollMs);
     m_poll.setSingleShot(true);
+    // A coarse timer may fire a few percent early: a query meant for just after the scan's end
+    // would then find the board still scanning and spend the budget.
+    m_poll.setTimerType(Qt::PreciseTimer);
     m_connect.setInterval(kConnectMs);
     m_retry.setInterval(kRetryMs);
     if (const char* wait = std::getenv("DESKMATE_TWAIN_IMAGE_WAIT_MS"); wait != nullptr) {
@@ -269,6 +274,7 @@ void BoardConversation::HandleStatus(const std::vector<std::uint8_t>& params) {
         QueueCommand(ToByte(Code::StartScan));
         Send();
         scanStarted = true;
+        m_scanCommandAt = StatusPacer::Clock::now();
     }
 
     const bool expected = s == protocol::kStateBusy || s == protocol::kStateStandby ||
@@ -303,7 +309,7 @@ void BoardConversation::HandleStatus(const std::vector<std::uint8_t>& params) {
         m_view.SetProgressVisible(true);
         m_view.SetCloseEnabled(true);
         m_statusText = ScanningText();
-        RestartPoll();
+        PollAtScanEnd(p);
     } else {
         m_progressOn = true;
         m_view.SetProgressVisible(true);
@@ -486,6 +492,17 @@ void BoardConversation::PollSoon() {
 
 void BoardConversation::RestartPoll() {
     m_poll.start(kPollMs);
+}
+
+void BoardConversation::PollAtScanEnd(int percent) {
+    const auto now = StatusPacer::Clock::now();
+    auto wanted = StatusPacer::Duration(kPollMs);
+    const auto elapsed = std::chrono::duration_cast<StatusPacer::Duration>(now - m_scanCommandAt);
+    if (const auto remaining = StatusPacer::ScanRemaining(elapsed, percent)) {
+        // The reply's own way back is in the elapsed time already: a little after the end.
+        wanted = std::min(wanted, *remaining + kScanEndMargin);
+    }
+    m_poll.start(m_pacer.Delay(now, wanted));
 }
 
 void BoardConversation::ConnectTimeout() {

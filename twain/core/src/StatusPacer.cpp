@@ -12,6 +12,12 @@ StatusPacer::Duration StatusPacer::Delay(Clock::time_point now, Duration wanted)
     return std::max(wanted, budget);
 }
 
+std::optional<StatusPacer::Duration> StatusPacer::ScanRemaining(Duration elapsed, int percent) {
+    if (percent <= 0 || percent >= 100 || elapsed <= Duration::zero()) return std::nullopt;
+    // Rounded up: a millisecond early would find the board still scanning.
+    return Duration((elapsed.count() * (100 - percent) + percent - 1) / percent);
+}
+
 void StatusPacer::Sent(Clock::time_point now) {
     std::shift_left(m_sent.begin(), m_sent.end(), 1);
     m_sent.back() = now;

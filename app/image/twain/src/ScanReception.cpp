@@ -11,18 +11,27 @@ namespace deskmate::image {
 
 void ScanReception::AfterScan(const QImage& delivered) {
     FreeImages();
-    const int height = delivered.height();
-    const bool bands = m_settings.t30 && m_settings.headerFooter;
-    const bool halve = m_settings.projection && m_settings.resolution == 1;
     m_headerHeight = m_settings.headerHeight;
     m_footerHeight = m_settings.footerHeight;
+    m_pending = false;
+    // The conversion runs beside whatever the caller does next (the data source closing its link
+    // takes its settle time), and every reader of the images waits for it.
+    m_converting = std::async(std::launch::async, [this, delivered, settings = m_settings] {
+        Convert(delivered, settings);
+    });
+}
+
+void ScanReception::Convert(const QImage& delivered, const ReceptionSettings& settings) {
+    const int height = delivered.height();
+    const bool bands = settings.t30 && settings.headerFooter;
+    const bool halve = settings.projection && settings.resolution == 1;
     // Heights from the board are trusted only as far as the image reaches: bands taller than the
     // sheet would otherwise give a body of negative height.
     const int header = bands ? std::clamp(m_headerHeight, 0, height) : 0;
     const int footer = bands ? std::clamp(m_footerHeight, 0, height - header) : 0;
     const int bodyRows = height - header - footer;
 
-    m_bodyCleaned = m_settings.t30 && !halve && bodyRows > 0;
+    m_bodyCleaned = settings.t30 && !halve && bodyRows > 0;
     m_bodyFirstRow = header;
     m_pixels = SheetPixels(delivered.size());
     QImage copy = m_pixels.Writable();
@@ -47,10 +56,14 @@ void ScanReception::AfterScan(const QImage& delivered) {
     } else {
         m_body = std::move(copy);
     }
-    m_pending = false;
+}
+
+void ScanReception::WaitForConversion() const {
+    if (m_converting.valid()) m_converting.get();
 }
 
 QImage ScanReception::PrepareDisplayImage(bool cleanUp) {
+    WaitForConversion();
     QImage display = std::move(m_body);
     m_body = {};
     if (display.isNull() || cleanUp == m_bodyCleaned) return display;
@@ -64,6 +77,7 @@ QImage ScanReception::PrepareDisplayImage(bool cleanUp) {
 }
 
 void ScanReception::FreeImages() {
+    WaitForConversion();
     m_body = {};
     m_headerBand = {};
     m_footerBand = {};

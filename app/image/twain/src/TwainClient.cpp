@@ -271,6 +271,10 @@ int TwainClient::TransferImages() {
             m.Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
             return kScanFailed;
         }
+        // Once a block of megabytes has been freed, glibc serves the next ones from its heap and
+        // keeps them when they are freed: without this the bitmap and its decoded copy would
+        // stay resident beside the sheet for as long as the program runs.
+        malloc_trim(0);
         TW_PENDINGXFERS pending{};
         m.Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
         if (pending.Count == 0) return kScanDone;

@@ -25,8 +25,19 @@ int LayerStack::LayerAt(QPoint point) const {
     return -1;
 }
 
+namespace {
+
+// The base itself where it is 24-bit already: a layer pasted over it makes Qt copy it first, so
+// a sheet with nothing laid over it (or only views of its own pixels) is shown without a second
+// copy of its memory.
+QImage SharedRgb24(const QImage& image) {
+    return image.format() == QImage::Format_RGB888 ? image : imaging::ToRgb24(image);
+}
+
+}  // namespace
+
 QImage LayerStack::Composite() const {
-    QImage result = imaging::ToRgb24(m_base);
+    QImage result = SharedRgb24(m_base);
     if (result.isNull()) return result;
     for (const Layer& layer : m_layers) {
         if (!layer.shown || layer.image.isNull()) continue;
@@ -61,7 +72,7 @@ FlattenResult LayerStack::Flatten(QImage& out) const {
         imaging::PasteOpaque(result, projector.image, projector.position);
         imaging::PasteWhiteTransparent(result, m_base, QPoint(0, 0));
     } else {
-        result = imaging::ToRgb24(m_base);
+        result = SharedRgb24(m_base);
     }
     if (result.isNull()) return FlattenResult::Failed;
     if (!header.image.isNull()) imaging::PasteOpaque(result, header.image, QPoint(0, 0));

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "imaging/Resample.h"
+
 namespace deskmate::imagewin {
 
 LayeredDisplay::LayeredDisplay(QWidget* parent) : QWidget(parent) {
@@ -45,9 +47,10 @@ void LayeredDisplay::paintEvent(QPaintEvent*) {
     const QSize devicePixels = (QSizeF(size()) * ratio).toSize();
     if (m_scaled.isNull() || m_scaled.size() != devicePixels) {
         // Scaled once per size, smoothly and straight to the screen's pixels, so neither the
-        // paint nor the platform stretches it a second time.
-        m_scaled = QPixmap::fromImage(
-            m_composite.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        // paint nor the platform stretches it a second time. Our own resample reads the 24-bit
+        // sheet as it is; Qt's smooth scaling would first make a 32-bit copy of the whole sheet,
+        // a third more than the sheet itself, just to throw it away.
+        m_scaled = QPixmap::fromImage(imaging::ResampleSmooth(m_composite, devicePixels));
         m_scaled.setDevicePixelRatio(ratio);
     }
     painter.drawPixmap(0, 0, m_scaled);

@@ -111,6 +111,9 @@ class BoardConversation : private client::ClientEvents {
     void PollSoon();
     // The periodic poll: the next query a poll period from now.
     void RestartPoll();
+    // While the board scans: the next query a period on, or when its progress says the scan
+    // ends if that is sooner.
+    void PollAtScanEnd(int percent);
     void ConnectTimeout();
     void RetryTick();
     void ImageWaitTick();
@@ -129,6 +132,7 @@ class BoardConversation : private client::ClientEvents {
     QObject m_context;  // posted effects run in its thread and die with it
     QTimer m_poll;      // single shot, re-armed by each query and each status reply
     StatusPacer m_pacer;
+    StatusPacer::Clock::time_point m_scanCommandAt;  // when the scan command went out
     QTimer m_connect;
     QTimer m_retry;
     QTimer m_imageWait;  // single shot: no image transfer within m_imageWaitMs

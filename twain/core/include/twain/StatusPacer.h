@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <optional>
 
 namespace deskmate::twain {
 
@@ -25,6 +26,12 @@ class StatusPacer {
     Duration Delay(Clock::time_point now, Duration wanted) const;
     // A query went out at `now`.
     void Sent(Clock::time_point now);
+
+    // How long the board's scan still runs, from the progress in percent it reported `elapsed`
+    // after the scan command; none without a progress to go by (0 or 100). The board counts its
+    // progress evenly over the scan and drops the fraction, so the estimate is never before the
+    // scan's true end: a query sent then finds the board done rather than spending the budget.
+    static std::optional<Duration> ScanRemaining(Duration elapsed, int percent);
 
   private:
     // The last kQueriesPerWindow queries, oldest first; unset ones are the epoch.

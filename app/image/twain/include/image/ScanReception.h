@@ -4,6 +4,7 @@
 // projection mode, and the near-white clean-up of the T-30 body.
 
 #include <QImage>
+#include <future>
 
 #include "image/SheetPixels.h"
 
@@ -32,6 +33,9 @@ class ScanReception {
     // heights, cuts the T-30 bands when the header/footer setting is on, halves the body in
     // projection mode at high resolution, and clears the pending flag. The bands and a body that
     // is not halved are read-only views of the whole's rows, not copies.
+    //
+    // The conversion goes on on a thread of its own after this returns; every reader below
+    // waits for it, so callers see the finished images and never a half-converted one.
     void AfterScan(const QImage& delivered);
 
     // Hands the body over as the image to display, first whitening near-white pixels when
@@ -46,18 +50,41 @@ class ScanReception {
     // Frees every image of the scan (the next scan, or the window closing).
     void FreeImages();
 
-    double ScanWidth() const { return m_scanWidth; }
-    double ScanHeight() const { return m_scanHeight; }
+    double ScanWidth() const {
+        WaitForConversion();
+        return m_scanWidth;
+    }
+    double ScanHeight() const {
+        WaitForConversion();
+        return m_scanHeight;
+    }
     int HeaderHeight() const { return m_headerHeight; }
     int FooterHeight() const { return m_footerHeight; }
 
-    const QImage& Body() const { return m_body; }
-    const QImage& HeaderBand() const { return m_headerBand; }
-    const QImage& FooterBand() const { return m_footerBand; }
+    const QImage& Body() const {
+        WaitForConversion();
+        return m_body;
+    }
+    const QImage& HeaderBand() const {
+        WaitForConversion();
+        return m_headerBand;
+    }
+    const QImage& FooterBand() const {
+        WaitForConversion();
+        return m_footerBand;
+    }
     // The complete 24-bit image, kept when the body is a band cut or a half size of it.
-    const QImage& Whole() const { return m_whole; }
+    const QImage& Whole() const {
+        WaitForConversion();
+        return m_whole;
+    }
 
   private:
+    void Convert(const QImage& delivered, const ReceptionSettings& settings);
+    void WaitForConversion() const;
+
+    // The conversion AfterScan started; the images below are its to write until it is waited for.
+    mutable std::future<void> m_converting;
     SheetPixels m_pixels;  // the memory of the 24-bit sheet the images below are over
     QImage m_delivered;    // kept while the body is cleaned already, to undo that if asked
     int m_bodyFirstRow = 0;

@@ -199,5 +199,23 @@ TEST(ScanReception, ImagesOutliveTheReceptionAndWritingToAViewCopiesIt) {
     EXPECT_EQ(header.pixel(5, 2), RowColour(2));
 }
 
+// The conversion goes on after AfterScan returns: what the caller does with its settings and its
+// image next must not reach the sheet being converted.
+TEST(ScanReception, TheSheetIsConvertedAsDeliveredWithTheSettingsOfItsScan) {
+    QImage sheet = PaletteSheet(1200, 240);
+    ScanReception reception;
+    reception.SetSettings(T30(3, 2));
+    reception.AfterScan(sheet);
+    reception.SetSettings({});
+    sheet.fill(0);
+    EXPECT_EQ(reception.HeaderBand().height(), 3);
+    EXPECT_EQ(reception.FooterBand().height(), 2);
+    EXPECT_EQ(reception.ScanHeight(), 240);
+    const QImage body = reception.PrepareDisplayImage(true);
+    ASSERT_EQ(body.height(), 235);
+    EXPECT_EQ(body.pixel(1199, 0), RowColour(3));
+    EXPECT_EQ(reception.FooterBand().pixel(0, 1), RowColour(239));
+}
+
 }  // namespace
 }  // namespace deskmate::image

@@ -75,10 +75,30 @@ TEST(LayerStackComposite, ShownLayersInIndexOrderWithWhiteLeftOut) {
     stack.At(kFooterLayer) = {Filled(6, 1, kWhite), {0, 5}, false, false};  // hidden
     const QImage shown = stack.Composite();
     ASSERT_EQ(shown.size(), QSize(6, 6));
-    EXPECT_EQ(shown.pixel(3, 0), kInk);        // header
-    EXPECT_EQ(shown.pixel(0, 1), kInk);        // the body's ink
-    EXPECT_EQ(shown.pixel(3, 2), kProjected);  // the body's white lets the base through
-    EXPECT_EQ(shown.pixel(3, 5), kProjected);  // the hidden footer is not drawn
+    EXPECT_EQ(shown.pixel(3, 0), kInk);                 // header
+    EXPECT_EQ(shown.pixel(0, 1), kInk);                 // the body's ink
+    EXPECT_EQ(shown.pixel(3, 2), kProjected);           // the body's white lets the base through
+    EXPECT_EQ(shown.pixel(3, 5), kProjected);           // the hidden footer is not drawn
+    EXPECT_EQ(stack.Base(), Filled(6, 6, kProjected));  // drawn on a copy, not on the sheet
+}
+
+// A received sheet is shown as it is held: the body and bands are views of its rows, and
+// laying them back over it must not cost a second copy of a sheet of many megabytes.
+TEST(LayerStackComposite, ASheetWithItsOwnRowsLaidOverItIsShownWithoutACopy) {
+    LayerStack stack;
+    QImage sheet = Filled(8, 6, kProjected);
+    sheet.setPixel(2, 3, kInk);
+    stack.SetBase(sheet);
+    const auto rows = [&sheet](int first, int count) {
+        return QImage(sheet.constScanLine(first), sheet.width(), count, sheet.bytesPerLine(),
+                      sheet.format());
+    };
+    stack.At(kHeaderLayer) = {rows(0, 1), {0, 0}, true, false};
+    stack.At(kBodyLayer) = {rows(1, 4), {0, 1}, true, true};
+    stack.At(kFooterLayer) = {rows(5, 1), {0, 5}, true, false};
+    const QImage shown = stack.Composite();
+    EXPECT_EQ(shown, sheet);
+    EXPECT_EQ(shown.constBits(), sheet.constBits());
 }
 
 TEST(LayerStackHitTest, TheTopmostShownLayerUnderThePoint) {
