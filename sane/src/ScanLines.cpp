@@ -200,8 +200,10 @@ __attribute__((target(DESKMATE_SANE_AVX512))) __m512i Load64(const std::uint8_t*
 }
 
 // GCC 12's unmasked byte permute starts from an "undefined" register it then warns about.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // Sixty-four pixels at a time with byte permutes across the whole register: three 64-entry
 // lookups give the channels, two permutes per 64 output bytes interleave them; the tail goes
 // to the 32-pixel form.
@@ -236,7 +238,9 @@ __attribute__((target(DESKMATE_SANE_AVX512))) std::size_t ExpandColourAvx512(con
     }
     return done + ExpandColourAvx2(in, pixels - done, out);
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #endif
 
