@@ -148,6 +148,7 @@ void CloseGapsInRow(std::uint8_t* row, int width, int limit) {
     }
 }
 
+DESKMATE_VECTOR_CLONES
 void CloseColumnGapsAtRow(MaskView mask, int y, std::uint8_t* gaps, int limit) {
     limit = std::clamp(limit, 0, 254);
     std::uint8_t* row = mask.Row(y);
@@ -210,6 +211,7 @@ void DropRunsInRow(std::uint8_t* row, int width, int minLength, int maxLength) {
     }
 }
 
+DESKMATE_VECTOR_CLONES
 void DropColumnRunsAtRow(MaskView mask, int y, std::uint8_t* runs, int minLength, int maxLength) {
     maxLength = std::clamp(maxLength, 0, 254);
     std::uint8_t* row = mask.Row(y);
