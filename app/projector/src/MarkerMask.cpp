@@ -89,7 +89,8 @@ inline __attribute__((always_inline)) void ClassifyRowInOrder(const std::uint8_t
 
 // Classification reads three bytes per pixel and is the widest pass of the search; where the CPU
 // has AVX2 the compiler's vectorised copy runs several times faster than the portable one, and
-// with AVX-512's byte permutes it takes the pixels apart in fewer steps still.
+// with AVX-512's byte permutes it takes the pixels apart in fewer steps still. The column
+// passes, which visit every row, take the same forms.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define DESKMATE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
