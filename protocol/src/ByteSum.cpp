@@ -1,5 +1,7 @@
 #include "protocol/ByteSum.h"
 
+#include <cstring>
+
 #if DESKMATE_BYTESUM_X86
 #include <immintrin.h>
 #endif
@@ -79,10 +81,53 @@ std::uint8_t Best(std::span<const std::uint8_t> bytes, std::uint8_t running) {
     return HasAvx2() ? Avx2(bytes, running) : Sse2(bytes, running);
 }
 
+namespace {
+
+// The AVX2 sum with a store of each 32 bytes beside it.
+__attribute__((target("avx2"))) std::uint8_t CopyAndSumAvx2(std::uint8_t* to,
+                                                            std::span<const std::uint8_t> from,
+                                                            std::uint8_t running) {
+    const std::uint8_t* p = from.data();
+    std::size_t left = from.size();
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i a = zero, b = zero;
+    for (; left >= 64; p += 64, to += 64, left -= 64) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), x);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), y);
+        a = _mm256_add_epi64(a, _mm256_sad_epu8(x, zero));
+        b = _mm256_add_epi64(b, _mm256_sad_epu8(y, zero));
+    }
+    const __m256i sum4 = _mm256_add_epi64(a, b);
+    const __m128i sum2 =
+        _mm_add_epi64(_mm256_castsi256_si128(sum4), _mm256_extracti128_si256(sum4, 1));
+    const std::uint64_t lanes =
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(sum2)) +
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum2, sum2)));
+    std::memcpy(to, p, left);
+    return Sse2({p, left}, static_cast<std::uint8_t>(running + lanes));
+}
+
+}  // namespace
+
+std::uint8_t CopyAndSum(std::uint8_t* to, std::span<const std::uint8_t> from,
+                        std::uint8_t running) {
+    if (HasAvx2()) return CopyAndSumAvx2(to, from, running);
+    if (!from.empty()) std::memcpy(to, from.data(), from.size());
+    return Best(from, running);
+}
+
 #else
 
 std::uint8_t Best(std::span<const std::uint8_t> bytes, std::uint8_t running) {
     return Scalar(bytes, running);
+}
+
+std::uint8_t CopyAndSum(std::uint8_t* to, std::span<const std::uint8_t> from,
+                        std::uint8_t running) {
+    if (!from.empty()) std::memcpy(to, from.data(), from.size());
+    return Scalar(from, running);
 }
 
 #endif

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "protocol/ByteSum.h"
 #include "protocol/Codes.h"
 #include "protocol/Packet.h"
 
@@ -64,8 +65,12 @@ ImageReceiver::Status ImageReceiver::Append(std::span<const std::uint8_t> transf
         m_received = 0;
         return m_status = Status::Overrun;
     }
-    Place(transfer);
-    m_runningSum = SumBytes(transfer, m_runningSum);
+    if (m_layout.lineBytes == 0) {
+        m_runningSum = bytesum::CopyAndSum(m_buffer.data() + m_received, transfer, m_runningSum);
+    } else {
+        Place(transfer);
+        m_runningSum = SumBytes(transfer, m_runningSum);
+    }
     m_received += static_cast<std::uint32_t>(transfer.size());
     if (BytesMissing() == 0) return Finish();
     return m_status;

@@ -33,6 +33,9 @@ constexpr std::size_t kMaxReplies = 64;
 // Slices of every wait, so that a cancel from a signal handler (which cannot notify the
 // condition) is seen soon.
 constexpr Millis kWaitSlice{20};
+// The output a waiting read is woken for at the least: four of scanimage's reads, a small part
+// of a sheet.
+constexpr std::size_t kWakeOutputBytes = 128 * 1024;
 
 protocol::ModelFamily FamilyOf(const std::string& name, std::uint8_t modelCode) {
     if (name.rfind("V-8", 0) == 0) return protocol::ModelFamily::V8;
@@ -146,6 +149,7 @@ void BoardScanner::Disconnect() {
     m_attached = false;
     m_receiver.reset();
     m_image.reset();
+    m_imageCapacity = 0;
     m_imageExpected = false;
 }
 
@@ -230,7 +234,6 @@ SANE_Status BoardScanner::RunStart() {
                    [&] { return !m_receiver || !m_receiver->Receiving(); });
         if (const SANE_Status fault = LinkFault(); fault != SANE_STATUS_GOOD) return fault;
         m_receiver.reset();
-        m_image.reset();
         m_imageExpected = false;
         m_imageStatus = protocol::ImageReceiver::Status::Idle;
         m_received = 0;
@@ -368,8 +371,8 @@ SANE_Status BoardScanner::Read(SANE_Byte* data, SANE_Int maxLength, SANE_Int* le
 
 SANE_Status BoardScanner::RunRead(SANE_Byte* data, SANE_Int maxLength, SANE_Int* length,
                                   bool blocking) {
-    DrainWake();
     if (!m_headerKnown) {
+        DrainWake();
         const std::optional<SANE_Status> header = Converse(true, blocking);
         if (!header) return SANE_STATUS_GOOD;
         if (*header != SANE_STATUS_GOOD) return *header;
@@ -379,6 +382,9 @@ SANE_Status BoardScanner::RunRead(SANE_Byte* data, SANE_Int maxLength, SANE_Int*
     // it may only be read under the lock.
     std::size_t received = 0;
     {
+        // The select fd is emptied only when a read is about to find nothing: while lines are
+        // there it stays readable anyway, and emptying it for every read costs two system calls.
+        bool drained = false;
         std::unique_lock lock(m_mutex);
         for (;;) {
             if (m_cancelled) {
@@ -408,10 +414,21 @@ SANE_Status BoardScanner::RunRead(SANE_Byte* data, SANE_Int maxLength, SANE_Int*
                 m_scanning = false;
                 return SANE_STATUS_IO_ERROR;
             }
-            // Woken once a whole read's lines are in (the select fd likewise).
+            // Woken once several reads' lines are in (the select fd likewise): a wake costs
+            // system calls and thread switches on both sides, and the reads after it find their
+            // lines there without waiting.
             m_wakeAtReceived = ReceivedFor(
-                m_geometry, m_delivered + static_cast<std::size_t>(std::max(maxLength, 1)));
-            if (!blocking) return SANE_STATUS_GOOD;
+                m_geometry,
+                m_delivered + std::max(kWakeOutputBytes, static_cast<std::size_t>(maxLength)));
+            if (!blocking) {
+                if (drained) return SANE_STATUS_GOOD;
+                // Whatever arrives from here on writes the pipe again; look once more first.
+                lock.unlock();
+                DrainWake();
+                drained = true;
+                lock.lock();
+                continue;
+            }
             m_changed.wait_for(lock, kWaitSlice);
         }
     }
@@ -493,9 +510,13 @@ SANE_Status BoardScanner::LinkFault() const {
 }
 
 void BoardScanner::DrainWake() {
+    if (m_wakeRead < 0) return;
     char bytes[64];
-    while (m_wakeRead >= 0 && ::read(m_wakeRead, bytes, sizeof bytes) > 0) {
+    while (::read(m_wakeRead, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes)) {
     }
+    // Cleared after the read: a wake that comes between writes the pipe again, and the caller
+    // looks at the state after this.
+    m_wakePending = false;
 }
 
 void BoardScanner::Wake() {
@@ -506,7 +527,7 @@ void BoardScanner::Wake() {
 void BoardScanner::SignalFd() {
     // One write() on a non-blocking pipe: safe in a signal handler; a full pipe is readable
     // already.
-    if (m_wakeWrite >= 0) {
+    if (m_wakeWrite >= 0 && !m_wakePending.exchange(true)) {
         const char byte = 1;
         [[maybe_unused]] const auto n = ::write(m_wakeWrite, &byte, 1);
     }
@@ -552,7 +573,10 @@ bool BoardScanner::TakeTransfer(std::span<const std::uint8_t> transfer) {
         Wake();
         return true;
     }
-    m_image.reset(new (std::nothrow) std::uint8_t[bytes]);
+    if (bytes > m_imageCapacity) {
+        m_image.reset(new (std::nothrow) std::uint8_t[bytes]);
+        m_imageCapacity = m_image ? bytes : 0;
+    }
     if (!m_image) {
         m_imageStatus = protocol::ImageReceiver::Status::TooLarge;
         Wake();

@@ -149,7 +149,10 @@ class BoardScanner : private client::ClientEvents {
     std::deque<Reply> m_replies;
     // Image reception (written on the listening thread).
     bool m_imageExpected = false;
+    // Kept from scan to scan while the board is open: a fresh buffer would have every page of a
+    // sheet faulted in again.
     std::unique_ptr<std::uint8_t[]> m_image;
+    std::size_t m_imageCapacity = 0;
     std::optional<protocol::ImageReceiver> m_receiver;
     protocol::ImageReceiver::Status m_imageStatus = protocol::ImageReceiver::Status::Idle;
     std::size_t m_received = 0;
@@ -173,6 +176,9 @@ class BoardScanner : private client::ClientEvents {
 
     int m_wakeRead = -1;
     int m_wakeWrite = -1;
+    // Set while the pipe holds a byte (or is about to): a read that finds lines, and a transfer
+    // that completes one, then leave the pipe alone instead of writing it again.
+    std::atomic<bool> m_wakePending{false};
 };
 
 }  // namespace deskmate::sane

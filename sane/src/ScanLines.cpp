@@ -26,6 +26,11 @@ struct Colour332Table {
     alignas(16) std::array<std::uint8_t, 16> red{};
     alignas(16) std::array<std::uint8_t, 16> green{};
     alignas(16) std::array<std::uint8_t, 16> blue{};
+    // The same channels as 64-entry tables the 64-byte path looks up a pixel's six low bits in
+    // (red and green from the pixel shifted down by two, blue from the pixel itself).
+    alignas(64) std::array<std::uint8_t, 64> red64{};
+    alignas(64) std::array<std::uint8_t, 64> green64{};
+    alignas(64) std::array<std::uint8_t, 64> blue64{};
     bool byChannel = true;
     Colour332Table() {
         for (int i = 0; i < 256; ++i) {
@@ -35,6 +40,11 @@ struct Colour332Table {
             red[(i >> 5) & 7] = entry.red;
             green[(i >> 2) & 7] = entry.green;
             blue[i & 3] = entry.blue;
+        }
+        for (int i = 0; i < 64; ++i) {
+            red64[i] = red[i >> 3];
+            green64[i] = green[i & 7];
+            blue64[i] = blue[i & 3];
         }
         for (int i = 0; i < 256; ++i)
             byChannel =
@@ -163,36 +173,134 @@ __attribute__((target("avx2"))) std::size_t ExpandColourAvx2(const std::uint8_t*
     return done + ExpandColourSsse3(in, pixels - done, out);
 }
 
-enum class ColourPath { Table, Ssse3, Avx2 };
+// Where each of the 192 output bytes of sixty-four RGB pixels comes from: red and green bytes
+// from the two 64-byte channel registers taken as one 128-byte table (green the upper half),
+// blue bytes from the blue register, written over the others where the lane mask says.
+struct WideInterleave {
+    alignas(64) std::array<std::array<std::uint8_t, 64>, 3> redGreen{};
+    alignas(64) std::array<std::array<std::uint8_t, 64>, 3> blue{};
+    std::array<std::uint64_t, 3> blueLanes{};
+    constexpr WideInterleave() {
+        for (int block = 0; block < 3; ++block)
+            for (int j = 0; j < 64; ++j) {
+                const int at = block * 64 + j;
+                const auto pixel = static_cast<std::uint8_t>(at / 3);
+                redGreen[block][j] = at % 3 == 1 ? static_cast<std::uint8_t>(64 + pixel) : pixel;
+                blue[block][j] = pixel;
+                if (at % 3 == 2) blueLanes[block] |= std::uint64_t{1} << j;
+            }
+    }
+};
+constexpr WideInterleave kWideInterleave;
 
-ColourPath BestColourPath() {
-    static const ColourPath path = !Colours().byChannel              ? ColourPath::Table
-                                   : __builtin_cpu_supports("avx2")  ? ColourPath::Avx2
-                                   : __builtin_cpu_supports("ssse3") ? ColourPath::Ssse3
-                                                                     : ColourPath::Table;
-    return path;
+#define DESKMATE_SANE_AVX512 "avx512f,avx512bw,avx512vbmi"
+
+__attribute__((target(DESKMATE_SANE_AVX512))) __m512i Load64(const std::uint8_t* p) {
+    return _mm512_loadu_si512(p);
 }
+
+// GCC 12's unmasked byte permute starts from an "undefined" register it then warns about.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// Sixty-four pixels at a time with byte permutes across the whole register: three 64-entry
+// lookups give the channels, two permutes per 64 output bytes interleave them; the tail goes
+// to the 32-pixel form.
+__attribute__((target(DESKMATE_SANE_AVX512))) std::size_t ExpandColourAvx512(const std::uint8_t* in,
+                                                                             std::size_t pixels,
+                                                                             std::uint8_t* out) {
+    const Colour332Table& t = Colours();
+    const __m512i red = Load64(t.red64.data());
+    const __m512i green = Load64(t.green64.data());
+    const __m512i blue = Load64(t.blue64.data());
+    const auto& w = kWideInterleave;
+    const __m512i rg0 = Load64(w.redGreen[0].data()), b0 = Load64(w.blue[0].data());
+    const __m512i rg1 = Load64(w.redGreen[1].data()), b1 = Load64(w.blue[1].data());
+    const __m512i rg2 = Load64(w.redGreen[2].data()), b2 = Load64(w.blue[2].data());
+    std::size_t done = 0;
+    for (; pixels - done >= 64; done += 64, in += 64, out += 192) {
+        const __m512i v = Load64(in);
+        // Bits 7-2 in the six bits the permute reads: the next byte's bits shifted into the
+        // top two are not read.
+        const __m512i high = _mm512_srli_epi16(v, 2);
+        const __m512i r = _mm512_permutexvar_epi8(high, red);
+        const __m512i g = _mm512_permutexvar_epi8(high, green);
+        const __m512i b = _mm512_permutexvar_epi8(v, blue);
+        _mm512_storeu_si512(out, _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(r, rg0, g),
+                                                              w.blueLanes[0], b0, b));
+        _mm512_storeu_si512(out + 64,
+                            _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(r, rg1, g),
+                                                         w.blueLanes[1], b1, b));
+        _mm512_storeu_si512(out + 128,
+                            _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(r, rg2, g),
+                                                         w.blueLanes[2], b2, b));
+    }
+    return done + ExpandColourAvx2(in, pixels - done, out);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #endif
 
-// Whole pixels from `in` to `out` as fast as this processor goes; the pixels written.
-std::size_t ExpandColour(const std::uint8_t* in, std::size_t pixels, std::uint8_t* out) {
+}  // namespace
+
+bool ColourPathRuns(ColourPath path) {
+    if (path == ColourPath::Plain) return true;
 #if DESKMATE_SANE_X86
-    switch (BestColourPath()) {
+    if (!Colours().byChannel) return false;
+    switch (path) {
+        case ColourPath::Ssse3:
+            return __builtin_cpu_supports("ssse3");
+        case ColourPath::Avx2:
+            return __builtin_cpu_supports("avx2");
+        case ColourPath::Avx512:
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vbmi");
+        case ColourPath::Plain:
+            break;
+    }
+#endif
+    return false;
+}
+
+std::size_t ExpandColourBy(ColourPath path, const std::uint8_t* in, std::size_t pixels,
+                           std::uint8_t* out) {
+#if DESKMATE_SANE_X86
+    switch (path) {
+        case ColourPath::Avx512:
+            return ExpandColourAvx512(in, pixels, out);
         case ColourPath::Avx2:
             return ExpandColourAvx2(in, pixels, out);
         case ColourPath::Ssse3:
             return ExpandColourSsse3(in, pixels, out);
-        case ColourPath::Table:
+        case ColourPath::Plain:
             break;
     }
-    return 0;
 #else
+    (void)path;
     (void)in;
     (void)pixels;
     (void)out;
-    return 0;
 #endif
+    return 0;
+}
+
+namespace {
+
+ColourPath BestColourPath() {
+    static const ColourPath path = [] {
+        for (const ColourPath fastest : {ColourPath::Avx512, ColourPath::Avx2, ColourPath::Ssse3})
+            if (ColourPathRuns(fastest)) return fastest;
+        return ColourPath::Plain;
+    }();
+    return path;
+}
+
+// Whole pixels from `in` to `out` as fast as this processor goes; the pixels written.
+std::size_t ExpandColour(const std::uint8_t* in, std::size_t pixels, std::uint8_t* out) {
+    return ExpandColourBy(BestColourPath(), in, pixels, out);
 }
 
 // The image byte of pixel (x, y) of the sheet.

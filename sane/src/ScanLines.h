@@ -46,4 +46,14 @@ std::size_t ReceivedFor(const ScanGeometry& geometry, std::size_t output);
 void WriteOutput(const ScanGeometry& geometry, std::span<const std::uint8_t> image,
                  std::size_t from, std::span<std::uint8_t> out);
 
+// The forms the colour lines are expanded in, by what the processor has; WriteOutput takes the
+// fastest that runs here. Named so that each can be checked against the palette on its own.
+enum class ColourPath { Plain, Ssse3, Avx2, Avx512 };
+bool ColourPathRuns(ColourPath path);
+// Writes the RGB bytes of whole pixels from the front of `in` (`pixels` of them at most) to
+// `out` by `path` and its narrower forms for the tail: the pixels written, a count the path
+// chose (none for Plain, which leaves them all to the caller's loop). `path` must run here.
+std::size_t ExpandColourBy(ColourPath path, const std::uint8_t* in, std::size_t pixels,
+                           std::uint8_t* out);
+
 }  // namespace deskmate::sane

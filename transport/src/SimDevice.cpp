@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace deskmate::transport {
@@ -123,8 +124,7 @@ TransferResult SimDevice::Receive(std::uint8_t* data, std::uint32_t length,
         if (cancel != nullptr && *cancel) return TransferResult::Cancelled;
         if (m_gone) return TransferResult::Failed;
         // Try first: while the board streams an image the next transfer is usually queued already.
-        // MSG_TRUNC reports the datagram's real size, so an oversized transfer is seen, not cut.
-        const ssize_t size = recv(m_socket, data, length, MSG_DONTWAIT | MSG_TRUNC);
+        const std::int64_t size = TakeQueued(data, length);
         if (size > 0) {
             if (static_cast<std::uint64_t>(size) > length) return TransferResult::Overflow;
             *transferred = static_cast<std::uint32_t>(size);
@@ -153,6 +153,34 @@ TransferResult SimDevice::Receive(std::uint8_t* data, std::uint32_t length,
             eventfd_read(m_haltEvent, &ignored);  // the flags above decide whether it was meant
         }
     }
+}
+
+std::int64_t SimDevice::TakeQueued(std::uint8_t* data, std::uint32_t length) {
+    std::lock_guard lock(m_readAheadMutex);
+    if (m_readAheadNext == m_readAheadCount) {
+        m_readAheadNext = m_readAheadCount = 0;
+        // A reader that takes more than a transfer reads its datagram alone, uncut.
+        // MSG_TRUNC reports a datagram's real size, so an oversized transfer is seen, not cut.
+        if (length > kInTransferSize) return recv(m_socket, data, length, MSG_DONTWAIT | MSG_TRUNC);
+        iovec pieces[kReadAhead];
+        mmsghdr messages[kReadAhead] = {};
+        for (std::size_t i = 0; i < kReadAhead; ++i) {
+            pieces[i] = {m_readAhead[i].data(), kInTransferSize};
+            messages[i].msg_hdr.msg_iov = &pieces[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int count =
+            recvmmsg(m_socket, messages, kReadAhead, MSG_DONTWAIT | MSG_TRUNC, nullptr);
+        if (count <= 0) return count;
+        for (int i = 0; i < count; ++i) m_readAheadSize[i] = messages[i].msg_len;
+        m_readAheadCount = static_cast<std::size_t>(count);
+    }
+    const std::uint32_t size = m_readAheadSize[m_readAheadNext];
+    // Cut only where the caller's buffer cannot take it all, which it then hears of.
+    std::memcpy(data, m_readAhead[m_readAheadNext].data(),
+                std::min({size, length, kInTransferSize}));
+    ++m_readAheadNext;
+    return size;
 }
 
 void SimDevice::Halt(std::uint8_t endpoint) {

@@ -5,6 +5,7 @@
 // the chunk time out. The board counts the chunks it takes on an eventfd it hands over with its
 // hello, so the sender sleeps until then; a peer without one is watched by polling the link.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -42,6 +43,19 @@ class SimDevice final : public Device {
     TransferResult AwaitAcknowledgement(bool unlimited,
                                         std::chrono::steady_clock::time_point deadline);
     TransferResult AwaitEmptyQueue(bool unlimited, std::chrono::steady_clock::time_point deadline);
+    // The next IN datagram: taken from those read ahead, else everything queued on the link is
+    // read in one call and the first handed out. The datagram's full size (it may exceed
+    // `length`), 0 for an empty one or the end of the link, -1 with errno when none is queued.
+    std::int64_t TakeQueued(std::uint8_t* data, std::uint32_t length);
+
+    // IN datagrams read ahead: while the board streams an image many are queued, and one system
+    // call for all of them costs what one costs for each.
+    static constexpr std::size_t kReadAhead = 8;
+    std::mutex m_readAheadMutex;
+    std::array<std::array<std::uint8_t, kInTransferSize>, kReadAhead> m_readAhead{};
+    std::array<std::uint32_t, kReadAhead> m_readAheadSize{};
+    std::size_t m_readAheadNext = 0;
+    std::size_t m_readAheadCount = 0;
 
     int m_socket = -1;
     int m_ackFd = -1;  // eventfd the board counts the OUT chunks it has taken on

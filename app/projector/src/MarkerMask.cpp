@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace deskmate::projector {
 
 namespace {
@@ -23,12 +27,20 @@ void Store(std::uint8_t* p, Lanes v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-bool AnySet(Lanes v) {
-    std::uint64_t low;
-    std::uint64_t high;
-    std::memcpy(&low, &v, sizeof low);
-    std::memcpy(&high, reinterpret_cast<const char*>(&v) + sizeof low, sizeof high);
-    return (low | high) != 0;
+// One bit per lane that is not zero, lane 0 lowest: the lanes needing work are then visited
+// directly instead of testing all sixteen.
+std::uint32_t LaneBits(Lanes v) {
+#if defined(__SSE2__)
+    __m128i bytes;
+    std::memcpy(&bytes, &v, sizeof bytes);
+    const auto zeros =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    return zeros ^ 0xFFFFu;
+#else
+    std::uint32_t bits = 0;
+    for (int i = 0; i < kLanes; ++i) bits |= static_cast<std::uint32_t>(v[i] != 0) << i;
+    return bits;
+#endif
 }
 
 Lanes Splat(std::uint8_t value) {
@@ -76,9 +88,11 @@ inline __attribute__((always_inline)) void ClassifyRowInOrder(const std::uint8_t
 }
 
 // Classification reads three bytes per pixel and is the widest pass of the search; where the CPU
-// has AVX2 the compiler's vectorised copy runs several times faster than the portable one.
+// has AVX2 the compiler's vectorised copy runs several times faster than the portable one, and
+// with AVX-512's byte permutes it takes the pixels apart in fewer steps still. The column
+// passes, which visit every row, take the same forms.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define DESKMATE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define DESKMATE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define DESKMATE_VECTOR_CLONES
 #endif
@@ -135,6 +149,7 @@ void CloseGapsInRow(std::uint8_t* row, int width, int limit) {
     }
 }
 
+DESKMATE_VECTOR_CLONES
 void CloseColumnGapsAtRow(MaskView mask, int y, std::uint8_t* gaps, int limit) {
     limit = std::clamp(limit, 0, 254);
     std::uint8_t* row = mask.Row(y);
@@ -146,10 +161,9 @@ void CloseColumnGapsAtRow(MaskView mask, int y, std::uint8_t* gaps, int limit) {
         const Lanes set = reinterpret_cast<Lanes>(m != 0);
         // g - 1 < limit: a gap of 1 to `limit` rows; 0 (no gap) and 255 wrap out of range.
         const Lanes fill = set & reinterpret_cast<Lanes>(static_cast<Lanes>(g - 1) < limitLanes);
-        if (AnySet(fill)) {
-            for (int i = 0; i < kLanes; ++i) {
-                if (fill[i]) FillColumnUp(mask, x + i, y, g[i]);
-            }
+        for (std::uint32_t lanes = LaneBits(fill); lanes != 0; lanes &= lanes - 1) {
+            const int i = __builtin_ctz(lanes);
+            FillColumnUp(mask, x + i, y, g[i]);
         }
         Store(gaps + x, ~set & SaturatingIncrement(g));
     }
@@ -198,6 +212,7 @@ void DropRunsInRow(std::uint8_t* row, int width, int minLength, int maxLength) {
     }
 }
 
+DESKMATE_VECTOR_CLONES
 void DropColumnRunsAtRow(MaskView mask, int y, std::uint8_t* runs, int minLength, int maxLength) {
     maxLength = std::clamp(maxLength, 0, 254);
     std::uint8_t* row = mask.Row(y);
@@ -210,11 +225,8 @@ void DropColumnRunsAtRow(MaskView mask, int y, std::uint8_t* runs, int minLength
         const Lanes set = reinterpret_cast<Lanes>(m != 0);
         const Lanes ending = ~set & reinterpret_cast<Lanes>(n != 0);
         const Lanes bad = ending & reinterpret_cast<Lanes>((n < minLanes) | (n > maxLanes));
-        if (AnySet(bad)) {
-            for (int i = 0; i < kLanes; ++i) {
-                if (bad[i]) ClearColumnUp(mask, x + i, y);
-            }
-        }
+        for (std::uint32_t lanes = LaneBits(bad); lanes != 0; lanes &= lanes - 1)
+            ClearColumnUp(mask, x + __builtin_ctz(lanes), y);
         Store(runs + x, set & SaturatingIncrement(n));
     }
     for (; x < mask.width; ++x) {

@@ -25,4 +25,8 @@ bool HasAvx2();
 // The best form for this processor.
 std::uint8_t Best(std::span<const std::uint8_t> bytes, std::uint8_t running);
 
+// Copies `from` to `to` (at least from.size() bytes, not overlapping) and returns the sum over
+// it, as Best does: one pass where a copy and then a sum would read every image byte twice.
+std::uint8_t CopyAndSum(std::uint8_t* to, std::span<const std::uint8_t> from, std::uint8_t running);
+
 }  // namespace deskmate::protocol::bytesum

@@ -134,6 +134,50 @@ TEST_F(TovelLinkTest, OversizedTransferEndsTheListenerWithoutHarm) {
     EXPECT_EQ(ReadOne(), (std::vector<std::uint8_t>{1}));
 }
 
+// Transfers queued on the link before anyone reads (more than the host takes in one go, of
+// sizes up to a whole transfer, an empty one and an oversized one among them) reach the
+// listener and then the host's own reads one by one, in order, none lost or cut; an empty
+// transfer carries nothing to hand over, and an oversized one is an overflow for its read.
+TEST_F(TovelLinkTest, QueuedTransfersKeepTheirOrderAcrossTheListenerAndReads) {
+    OpenWithBoard();
+    std::vector<std::vector<std::uint8_t>> sent;
+    for (std::size_t i = 0; i < 40; ++i) {
+        const std::size_t size = i == 13 ? 0 : i == 30 ? 5000 : 1 + (i * 523) % 4096;
+        std::vector<std::uint8_t> transfer = Pattern(size);
+        if (size > 0) transfer[0] = static_cast<std::uint8_t>(i);
+        ASSERT_TRUE(m_peer->Send(transfer));
+        if (size > 0) sent.push_back(std::move(transfer));
+    }
+    static std::atomic<int> taken = 0;
+    static std::atomic<int> closeResult = -1;
+    taken = 0;
+    closeResult = -1;
+    const TovelDataCallback closeOnThird = [](unsigned char* data, std::uint32_t count) {
+        RecordData(data, count);
+        if (++taken == 3) closeResult = tovelCloseListen();
+    };
+    const std::size_t threads = ThreadCount();
+    ASSERT_EQ(tovelListen(closeOnThird), 0);
+    ASSERT_TRUE(Eventually([] { return closeResult == 0; }));
+    ASSERT_TRUE(Eventually([&] { return ThreadCount() == threads; })) << "the listener runs on";
+    EXPECT_EQ(Recorded().Transfers(),
+              (std::vector<std::vector<std::uint8_t>>(sent.begin(), sent.begin() + 3)));
+    for (std::size_t i = 3; i < sent.size(); ++i) {
+        std::vector<std::uint8_t> buffer(4096);
+        std::uint32_t count = 0;
+        const std::int32_t result =
+            tovelRead(buffer.data(), static_cast<std::uint32_t>(buffer.size()), &count,
+                      static_cast<std::uint32_t>(kHangGuard.count()));
+        if (sent[i].size() > buffer.size()) {
+            EXPECT_EQ(result, TOVEL_OVERFLOW) << "transfer " << int{sent[i][0]};
+            continue;
+        }
+        ASSERT_EQ(result, TOVEL_SUCCESS) << "transfer " << int{sent[i][0]};
+        buffer.resize(count);
+        EXPECT_EQ(buffer, sent[i]) << "transfer " << int{sent[i][0]};
+    }
+}
+
 TEST_F(TovelLinkTest, CloseListenFromTheDataCallbackDoesNotHang) {
     OpenWithBoard();
     static std::atomic<int> closeResult = -1;

@@ -2,6 +2,7 @@
 // unrolled blocks, every start offset within a vector, and a running sum carried in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +39,25 @@ TEST(ByteSum, EveryFormMatchesThePlainLoopForEveryLengthAndAlignment) {
                 }
 #endif
             }
+        }
+    }
+}
+
+// The copy beside the sum: the same sum, every byte copied, nothing written past the end.
+TEST(ByteSum, CopyAndSumCopiesEveryByteAndSumsAsThePlainLoop) {
+    const auto bytes = Pattern(1 << 13);
+    for (std::size_t offset = 0; offset < 33; offset += 3) {
+        for (std::size_t n = 0; n <= 4200; n += n < 300 ? 1 : 97) {
+            if (offset + n > bytes.size()) continue;
+            const std::span<const std::uint8_t> span(bytes.data() + offset, n);
+            std::vector<std::uint8_t> to(n + 64, 0x5A);
+            const std::uint8_t sum = bytesum::CopyAndSum(to.data() + 1, span, 0xC3);
+            EXPECT_EQ(sum, bytesum::Scalar(span, 0xC3)) << offset << "+" << n;
+            EXPECT_TRUE(std::equal(span.begin(), span.end(), to.begin() + 1)) << offset << "+" << n;
+            EXPECT_EQ(to[0], 0x5A) << offset << "+" << n;
+            EXPECT_TRUE(std::all_of(to.begin() + 1 + static_cast<std::ptrdiff_t>(n), to.end(),
+                                    [](std::uint8_t b) { return b == 0x5A; }))
+                << offset << "+" << n;
         }
     }
 }

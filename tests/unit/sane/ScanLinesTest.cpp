@@ -51,4 +51,46 @@ TEST(ScanLines, AnyReadGivesThePalettesBytesForEachPixel) {
     }
 }
 
+// Each vector form on its own, wherever the processor runs it: every pixel count from none to
+// past two of the widest groups, from every start within a group, gives the palette's bytes for
+// the pixels it reports and writes nothing past them.
+TEST(ScanLines, EachColourPathGivesThePalettesBytesAndStopsAtWholePixels) {
+    using sane::ColourPath;
+    std::vector<std::uint8_t> image(200 + 64);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i * 167 + 13);
+    const struct {
+        ColourPath path;
+        const char* name;
+    } kPaths[] = {
+        {ColourPath::Ssse3, "ssse3"}, {ColourPath::Avx2, "avx2"}, {ColourPath::Avx512, "avx512"}};
+    int ran = 0;
+    for (const auto& [path, name] : kPaths) {
+        if (!sane::ColourPathRuns(path)) continue;
+        ++ran;
+        SCOPED_TRACE(name);
+        for (std::size_t start = 0; start < 64; start += 7) {
+            for (std::size_t pixels = 0; pixels <= 200; ++pixels) {
+                constexpr std::uint8_t kUntouched = 0xA5;
+                std::vector<std::uint8_t> out(3 * pixels + 64, kUntouched);
+                const std::size_t written =
+                    sane::ExpandColourBy(path, image.data() + start, pixels, out.data());
+                ASSERT_LE(written, pixels);
+                // Only a tail narrower than the smallest group is left to the caller.
+                ASSERT_LT(pixels - written, 16u) << pixels << " pixels from " << start;
+                for (std::size_t i = 0; i < written; ++i) {
+                    const protocol::Rgb entry = protocol::PaletteEntry(true, image[start + i]);
+                    ASSERT_EQ(out[3 * i], entry.red) << "pixel " << i << " of " << pixels;
+                    ASSERT_EQ(out[3 * i + 1], entry.green) << "pixel " << i << " of " << pixels;
+                    ASSERT_EQ(out[3 * i + 2], entry.blue) << "pixel " << i << " of " << pixels;
+                }
+                for (std::size_t at = 3 * written; at < out.size(); ++at)
+                    ASSERT_EQ(out[at], kUntouched)
+                        << "byte " << at << " of " << pixels << " pixels";
+            }
+        }
+    }
+    if (ran == 0) GTEST_SKIP() << "no vector form runs on this processor";
+}
+
 }  // namespace

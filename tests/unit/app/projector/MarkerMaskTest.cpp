@@ -122,6 +122,32 @@ TEST(MarkerClassification, MaskFollowsChannelOrderAndStride) {
     EXPECT_EQ(mask, (std::vector<std::uint8_t>{0, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
 }
 
+// A row long enough for every vector width and an odd tail, its channels drawn around the
+// threshold: each pixel of it is classified as the single-pixel rule says, in both channel
+// orders, for every colour choice.
+TEST(MarkerClassification, WideRowsAgreeWithTheSinglePixelRule) {
+    constexpr int kWidth = 3 * 64 + 37;
+    std::vector<std::uint8_t> pixels(3 * kWidth);
+    const std::uint8_t levels[] = {0, 100, 191, 192, 193, 255};
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = levels[(i * 7 + i / 5) % std::size(levels)];
+    for (const int colour :
+         {kMarkerAnyColour, kMarkerRed, kMarkerGreen, kMarkerBlue, kMarkerBlack}) {
+        for (const ChannelOrder order : {ChannelOrder::Rgb, ChannelOrder::Bgr}) {
+            std::vector<std::uint8_t> mask(kWidth, 9);
+            ClassifyMarkerRow(pixels.data(), order, colour, mask.data(), kWidth);
+            for (int x = 0; x < kWidth; ++x) {
+                const std::uint8_t* p = &pixels[3 * x];
+                const bool rgb = order == ChannelOrder::Rgb;
+                const bool expected =
+                    IsMarkerPixel(colour, rgb ? p[0] : p[2], p[1], rgb ? p[2] : p[0]);
+                ASSERT_EQ(mask[x], expected ? 1 : 0)
+                    << "colour " << colour << (rgb ? " rgb" : " bgr") << " pixel " << x;
+            }
+        }
+    }
+}
+
 TEST(MarkerClosing, RowGapsAndTheirEdgeRules) {
     struct Case {
         const char* in;
