@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "BareLinkReader.h"
+
 namespace bench_floor {
 
 void CopyInChunks(std::uint8_t* to, const std::uint8_t* from, std::size_t size, std::size_t chunk) {
@@ -83,7 +85,7 @@ std::size_t RawBoard::Scan(std::uint8_t* into, std::size_t capacity) {
     if (total > capacity) return 0;
     std::size_t received = 0;
     while (received < total) {
-        n = ::recv(m_socket, into + received, capacity - received, 0);
+        n = floors::ReceiveTransfers(m_socket, into + received, total - received);
         if (n <= 0) return 0;
         received += static_cast<std::size_t>(n);
     }

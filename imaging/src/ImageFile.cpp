@@ -20,4 +20,11 @@ WriteResult WriteImageFile(const QString& path, ImageFileFormat format, const QI
     return WriteResult::Failed;
 }
 
+QString PagePath(const QString& path, int page) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const qsizetype cut = dot > slash + 1 ? dot : path.size();
+    return path.left(cut) + QLatin1Char('-') + QString::number(page) + path.mid(cut);
+}
+
 }  // namespace deskmate::imaging

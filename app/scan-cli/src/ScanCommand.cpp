@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
@@ -145,14 +144,6 @@ SheetScan AcquireSheet(image::TwainClient& twain, const char* sourceText, bool p
     return sheet;
 }
 
-// Page `page` of an all-pages run in an image format: "meeting.png" gives "meeting-1.png".
-QString NumberedPath(const QString& path, int page) {
-    const QFileInfo info(path);
-    const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
-    return QDir(info.path())
-        .filePath(QStringLiteral("%1-%2%3").arg(info.completeBaseName()).arg(page).arg(suffix));
-}
-
 // The image window's writers: a file is put in place only once complete, so a failure half-way
 // leaves neither a partial picture nor a damaged earlier file of the same name. A PDF page
 // stands upright for a sheet taller than wide. Several sheets make one PDF of a page each, or
@@ -172,8 +163,9 @@ int WriteSheets(const QString& path, ImageFormat format, const std::vector<QImag
         return kExitWritten;
     }
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-        const QString file =
-            sheets.size() == 1 && !written ? path : NumberedPath(path, static_cast<int>(i) + 1);
+        const QString file = sheets.size() == 1 && !written
+                                 ? path
+                                 : imaging::PagePath(path, static_cast<int>(i) + 1);
         const imaging::PixelDensity density = imaging::ScannedDensity(
             board.dotsPerInch, board.sheetWidth, QSizeF(sheets[i].size()), sheets[i].size());
         if (imaging::WriteImageFile(file, format, sheets[i], pdf, &reason, density) !=

@@ -18,4 +18,9 @@ WriteResult WriteImageFile(const QString& path, ImageFileFormat format, const QI
                            const PdfWriteOptions& pdf = {}, QString* error = nullptr,
                            PixelDensity density = {});
 
+// Where page `page` of several goes when they are written as JPEG or PNG, one file a page: the
+// page number joins the name before its extension ("R-35_261214_01.PNG" gives
+// "R-35_261214_01-2.PNG", "meeting.png" gives "meeting-2.png").
+QString PagePath(const QString& path, int page);
+
 }  // namespace deskmate::imaging

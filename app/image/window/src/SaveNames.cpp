@@ -109,11 +109,4 @@ SaveTarget SettleSaveTarget(const QString& path, ImageFileFormat listed) {
     return {path + Extension(listed).toLower(), listed};
 }
 
-QString PagePath(const QString& path, int page) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    const qsizetype cut = dot > slash + 1 ? dot : path.size();
-    return path.left(cut) + QLatin1Char('-') + QString::number(page) + path.mid(cut);
-}
-
 }  // namespace deskmate::imagewin

@@ -57,9 +57,7 @@ struct SaveTarget {
 };
 SaveTarget SettleSaveTarget(const QString& path, ImageFileFormat listed);
 
-// Where page `page` of several goes when they are saved as JPEG or PNG, one file a page: the
-// page number joins the name before its extension ("R-35_261214_01.PNG" gives
-// "R-35_261214_01-2.PNG"), as deskmate-scan numbers its pages.
-QString PagePath(const QString& path, int page);
+// The numbered name of one page of several saved a file each, as deskmate-scan numbers them.
+using imaging::PagePath;
 
 }  // namespace deskmate::imagewin
