@@ -52,10 +52,11 @@ function(deskmate_add_components)
   endforeach()
 endfunction()
 
-# deskmate_add_test(<name> LABEL unit|integration|gui SOURCES ... LIBS ... [ENV ...])
-# One GoogleTest program; each test case becomes one CTest test carrying the label.
+# deskmate_add_test(<name> LABEL unit|integration|gui SOURCES ... LIBS ... [ENV ...] [LOCK <name>])
+# One GoogleTest program; each test case becomes one CTest test carrying the label. LOCK names a
+# resource outside the test's own folders that its cases share, so CTest runs them one at a time.
 function(deskmate_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;LOCK" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "deskmate_add_test(${name}): LABEL is required")
   endif()
@@ -73,11 +74,15 @@ function(deskmate_add_test name)
   if(ARG_LABEL STREQUAL "gui")
     list(APPEND env QT_QPA_PLATFORM=offscreen)
   endif()
+  set(lock)
+  if(ARG_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_LOCK})
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+    PROPERTIES ${lock} LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 
 # deskmate_add_benchmark(<name> SOURCES ... LIBS ... [FLOORS ... [FLOOR_LIBS ...]])
