@@ -26,6 +26,7 @@
 #include <optional>
 #include <thread>
 
+#include "WholeScanBoard.h"
 #include "protocol/Codes.h"
 #include "protocol/SimLink.h"
 #include "sim/BoardSimulator.h"
@@ -164,13 +165,8 @@ void BM_ScanKeyToImageWindow(benchmark::State& state) {
     }
     QTemporaryDir dir;
     sim::BoardSimulator board(*sim::BoardModel::ForName("R-30T"));
-    auto timings = sim::BoardTimings::Uniform(0ms);
     const auto scanTime = std::chrono::milliseconds(state.range(0));
-    timings.scan = scanTime;
-    board.SetTimings(timings);
-    board.SetSetting(protocol::Code::Resolution, 1);
-    board.SetSetting(protocol::Code::ColorMode, 0);
-    board.SetLinkPace(sim::kFullSpeedUsbPace);
+    bench::SetUpWholeScanBoard(board, scanTime, true);
     const QString socket = dir.filePath(QStringLiteral("board"));
     std::string error;
     if (!board.Start(socket.toStdString(), &error)) {
@@ -179,8 +175,7 @@ void BM_ScanKeyToImageWindow(benchmark::State& state) {
     }
     const auto expected = board.ExpectedImage();
     const double sheetKb = double(expected.width) * expected.height * 3 / 1024.0;
-    const double linkMs = double(expected.bytes.size()) * 1000.0 / double(sim::kFullSpeedUsbPace);
-    state.counters["board_ms"] = linkMs + double(scanTime.count());
+    state.counters["board_ms"] = bench::LinkMs(expected, true) + double(scanTime.count());
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* variable : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",

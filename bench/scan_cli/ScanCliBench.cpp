@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "WholeScanBoard.h"
 #include "protocol/Codes.h"
 #include "protocol/SimLink.h"
 #include "sim/BoardSimulator.h"
@@ -36,14 +37,9 @@ void BM_WholeScanThroughDeskmateScan(benchmark::State& state) {
         return;
     }
     sim::BoardSimulator board(*sim::BoardModel::ForName("R-30T"));
-    auto timings = sim::BoardTimings::Uniform(0ms);
     const auto scanTime = std::chrono::milliseconds(state.range(1));
-    timings.scan = scanTime;
-    board.SetTimings(timings);
-    board.SetSetting(protocol::Code::Resolution, 1);
-    board.SetSetting(protocol::Code::ColorMode, 0);
     const bool paced = state.range(0) == 1;
-    board.SetLinkPace(paced ? sim::kFullSpeedUsbPace : 0);
+    bench::SetUpWholeScanBoard(board, scanTime, paced);
     std::string error;
     if (!board.Start(dir + "/board", &error)) {
         state.SkipWithError(error.c_str());
@@ -52,8 +48,7 @@ void BM_WholeScanThroughDeskmateScan(benchmark::State& state) {
     const auto expected = board.ExpectedImage();
     state.counters["sheet_width"] = expected.width;
     state.counters["sheet_height"] = expected.height;
-    const double linkMs =
-        paced ? double(expected.bytes.size()) * 1000.0 / double(sim::kFullSpeedUsbPace) : 0.0;
+    const double linkMs = bench::LinkMs(expected, paced);
     state.counters["link_ms"] = linkMs;
     state.counters["board_ms"] = linkMs + double(scanTime.count());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

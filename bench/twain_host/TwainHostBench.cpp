@@ -24,6 +24,7 @@
 #include <cstring>
 #include <string>
 
+#include "WholeScanBoard.h"
 #include "protocol/Codes.h"
 #include "protocol/SimLink.h"
 #include "sim/BoardSimulator.h"
@@ -90,21 +91,15 @@ void BM_TwainApplicationAcquires(benchmark::State& state) {
     if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
 
     sim::BoardSimulator board(*sim::BoardModel::ForName("R-30T"));
-    auto timings = sim::BoardTimings::Uniform(0ms);
     const auto scanTime = std::chrono::milliseconds(state.range(0));
-    timings.scan = scanTime;
-    board.SetTimings(timings);
-    board.SetSetting(protocol::Code::Resolution, 1);
-    board.SetSetting(protocol::Code::ColorMode, 0);
-    board.SetLinkPace(sim::kFullSpeedUsbPace);
+    bench::SetUpWholeScanBoard(board, scanTime, true);
     std::string error;
     if (!board.Start(socket, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
     const auto expected = board.ExpectedImage();
-    const double linkMs = double(expected.bytes.size()) * 1000.0 / double(sim::kFullSpeedUsbPace);
-    state.counters["board_ms"] = linkMs + double(scanTime.count());
+    state.counters["board_ms"] = bench::LinkMs(expected, true) + double(scanTime.count());
 
     void* library = dlopen(DESKMATE_MANAGER_PATH, RTLD_NOW | RTLD_LOCAL);
     Host host;

@@ -132,6 +132,27 @@ class PrintQueueTest : public ::testing::Test {
             m_server.waitForFinished(10000);
         }
     }
+    // The print server and its PDF filter work in real time, and a PDF filter on a loaded
+    // machine takes its time: this guard is the longest of the suite.
+    bool JobEnded() const {
+        return Eventually(
+            [this] {
+                const QString log = Log();
+                return log.contains("[Job 1] Job completed.") ||
+                       log.contains("[Job 1] Job stopped");
+            },
+            3 * deskmate::testing::kHangGuard);
+    }
+    // The files the PDF printer put into its folder since the test began, in m_landed.
+    bool PdfLanded() {
+        return Eventually([this] {
+            m_landed.clear();
+            for (const QString& name : QDir(m_landing).entryList({"*.pdf"}, QDir::Files)) {
+                if (!m_before.contains(name)) m_landed << name;
+            }
+            return !m_landed.isEmpty();
+        });
+    }
     QString Log() const {
         QFile file(m_log);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -165,28 +186,13 @@ TEST_F(PrintQueueTest, TheSheetLandsAsAPdfJobNamedLumaslateWithTheCopiesChosen) 
     EXPECT_EQ(dialogs.LastPrintRequest().printerName, QString::fromLatin1(kQueue));
     EXPECT_TRUE(dialogs.Texts().empty());
 
-    // The print server and its PDF filter work in real time, and a PDF filter on a loaded
-    // machine takes its time: this guard is the longest of the suite.
-    ASSERT_TRUE(Eventually(
-        [this] {
-            const QString log = Log();
-            return log.contains("[Job 1] Job completed.") || log.contains("[Job 1] Job stopped");
-        },
-        3 * deskmate::testing::kHangGuard))
-        << "the job did not end";
+    ASSERT_TRUE(JobEnded()) << "the job did not end";
     const QString log = Log();
     ASSERT_TRUE(log.contains("[Job 1] Job completed.")) << log.right(3000).toStdString();
     EXPECT_TRUE(log.contains("[Job 1] argv[3]=\"Lumaslate\""));
     EXPECT_TRUE(log.contains("[Job 1] argv[4]=\"2\""));
 
-    ASSERT_TRUE(Eventually([this] {
-        m_landed.clear();
-        for (const QString& name : QDir(m_landing).entryList({"*.pdf"}, QDir::Files)) {
-            if (!m_before.contains(name)) m_landed << name;
-        }
-        return !m_landed.isEmpty();
-    })) << "no PDF landed in "
-        << m_landing.toStdString();
+    ASSERT_TRUE(PdfLanded()) << "no PDF landed in " << m_landing.toStdString();
     QFile landed(m_landing + "/" + m_landed.constFirst());
     ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
     EXPECT_TRUE(landed.read(5) == "%PDF-");
@@ -259,21 +265,8 @@ TEST_F(PrintQueueTest, EveryPageOfAnAllPagesRunLandsInOneJob) {
     dialogs.QueuePrintCopies(1);
     window.Print1->trigger();
     EXPECT_TRUE(dialogs.Texts().empty());
-    ASSERT_TRUE(Eventually(
-        [this] {
-            const QString log = Log();
-            return log.contains("[Job 1] Job completed.") || log.contains("[Job 1] Job stopped");
-        },
-        3 * deskmate::testing::kHangGuard))
-        << "the job did not end";
-    ASSERT_TRUE(Eventually([this] {
-        m_landed.clear();
-        for (const QString& name : QDir(m_landing).entryList({"*.pdf"}, QDir::Files)) {
-            if (!m_before.contains(name)) m_landed << name;
-        }
-        return !m_landed.isEmpty();
-    })) << "no PDF landed in "
-        << m_landing.toStdString();
+    ASSERT_TRUE(JobEnded()) << "the job did not end";
+    ASSERT_TRUE(PdfLanded()) << "no PDF landed in " << m_landing.toStdString();
     // The backend may still be writing the file when it appears.
     QString info;
     EXPECT_TRUE(Eventually([&] {
